@@ -1,0 +1,3 @@
+#include "model/main_window.h"
+
+Window* main_window = nullptr;

@@ -1,0 +1,56 @@
+// Dialog templates: what a dialog looks like, as plain constant data.
+//
+// Places and sizes are in dialog units, as on the original platform: a
+// horizontal unit is a quarter of the dialog font's average character width,
+// a vertical unit an eighth of its character height. The backends read the
+// templates; no code builds a dialog control by control.
+#pragma once
+
+#include <cstdint>
+
+enum class ControlKind {
+  Button,
+  DefaultButton,
+  Label,
+  Edit,            // single line, scrolls horizontally
+  MultiLineEdit,   // several lines, vertical scroll bar
+  ListBox,         // see the List* styles
+  ComboBox,        // an edit part with a drop-down list
+  DropDownList,    // a drop-down list without an edit part
+  CheckBox,        // changes its own mark when clicked
+  RadioButton,     // marks itself and clears the others of its group when clicked
+  GroupBox,
+  Icon,            // text names the icon resource, such as "107"
+};
+
+// Style bits; a control has only the ones that apply to its kind.
+enum ControlStyle : std::uint32_t {
+  kStyleNone = 0,
+  kStyleSorted = 1u << 0,      // a list that keeps its entries sorted
+  kStyleNotify = 1u << 1,      // a list box that reports selection changes and double-clicks
+  kStyleVScroll = 1u << 2,     // a vertical scroll bar
+  kStyleGroupStart = 1u << 3,  // the first control of a group (radio groups, tab groups)
+  kStyleWrap = 1u << 4,        // a caption that may wrap onto a second line
+};
+
+// The control number of labels and frames that no code addresses.
+inline constexpr int kNoControlId = -1;
+
+struct ControlTemplate {
+  ControlKind kind;
+  int id;
+  const char* text;  // code page 1251
+  int x, y, width, height;
+  std::uint32_t style;
+};
+
+struct DialogTemplate {
+  int id;
+  const char* caption;  // code page 1251
+  int x, y;             // place relative to the owner's client area (0, 0: the backend centres it)
+  int width, height;
+  const char* font;
+  int font_points;
+  const ControlTemplate* controls;  // in tab order
+  int control_count;
+};

@@ -1,0 +1,59 @@
+#include "support/test_env.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace vantrel_test {
+namespace {
+std::string g_scratch;
+}
+
+void ScratchEnvironment::SetUp() {
+  char pattern[] = "/tmp/vantrel-test-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  g_scratch = made;
+  ASSERT_EQ(chdir(made), 0);
+}
+
+void ScratchEnvironment::TearDown() {
+  if (g_scratch.empty()) return;
+  if (chdir("/") != 0) return;
+  std::error_code ignored;
+  // Tests may have made files read-only; give the owner rights back before removing.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(g_scratch, ignored))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  std::filesystem::permissions(g_scratch, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(g_scratch, ignored);
+}
+
+const std::string& scratch_dir() { return g_scratch; }
+
+std::string source_path(const std::string& relative) {
+  return std::string(VANTREL_SOURCE_DIR) + "/" + relative;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool file_exists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace vantrel_test

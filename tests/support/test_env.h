@@ -1,0 +1,28 @@
+// Shared helpers of the test programs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vantrel_test {
+
+// Every test process works in a scratch folder of its own, so that tests run in
+// parallel never share the dump files and settings files of the current directory.
+class ScratchEnvironment : public testing::Environment {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+// The scratch folder of this test process (absolute, no trailing "/").
+const std::string& scratch_dir();
+
+// A file of the source tree, such as "config/vantrel.ini".
+std::string source_path(const std::string& relative);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+bool file_exists(const std::string& path);
+
+}  // namespace vantrel_test
