@@ -109,6 +109,10 @@ class WindowSystem {
   virtual ~WindowSystem() = default;
   // Runs a dialog without owner until it closes; returns its close result.
   virtual int run_dialog(const DialogTemplate& dialog, DialogHandler& handler) = 0;
+  // Shows a dialog that runs beside the others (modeless) and returns at once;
+  // it lives until the window system ends. The simulator's virtual remote
+  // window is one.
+  virtual Window& show_modeless(const DialogTemplate& dialog, DialogHandler& handler) = 0;
 };
 
 // The dialog manager's reading of a number field's text.

@@ -107,6 +107,9 @@ class HeadlessSystem final : public WindowSystem {
 
   // Opens and pumps until the dialog closes.
   int run_dialog(const DialogTemplate& dialog, DialogHandler& handler) override;
+  Window& show_modeless(const DialogTemplate& dialog, DialogHandler& handler) override {
+    return open(dialog, handler);
+  }
 
   // Opens a top-level dialog without waiting: on_open has run when it returns.
   // The dialog lives as long as the system.
