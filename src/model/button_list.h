@@ -1,0 +1,13 @@
+// The main window's button list (control 1014) and current-button fields, as
+// the capture and the window's own commands both keep them in step with the
+// button table.
+#pragma once
+
+#include "windowing/window.h"
+
+// Rebuilds list 1014 from the button table; the selection is lost.
+void refresh_button_list(Window& window);
+
+// The selected button's name into 1051 and its code (at most 511 characters)
+// into 1017; both empty when nothing is selected.
+void show_selected_button(Window& window);
