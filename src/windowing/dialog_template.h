@@ -54,3 +54,20 @@ struct DialogTemplate {
   const ControlTemplate* controls;  // in tab order
   int control_count;
 };
+
+// Icon resources, which icon controls name by number in their text ("107").
+// The program registers its icons at start; a backend looks them up to draw.
+struct IconImage {
+  int width, height;
+  const std::uint32_t* palette;  // 16 colours, 0xAARRGGBB
+  const std::uint8_t* pixels;    // width * height palette indices, row by row from the top
+};
+
+struct IconResource {
+  int id;
+  const IconImage* images;  // the sizes the icon comes in, such as 32 x 32 and 16 x 16
+  int image_count;
+};
+
+void register_icon(const IconResource& icon);
+const IconResource* find_icon(int id);  // null when none is registered under id
