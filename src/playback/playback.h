@@ -1,0 +1,22 @@
+// Playback: code text to a sampled waveform in the SampleBuffer, and the
+// main window's play command that sends it through the transmit loop.
+#pragma once
+
+#include <cstdint>
+
+#include "windowing/window.h"
+
+// Appends one copy of bits (every '1' a carrier burst, any other character
+// silence) at filler Hz and data_clock bit/s from index sample_count on,
+// advances sample_count, then rewrites "ir_data.reconstruct.raw" with the
+// first sample_count samples. Stops at the buffer's capacity.
+void synthesize_code(const char* bits, std::int32_t filler, std::int32_t data_clock);
+
+// Appends idle samples for the given time; what does not fit is dropped.
+void append_pause(std::int32_t milliseconds);
+
+// The play command: shows the selected button, expands its code with the
+// prefix and suffix, synthesises it as many times as the packet-count field
+// says (25 ms after each copy) and sends the whole waveform. Returns when the
+// last sample is sent.
+void play_selected_button(Window& window);
