@@ -1,0 +1,22 @@
+// The signal analysis: from one polarity-normalised capture in the SampleBuffer
+// (0 light, 128 dark) to a learned key in the button table and the main
+// window's Filler, DataClock and repeat-code fields.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr char kLearnedButtonName[] = "New IR key";
+inline constexpr double kNoFillCarrierHz = 40000.0;       // reported when the receiver demodulates
+inline constexpr std::int32_t kNoFillCarrierPeriod = 10;  // samples, for carrier removal
+inline constexpr std::int32_t kBurstJoinPeriods = 6;      // pulse starts this many periods apart still join
+
+// Estimates the carrier, removes it, estimates the bit clock, selects the key
+// and, when one is found, adds it as a button and fills the main window's fields.
+void analyse_capture();
+
+// Rewrites the SampleBuffer in place into its envelope, with samples_per_period
+// as the carrier period: the pulses of each burst join into one light run.
+void remove_carrier();
+
+// samples_per_second truncated toward zero to whole samples per second.
+std::int32_t whole_samples_per_second();
