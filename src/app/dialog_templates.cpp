@@ -1,0 +1,136 @@
+#include "app/dialog_templates.h"
+
+#include "model/main_window.h"
+#include "windowing/cp1251.h"
+
+namespace {
+
+using K = ControlKind;
+constexpr int kNone = kNoControlId;
+constexpr std::uint32_t kMultiLine = kStyleVScroll;
+
+constexpr ControlTemplate kMainWindowControls[] = {
+    {K::Button, control::kClose, "Закрыть"_cp1251, 346, 125, 74, 14, kStyleNone},
+    {K::Button, control::kRead, "Считать с пульта"_cp1251, 4, 91, 63, 14, kStyleNone},
+    {K::Button, control::kAbout, "О программе..."_cp1251, 346, 97, 74, 14, kStyleNone},
+    {K::ListBox, control::kButtonList, "", 4, 139, 109, 142, kStyleNotify | kStyleVScroll},
+    {K::Label, kNone, "Название текущей кнопки:"_cp1251, 4, 107, 93, 8, kStyleNone},
+    {K::Label, kNone, "Устройство"_cp1251, 4, 1, 41, 8, kStyleNone},
+    {K::Label, kNone, "Производитель"_cp1251, 4, 22, 54, 8, kStyleNone},
+    {K::Label, kNone, "Модель пульта"_cp1251, 4, 43, 52, 8, kStyleNone},
+    {K::Edit, control::kDeviceClass, "", 4, 9, 121, 12, kStyleNone},
+    {K::Edit, control::kManufacturer, "", 4, 30, 121, 12, kStyleNone},
+    {K::Edit, control::kModel, "", 4, 51, 121, 14, kStyleNone},
+    {K::MultiLineEdit, control::kButtonCode, "", 118, 221, 288, 28, kMultiLine},
+    {K::Label, kNone, "Код кнопки"_cp1251, 118, 213, 40, 8, kStyleNone},
+    {K::Button, control::kDelete, "Удалить"_cp1251, 118, 172, 72, 14, kStyleNone},
+    {K::Button, control::kAdd, "Добавить"_cp1251, 118, 156, 72, 14, kStyleNone},
+    {K::Button, control::kRename, ">>", 115, 115, 15, 14, kStyleNone},
+    {K::Button, control::kSetCode, ">>", 407, 222, 13, 26, kStyleNone},
+    {K::Button, control::kSaveAs, "Сохранить как..."_cp1251, 346, 153, 74, 14, kStyleNone},
+    {K::Label, kNone, "Частота заполнения. Гц"_cp1251, 198, 105, 83, 8, kStyleNone},
+    {K::Label, kNone, "Data Clock, бит/с."_cp1251, 199, 126, 61, 8, kStyleNone},
+    {K::Edit, control::kFiller, "", 200, 113, 40, 13, kStyleNone},
+    {K::Edit, control::kDataClock, "", 201, 134, 40, 12, kStyleNone},
+    {K::Button, control::kLoad, "Загрузить файл"_cp1251, 346, 139, 74, 14, kStyleNone},
+    {K::MultiLineEdit, control::kLog, "", 135, 1, 285, 95, kMultiLine},
+    {K::Button, control::kSettings, "Установки"_cp1251, 346, 111, 74, 14, kStyleNone},
+    {K::Button, control::kPlay, "Воспроизвести"_cp1251, 71, 91, 58, 14, kStyleNone},
+    {K::MultiLineEdit, control::kPrefix, "", 195, 169, 225, 20, kMultiLine},
+    {K::Label, kNone, "Префикс"_cp1251, 196, 160, 35, 8, kStyleNone},
+    {K::Button, control::kOptimize, "Оптимизировать"_cp1251, 117, 196, 72, 14, kStyleNone},
+    {K::MultiLineEdit, control::kSuffix, "", 195, 199, 225, 20, kMultiLine},
+    {K::Label, kNone, "Суффикс"_cp1251, 196, 190, 32, 8, kStyleNone},
+    {K::Edit, control::kComment, "", 4, 73, 121, 14, kStyleNone},
+    {K::Label, kNone, "Комментарий"_cp1251, 4, 65, 48, 8, kStyleNone},
+    {K::Label, kNone, "число пакетов"_cp1251, 266, 136, 50, 8, kStyleNone},
+    {K::Edit, control::kPacketCount, "", 270, 147, 40, 12, kStyleNone},
+    {K::MultiLineEdit, control::kRepeatCode, "", 118, 261, 302, 20, kMultiLine},
+    {K::Label, kNone, "Код повтора"_cp1251, 118, 252, 43, 8, kStyleNone},
+    {K::Button, control::kReadAgain, "Считать еще раз"_cp1251, 118, 140, 72, 14, kStyleNone},
+    {K::ComboBox, control::kButtonName, "", 4, 116, 111, 134, kStyleSorted},
+    {K::Label, kNone, "Все кнопки:"_cp1251, 4, 131, 42, 8, kStyleNone},
+};
+
+namespace sc = settings_control;
+
+constexpr ControlTemplate kSettingsControls[] = {
+    {K::DefaultButton, sc::kOk, "OK", 224, 4, 50, 14, kStyleNone},
+    {K::Button, sc::kCancel, "Отмена"_cp1251, 224, 22, 50, 14, kStyleNone},
+    {K::Edit, sc::kAddress, "", 137, 24, 40, 12, kStyleNone},
+    {K::RadioButton, sc::kCom1, "COM1", 99, 14, 36, 10, kStyleGroupStart},
+    {K::RadioButton, sc::kCom2, "COM2", 99, 25, 36, 10, kStyleNone},
+    {K::RadioButton, sc::kOtherAddress, "Другой:"_cp1251, 137, 14, 40, 10, kStyleNone},
+    {K::CheckBox, sc::kNoFill, "Без заполнения"_cp1251, 7, 31, 78, 8, kStyleWrap},
+    {K::DropDownList, sc::kTd, "", 32, 72, 48, 48, kStyleNone},
+    {K::GroupBox, kNone, "Передача"_cp1251, 4, 56, 87, 75, kStyleNone},
+    {K::GroupBox, kNone, "Прием"_cp1251, 4, 4, 87, 50, kStyleNone},
+    {K::DropDownList, sc::kRts, "", 32, 108, 48, 49, kStyleNone},
+    {K::Label, kNone, "TxD", 16, 74, 14, 8, kStyleNone},
+    {K::Label, kNone, "DTR", 14, 92, 16, 8, kStyleNone},
+    {K::Label, kNone, "RTS", 14, 110, 16, 8, kStyleNone},
+    {K::GroupBox, kNone, "Адрес порта"_cp1251, 95, 4, 88, 37, kStyleNone},
+    {K::DropDownList, sc::kDtr, "", 32, 90, 48, 49, kStyleNone},
+    {K::DropDownList, sc::kRx, "", 24, 15, 47, 57, kStyleNone},
+    {K::CheckBox, sc::kDisableInterrupts, "Откл. прерывания"_cp1251, 7, 41, 78, 10, kStyleNone},
+    {K::GroupBox, kNone, "Параметры DSP"_cp1251, 95, 42, 95, 89, kStyleNone},
+    {K::Label, kNone, "Частота заполнения, Гц"_cp1251, 100, 49, 83, 8, kStyleNone},
+    {K::Label, kNone, "мин."_cp1251, 101, 56, 16, 8, kStyleNone},
+    {K::Label, kNone, "макс."_cp1251, 143, 56, 20, 8, kStyleNone},
+    {K::Edit, sc::kFillerFreqMin, "", 100, 64, 40, 12, kStyleNone},
+    {K::Edit, sc::kFillerFreqMax, "", 142, 64, 40, 12, kStyleNone},
+    {K::Label, kNone, "Скорость данных, бод"_cp1251, 101, 79, 76, 8, kStyleNone},
+    {K::Label, kNone, "мин."_cp1251, 102, 86, 16, 8, kStyleNone},
+    {K::Label, kNone, "макс."_cp1251, 144, 86, 20, 8, kStyleNone},
+    {K::Edit, sc::kBaudMin, "", 101, 94, 40, 12, kStyleNone},
+    {K::Edit, sc::kBaudMax, "", 143, 94, 40, 12, kStyleNone},
+    {K::Edit, sc::kPauseMin, "", 101, 117, 40, 12, kStyleNone},
+    {K::Label, kNone, "Минимальная пауза, бит"_cp1251, 101, 108, 85, 8, kStyleNone},
+    {K::GroupBox, kNone, "Оптимизация"_cp1251, 193, 42, 81, 89, kStyleNone},
+    {K::CheckBox, sc::kRc5, "RC5", 198, 53, 30, 10, kStyleNone},
+    {K::CheckBox, sc::kShortcut, "Shortcuts", 198, 75, 46, 10, kStyleNone},
+    {K::CheckBox, sc::kRle, "RLE", 198, 84, 30, 10, kStyleNone},
+    {K::CheckBox, sc::kPrefixSuffix, "Prefix/Suffix", 198, 104, 54, 10, kStyleNone},
+    {K::CheckBox, sc::kRleShortcut, "в т.ч. Shortcuts"_cp1251, 207, 94, 65, 10, kStyleNone},
+    {K::CheckBox, sc::kFinalZeroes, "Final Zeroes", 198, 113, 55, 10, kStyleNone},
+};
+
+constexpr ControlTemplate kAboutControls[] = {
+    {K::Icon, kNone, "107", 14, 9, 20, 20, kStyleNone},
+    {K::Label, kNone, "Vantrel версия 0.4.4"_cp1251, 49, 7, 114, 8, kStyleNone},
+    {K::DefaultButton, 1, "OK", 5, 54, 159, 14, kStyleNone},
+};
+
+namespace rc = remote_control;
+
+constexpr ControlTemplate kVirtualRemoteControls[] = {
+    {K::Label, kNone, "Пульт держит кнопку:"_cp1251, 4, 4, 140, 8, kStyleNone},
+    {K::ListBox, rc::kButtons, "", 4, 14, 140, 82, kStyleNotify | kStyleVScroll},
+    {K::GroupBox, kNone, "Светодиод передал последним"_cp1251, 4, 100, 140, 38, kStyleNone},
+    {K::Label, rc::kLedMarks, "", 10, 112, 128, 8, kStyleNone},
+    {K::Label, rc::kLedLength, "", 10, 124, 128, 8, kStyleNone},
+    {K::Button, rc::kRefresh, "Обновить"_cp1251, 84, 142, 60, 14, kStyleNone},
+};
+
+template <class T, int N>
+constexpr int count_of(const T (&)[N]) {
+  return N;
+}
+
+}  // namespace
+
+const DialogTemplate kMainWindowTemplate = {
+    kMainWindowDialogId, "Vantrel", 0, 0, 424, 285, "MS Sans Serif", 8,
+    kMainWindowControls, count_of(kMainWindowControls)};
+
+const DialogTemplate kSettingsTemplate = {
+    kSettingsDialogId, "Установки"_cp1251, 0, 0, 277, 133, "MS Sans Serif", 8,
+    kSettingsControls, count_of(kSettingsControls)};
+
+const DialogTemplate kAboutTemplate = {
+    kAboutDialogId, "О программе"_cp1251, 22, 17, 169, 74, "MS Sans Serif", 8,
+    kAboutControls, count_of(kAboutControls)};
+
+const DialogTemplate kVirtualRemoteTemplate = {
+    kVirtualRemoteDialogId, "Виртуальный пульт"_cp1251, 0, 0, 148, 160, "MS Sans Serif", 8,
+    kVirtualRemoteControls, count_of(kVirtualRemoteControls)};

@@ -1,0 +1,55 @@
+// The program's dialogs as constant data: the main window (130), the settings
+// dialog (131), the About box (103) and the simulator's virtual remote window.
+// Controls are listed in tab order; the backends lay them out from these.
+#pragma once
+
+#include "windowing/dialog_template.h"
+
+inline constexpr int kMainWindowDialogId = 130;
+inline constexpr int kSettingsDialogId = 131;
+inline constexpr int kAboutDialogId = 103;
+inline constexpr int kVirtualRemoteDialogId = 140;
+
+// The program's icon, drawn in the About box; register_program_icon()
+// (app/program_icon.h) makes it known to the backends.
+inline constexpr int kProgramIconId = 107;
+
+extern const DialogTemplate kMainWindowTemplate;
+extern const DialogTemplate kSettingsTemplate;
+extern const DialogTemplate kAboutTemplate;
+extern const DialogTemplate kVirtualRemoteTemplate;
+
+// Control numbers of the settings dialog (131).
+namespace settings_control {
+inline constexpr int kOk = 1;
+inline constexpr int kCancel = 2;
+inline constexpr int kAddress = 1003;            // Address, hexadecimal
+inline constexpr int kFillerFreqMin = 1015;
+inline constexpr int kFillerFreqMax = 1016;
+inline constexpr int kBaudMin = 1017;
+inline constexpr int kBaudMax = 1018;
+inline constexpr int kCom1 = 1028;
+inline constexpr int kCom2 = 1029;
+inline constexpr int kOtherAddress = 1030;       // "Другой:"
+inline constexpr int kNoFill = 1036;
+inline constexpr int kTd = 1037;
+inline constexpr int kRts = 1040;
+inline constexpr int kDtr = 1041;
+inline constexpr int kRx = 1042;
+inline constexpr int kDisableInterrupts = 1044;
+inline constexpr int kPauseMin = 1045;
+inline constexpr int kRc5 = 1046;
+inline constexpr int kShortcut = 1047;
+inline constexpr int kRle = 1048;
+inline constexpr int kPrefixSuffix = 1049;
+inline constexpr int kRleShortcut = 1050;
+inline constexpr int kFinalZeroes = 1051;
+}  // namespace settings_control
+
+// Control numbers of the virtual remote window.
+namespace remote_control {
+inline constexpr int kButtons = 1101;     // which signal the virtual remote holds
+inline constexpr int kLedMarks = 1102;    // what the virtual LED sent last: marks
+inline constexpr int kLedLength = 1103;   // ... and total length
+inline constexpr int kRefresh = 1104;     // reads the LED again
+}  // namespace remote_control
