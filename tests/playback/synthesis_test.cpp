@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/sample_store.h"
+#include "playback/playback.h"
+#include "support/test_env.h"
+
+namespace {
+
+using vantrel_test::read_file;
+using vantrel_test::write_file;
+
+constexpr const char* kDump = "ir_data.reconstruct.raw";
+constexpr std::uint8_t kUntouched = 77;  // neither light nor dark
+
+struct SampleRun {
+  std::uint8_t value;
+  std::uint32_t length;
+  bool operator==(const SampleRun&) const = default;
+};
+
+void PrintTo(const SampleRun& run, std::ostream* out) {
+  *out << (run.value == kLight ? "light " : run.value == kDark ? "dark " : "other ") << run.length;
+}
+
+std::vector<SampleRun> runs(std::uint32_t begin, std::uint32_t end) {
+  std::vector<SampleRun> result;
+  for (std::uint32_t i = begin; i < end; ++i) {
+    if (result.empty() || result.back().value != SampleBuffer[i]) result.push_back({SampleBuffer[i], 0});
+    ++result.back().length;
+  }
+  return result;
+}
+
+// The first carrier period of a mark, then the steady periods after it.
+std::vector<SampleRun> carrier(std::uint32_t first_light, std::uint32_t light, std::uint32_t dark,
+                         int later_periods) {
+  std::vector<SampleRun> result{{kLight, first_light}, {kDark, dark}};
+  for (int i = 0; i < later_periods; ++i) {
+    result.push_back({kLight, light});
+    result.push_back({kDark, dark});
+  }
+  return result;
+}
+
+class SynthesisTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    samples_per_second = 700000.0f;
+    sample_count = 0;
+    std::memset(SampleBuffer, kUntouched, kSampleCapacity);
+  }
+};
+
+TEST_F(SynthesisTest, CarrierRunsFromTheStartOfEachCallAndAcrossBits) {
+  // 700,000 samples/s at 35,000 Hz: a 20-sample period, the first one a sample longer.
+  synthesize_code("1", 35000, 1000);
+  EXPECT_EQ(sample_count, 701u);
+  EXPECT_EQ(runs(0, 701), carrier(10, 9, 11, 34));
+
+  // A second call starts its phase afresh.
+  synthesize_code("1", 35000, 1000);
+  EXPECT_EQ(runs(701, 1402), carrier(10, 9, 11, 34));
+
+  // Within one call the phase runs on over a bit boundary: "11" is one unbroken burst.
+  sample_count = 0;
+  synthesize_code("11", 35000, 1000);
+  EXPECT_EQ(sample_count, 1401u);
+  EXPECT_EQ(runs(0, 1401), carrier(10, 9, 11, 69));
+}
+
+TEST_F(SynthesisTest, EveryCharacterButOneIsSilence) {
+  synthesize_code("1x0[", 0, 700000);  // a bit of 2 samples, then 1 each
+  EXPECT_EQ(runs(0, sample_count), (std::vector<SampleRun>{{kLight, 2}, {kDark, 3}}));
+}
+
+struct BitLengthCase {
+  const char* name;
+  float samples_per_second;
+  std::int32_t data_clock;
+  std::vector<std::uint32_t> bits;
+};
+
+void PrintTo(const BitLengthCase& test, std::ostream* out) { *out << test.name; }
+
+class BitLengthTest : public SynthesisTest, public testing::WithParamInterface<BitLengthCase> {};
+
+// Filler 0 leaves no carrier: a "1" is light throughout, so each run is one bit.
+TEST_P(BitLengthTest, FirstBitIsLongerAndTheFractionIsNotCarried) {
+  samples_per_second = GetParam().samples_per_second;
+  synthesize_code("10101", 0, GetParam().data_clock);
+  std::vector<std::uint32_t> lengths;
+  for (const SampleRun& run : runs(0, sample_count)) lengths.push_back(run.length);
+  EXPECT_EQ(lengths, GetParam().bits);
+  EXPECT_EQ(SampleBuffer[0], kLight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, BitLengthTest,
+    testing::Values(BitLengthCase{"Whole", 700000.0f, 1000, {701, 700, 700, 700, 700}},
+                    BitLengthCase{"Fraction", 700000.0f, 1200, {585, 583, 583, 583, 583}},
+                    BitLengthCase{"OneSample", 700000.0f, 700000, {2, 1, 1, 1, 1}},
+                    BitLengthCase{"BelowOneSample", 700000.0f, 1000000, {2, 1, 1, 1, 1}},
+                    BitLengthCase{"SlowerRate", 250000.0f, 3000, {85, 83, 83, 83, 83}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(SynthesisTest, ZeroDataClockFillsTheWholeBufferWithTheFirstBit) {
+  synthesize_code("10", 35000, 0);
+  ASSERT_EQ(sample_count, kSampleCapacity);
+  // The carrier of the "1" up to the very end, never the silence of the "0".
+  const std::vector<SampleRun> all = runs(0, kSampleCapacity);
+  const std::vector<SampleRun> start = carrier(10, 9, 11, 0);
+  ASSERT_GT(all.size(), 2u);
+  EXPECT_EQ(std::vector<SampleRun>(all.begin(), all.begin() + 2), start);
+  for (std::size_t i = 2; i + 1 < all.size(); ++i)
+    EXPECT_EQ(all[i].length, all[i].value == kLight ? 9u : 11u) << "run " << i;
+  EXPECT_LE(all.back().length, all.back().value == kLight ? 9u : 11u);
+  EXPECT_EQ(read_file(kDump).size(), kSampleCapacity);
+
+  // A full buffer takes nothing more.
+  append_pause(25);
+  synthesize_code("1", 35000, 1000);
+  EXPECT_EQ(sample_count, kSampleCapacity);
+}
+
+// A DataClock field above 2^31 arrives negative: each character lasts one sample,
+// and the bit counter, which then grows by the bit length every sample, must not overflow.
+TEST_F(SynthesisTest, NegativeDataClockGivesOneSamplePerCharacter) {
+  const std::string bits = std::string(3000, '1') + std::string(2000, '0');
+  synthesize_code(bits.c_str(), 0, -1);
+  EXPECT_EQ(runs(0, sample_count), (std::vector<SampleRun>{{kLight, 3000}, {kDark, 2000}}));
+}
+
+TEST_F(SynthesisTest, StopsAtCapacityInTheMiddleOfABit) {
+  sample_count = kSampleCapacity - 100;
+  synthesize_code("1111", 0, 1000);
+  EXPECT_EQ(sample_count, kSampleCapacity);
+  EXPECT_EQ(runs(kSampleCapacity - 100, kSampleCapacity), (std::vector<SampleRun>{{kLight, 100}}));
+}
+
+TEST_F(SynthesisTest, DumpHoldsTheWholeBufferSoFarAndIsRewritten) {
+  write_file(kDump, std::string(5000, 'x'));
+  std::memset(SampleBuffer, kDark, 5);
+  sample_count = 5;
+  synthesize_code("1", 0, 1000);
+  const std::string dump = read_file(kDump);
+  ASSERT_EQ(dump.size(), 706u);
+  EXPECT_EQ(0, std::memcmp(dump.data(), SampleBuffer, dump.size()));
+  EXPECT_EQ(dump.substr(0, 6), std::string(5, static_cast<char>(kDark)) + static_cast<char>(kLight));
+
+  // An empty code still rewrites the dump.
+  append_pause(25);
+  synthesize_code("", 35000, 1000);
+  EXPECT_EQ(read_file(kDump).size(), 706u + 17500u);
+}
+
+TEST_F(SynthesisTest, DumpThatCannotBeCreatedIsSkipped) {
+  std::remove(kDump);
+  ASSERT_EQ(mkdir(kDump, 0700), 0);  // a folder in the dump's place
+  synthesize_code("1", 35000, 1000);
+  EXPECT_EQ(sample_count, 701u);
+  EXPECT_EQ(runs(0, 701), carrier(10, 9, 11, 34));
+  rmdir(kDump);
+}
+
+struct PauseCase {
+  const char* name;
+  float samples_per_second;
+  std::int32_t milliseconds;
+  std::uint32_t start;
+  std::uint32_t added;
+};
+
+void PrintTo(const PauseCase& test, std::ostream* out) { *out << test.name; }
+
+class PauseTest : public SynthesisTest, public testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PauseTest, AddsIdleSamplesUpToTheCapacity) {
+  const PauseCase& pause = GetParam();
+  samples_per_second = pause.samples_per_second;
+  sample_count = pause.start;
+  append_pause(pause.milliseconds);
+  EXPECT_EQ(sample_count, pause.start + pause.added);
+  const std::uint32_t end = pause.start + pause.added;
+  if (pause.added > 0) {
+    EXPECT_EQ(runs(pause.start, end), (std::vector<SampleRun>{{kDark, pause.added}}));
+  }
+  if (end < kSampleCapacity) {
+    EXPECT_EQ(SampleBuffer[end], kUntouched);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, PauseTest,
+    testing::Values(PauseCase{"TwentyFiveMs", 700000.0f, 25, 0, 17500},
+                    PauseCase{"AfterSamples", 700000.0f, 25, 701, 17500},
+                    // 7 * 200428.5625 * 0.001 is 1402.99999..., the single-precision 0.001 lifts it to 1403.
+                    PauseCase{"SinglePrecisionFactor", 200428.5625f, 7, 0, 1403},
+                    PauseCase{"OneSample", 1000.0f, 1, 0, 1},
+                    PauseCase{"BelowOneSample", 999.0f, 1, 0, 0},
+                    PauseCase{"Zero", 700000.0f, 0, 0, 0},
+                    PauseCase{"Negative", 700000.0f, -25, 0, 0},
+                    PauseCase{"CutAtCapacity", 700000.0f, 25, kSampleCapacity - 100, 100},
+                    PauseCase{"LongerThanAnyBuffer", 700000.0f, INT_MAX, 10, kSampleCapacity - 10},
+                    PauseCase{"BufferFull", 700000.0f, 25, kSampleCapacity, 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
