@@ -1,0 +1,94 @@
+// The Qt Widgets window system: the dialog templates as real windows.
+//
+// Every dialog is laid out from its template in dialog units computed from the
+// dialog font, as the original platform does; texts cross the Window interface
+// as code page 1251 bytes. The thread that creates the QtWindowSystem is the
+// user-interface thread; Window calls from any other thread run there while
+// the caller waits. This header includes no Qt header, so the programs and the
+// tests stay free of Qt.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "windowing/window.h"
+
+class QtWindowSystem final : public WindowSystem {
+ public:
+  // Creates the application object; argc and argv must outlive the system.
+  QtWindowSystem(int& argc, char** argv);
+  ~QtWindowSystem() override;
+  QtWindowSystem(const QtWindowSystem&) = delete;
+  QtWindowSystem& operator=(const QtWindowSystem&) = delete;
+
+  // Shows the dialog without owner and handles events until it closes.
+  int run_dialog(const DialogTemplate& dialog, DialogHandler& handler) override;
+  // Shows the dialog beside the others and returns; it lives as long as the system.
+  Window& show_modeless(const DialogTemplate& dialog, DialogHandler& handler) override;
+
+  // Shows a dialog without owner and without waiting: on_open has run when it
+  // returns. It lives as long as the system; close() hides it.
+  Window& open(const DialogTemplate& dialog, DialogHandler& handler);
+
+  // Handles the events that are pending, the calls of waiting threads among them.
+  void process_events();
+  // Handles events until done() is true; false when timeout_ms passed first.
+  bool process_events_until(const std::function<bool()>& done, int timeout_ms = 60000);
+
+  // Once the events pending now are handled, every open dialog gets the close
+  // box (command 2), the innermost modal one first; a dialog that its handler
+  // keeps open is closed with 2. Lets a program be started and ended in a test.
+  void quit_when_idle();
+
+  // Moves window so that its frame stands right of anchor's, tops aligned.
+  void move_beside(Window& window, Window& anchor);
+
+  // Writes the dialog's client area (without the frame) as a PNG file.
+  bool grab_png(Window& window, const char* path);
+
+  // Dialog units of the dialog font in pixels, as the layout uses them.
+  int pixels_x(int dialog_units) const;
+  int pixels_y(int dialog_units) const;
+  // The family and point size chosen for the dialogs, such as "DejaVu Sans, 8 pt".
+  std::string dialog_font_name() const;
+
+  // The controls whose caption does not fit the room its control gives it, one
+  // line per control (its id and text, the room and the need in pixels). Empty
+  // when every caption fits.
+  std::vector<std::string> captions_that_do_not_fit(Window& window);
+
+  struct PixelRect {
+    int x, y, width, height;
+  };
+  // The dialog's client area on the screen.
+  PixelRect client_rect(Window& window);
+
+  // ---- Acting as a user, with real input events, on the user-interface thread.
+  // Texts are UTF-8, as a keyboard delivers them. A disabled control ignores
+  // them, as on screen.
+  void type(Window& window, int id, const char* utf8);  // focus, select all, type
+  void click(Window& window, int id);                    // a mouse click on the control
+  void choose(Window& window, int id, int index);        // pick an entry of a list
+  void double_click(Window& window, int id, int index);  // of a list box
+  void focus(Window& window, int id);                    // gives the control the focus
+  void press_close_box(Window& window);
+
+  enum class Key { Enter, Escape, Tab, BackTab, Down, Up };
+  // A key to the control that has the focus in the active dialog (the topmost
+  // modal one, a file dialog included).
+  void press_key(Key key);
+  void type_into_focus(const char* utf8);
+  // The id of the control that has the focus in window; kNoControlId when none.
+  int focused_control(Window& window);
+
+  // Runs actor inside the next modal dialog (run_modal or a file dialog) once it
+  // is shown; window is null for a file dialog. A dialog still open afterwards
+  // gets Esc, and is closed with 2 if it stays.
+  void on_next_modal(std::function<void(Window* window)> actor);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
