@@ -1,0 +1,127 @@
+#include "storage/remote_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "model/activity_log.h"
+#include "model/button_table.h"
+#include "model/main_window.h"
+#include "model/text.h"
+#include "storage/atomic_file.h"
+#include "storage/text_file.h"
+
+namespace {
+
+enum class Section { None, General, Device, Buttons };
+
+struct HeaderField {
+  Section section;
+  const char* key;
+  int control;
+};
+
+// The ten header values, in the order they are written.
+constexpr HeaderField kHeaderFields[] = {
+    {Section::General, "Filler", control::kFiller},
+    {Section::General, "DataClock", control::kDataClock},
+    {Section::General, "Repeat", control::kPacketCount},
+    {Section::General, "Prefix", control::kPrefix},
+    {Section::General, "Suffix", control::kSuffix},
+    {Section::General, "RepeatCode", control::kRepeatCode},
+    {Section::Device, "Class", control::kDeviceClass},
+    {Section::Device, "Manufacturer", control::kManufacturer},
+    {Section::Device, "Model", control::kModel},
+    {Section::Device, "Comment", control::kComment},
+};
+
+constexpr std::size_t kHeaderValueSize = 256;  // header values are written with at most 255 characters
+constexpr const char kExtension[] = ".ir";
+
+struct SectionName {
+  Section section;
+  const char* line;
+};
+
+constexpr SectionName kSections[] = {
+    {Section::General, "[General]"},
+    {Section::Device, "[Device]"},
+    {Section::Buttons, "[Buttons]"},
+};
+
+const char* section_line(Section section) {
+  for (const SectionName& s : kSections)
+    if (s.section == section) return s.line;
+  return "";
+}
+
+}  // namespace
+
+void save_remote_file(char* path, Window& window) {
+  const std::size_t length = bounded_length(path, kRemotePathSize);
+  if (length == kRemotePathSize) return;  // not a text at all: no terminator within the buffer
+  if (std::strstr(path, kExtension) == nullptr) {
+    if (length + std::strlen(kExtension) > kRemotePathSize - 1) {
+      log_format("Not saved: \"%s\" has no room for \".ir\" within 255 characters\r\n", path);
+      return;
+    }
+    bounded_append(path, kRemotePathSize, kExtension, sizeof kExtension);
+  }
+
+  AtomicFile file;
+  atomic_begin(file, path);
+  Section section = Section::None;
+  char value[kHeaderValueSize];
+  for (const HeaderField& field : kHeaderFields) {
+    if (field.section != section) {
+      if (section != Section::None) atomic_write(file, "\r\n", 2);
+      atomic_print(file, "%s\r\n", section_line(section = field.section));
+    }
+    window.get_text(field.control, value, sizeof value);
+    atomic_print(file, "%s=%s\r\n", field.key, value);
+  }
+  atomic_print(file, "\r\n%s\r\n", section_line(Section::Buttons));
+  char name[kNameSize];
+  char code[kCodeSize];
+  for (std::int32_t i = 0; i < button_count(); ++i) {
+    get_button_name(i, name);
+    get_button_code(i, code, sizeof code);
+    atomic_print(file, "%15s=", name);
+    atomic_write(file, code, std::strlen(code));
+    atomic_write(file, "\r\n", 2);
+  }
+  atomic_write(file, "\r\n", 2);
+  atomic_finish(file);
+}
+
+void load_remote_file(const char* path, Window& window) {
+  std::FILE* file = open_for_reading(path);
+  if (file == nullptr) {
+    log_file_failure("Cannot load", path, errno);
+    return;
+  }
+  // Only now that the file is open does the old remote give way; a remote
+  // without a Prefix or Suffix key must not keep the previous remote's.
+  window.set_text(control::kPrefix, "");
+  window.set_text(control::kSuffix, "");
+  clear_buttons();
+
+  Section section = Section::None;
+  char line[kLineSize];
+  char key[kKeySize];
+  char value[kValueSize];
+  while (read_line(file, line)) {
+    if (line[0] == '\0') continue;
+    for (const SectionName& s : kSections)
+      if (std::strcmp(line, s.line) == 0) section = s.section;
+    if (!split_key_value(line, key, value)) continue;
+    if (section == Section::Buttons) {
+      add_button(key, value);
+      continue;
+    }
+    for (const HeaderField& field : kHeaderFields)
+      if (field.section == section && std::strcmp(key, field.key) == 0)
+        window.set_text(field.control, value);
+  }
+  std::fclose(file);
+}
