@@ -1,5 +1,6 @@
 #include "storage/settings_file.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,7 @@ namespace {
 
 char path[PATH_MAX];
 bool directory_too_long = false;
-bool too_long_reported = false;
+std::atomic<bool> too_long_reported{false};  // the capture worker may save too
 
 enum class Section { None, Options, Hardware, DSP, Optimize, HotButtons };
 
@@ -107,8 +108,7 @@ bool equals_ignoring_case(const char* text, const char* lower_case) {
 
 // Loading and saving both need the path; without one they do nothing.
 bool path_usable() {
-  if (directory_too_long && !too_long_reported) {
-    too_long_reported = true;
+  if (directory_too_long && !too_long_reported.exchange(true)) {
     log_format("The start folder is too long for a path: \"vantrel.ini\" is not loaded or saved\r\n");
   }
   return path[0] != '\0';
