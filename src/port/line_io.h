@@ -21,3 +21,6 @@ void sample_line();
 
 // Sends the first sample_count samples through the control register, then idles the lines.
 void transmit_samples();
+
+// Forgets the cached counter frequency, as at program start (for tests).
+void reset_counter_frequency_cache();

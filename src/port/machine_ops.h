@@ -13,4 +13,8 @@ struct MachineOps {
   std::int64_t (*counter_frequency)();  // ticks per second; 0 without a high-resolution counter
 };
 
+// The operations in use; the null backend until a program or test installs one.
 extern MachineOps machine_ops;
+
+// Reads 0, writes nothing, has no counter (frequency 0).
+extern const MachineOps kNullMachineOps;
