@@ -1,0 +1,276 @@
+#include "app/main_window.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "app/about_box.h"
+#include "app/dialog_templates.h"
+#include "app/program_icon.h"
+#include "app/settings_dialog.h"
+#include "capture/capture_run.h"
+#include "model/activity_log.h"
+#include "model/button_list.h"
+#include "model/button_table.h"
+#include "model/main_window.h"
+#include "model/sample_store.h"
+#include "model/settings.h"
+#include "model/text.h"
+#include "notation/code_notation.h"
+#include "notation/optimizer.h"
+#include "playback/playback.h"
+#include "port/line_io.h"
+#include "storage/remote_file.h"
+#include "storage/settings_file.h"
+#include "windowing/cp1251.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VANTREL_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VANTREL_SANITIZED_BUILD 1
+#endif
+#endif
+
+MainWindowState main_window_state;
+
+namespace {
+
+#ifdef VANTREL_SANITIZED_BUILD
+// The sanitizers' shadow frames, red zones and reports need far more than the
+// capture's own few kilobytes of locals.
+constexpr std::size_t kCaptureStackSize = 1024 * 1024;
+#else
+// The capture keeps every big store static; its stack holds small locals only.
+constexpr std::size_t kCaptureStackSize = 32768;
+#endif
+
+std::atomic<bool> g_capture_running{false};
+
+// The commands that touch the sample store, the analysis state, the button
+// table, the settings or the files, and the list whose selection reads the table.
+constexpr int kCaptureGuardedControls[] = {
+    control::kRead,    control::kPlay,   control::kOptimize, control::kLoad,
+    control::kSaveAs,  control::kSettings, control::kAdd,    control::kDelete,
+    control::kRename,  control::kSetCode, control::kButtonList,
+};
+
+bool is_capture_guarded(int id) {
+  for (int guarded : kCaptureGuardedControls)
+    if (guarded == id) return true;
+  return false;
+}
+
+void show_capture_under_way(Window& window, bool under_way) {
+  for (int id : kCaptureGuardedControls) window.set_enabled(id, !under_way);
+  window.set_text(control::kRead, under_way ? "Считывание..."_cp1251 : "Считать с пульта"_cp1251);
+}
+
+void* capture_worker(void* argument) {
+  Window& window = *static_cast<Window*>(argument);
+  capture_thread(window);
+  // The worker's last act, on the user-interface thread: the window is handed back.
+  window.on_ui_thread([&window] {
+    show_capture_under_way(window, false);
+    g_capture_running = false;
+  });
+  return nullptr;
+}
+
+void start_capture_worker(Window& window) {
+  show_capture_under_way(window, true);
+  g_capture_running = true;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kCaptureStackSize);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t worker;
+  const int failure = pthread_create(&worker, &attributes, capture_worker, &window);
+  pthread_attr_destroy(&attributes);
+  if (failure != 0) {
+    g_capture_running = false;
+    show_capture_under_way(window, false);
+    log_format("cannot start the capture: %s\r\n", std::strerror(failure));
+  }
+}
+
+void select_and_show(Window& window, int index) {
+  window.list_select(control::kButtonList, index);
+  show_selected_button(window);
+}
+
+void read_from_remote(Window& window) {
+  expand_all_codes(window);
+  if (window.get_number(control::kPacketCount) == 0) window.set_text(control::kPacketCount, "5");
+  if (chdir(main_window_state.working_directory) != 0) {
+    // The dumps then go to the current folder; the capture reports nothing else.
+  }
+  start_capture_worker(window);
+}
+
+void delete_button(Window& window) {
+  const int index = window.list_selection(control::kButtonList);
+  remove_button(index);
+  refresh_button_list(window);
+  select_and_show(window, index);
+}
+
+void add_new_button(Window& window) {
+  ++main_window_state.new_button_counter;
+  char name[kNameSize];
+  format_text(name, sizeof name, "New Button %d", main_window_state.new_button_counter);
+  add_button(name, "");
+  refresh_button_list(window);
+  select_and_show(window, window.list_count(control::kButtonList) - 1);
+}
+
+void rename_button(Window& window) {
+  char name[256];
+  window.get_text(control::kButtonName, name, sizeof name);
+  const int index = window.list_selection(control::kButtonList);
+  set_button_name(index, name);
+  refresh_button_list(window);
+  select_and_show(window, index);
+}
+
+void set_code(Window& window) {
+  char code[256];
+  window.get_text(control::kButtonCode, code, sizeof code);
+  set_button_code(window.list_selection(control::kButtonList), code);
+}
+
+void save_as(Window& window, FileChooser& chooser) {
+  char name[kFileChooserPathSize];
+  char part[256];
+  window.get_text(control::kDeviceClass, name, sizeof name);
+  for (int id : {control::kManufacturer, control::kModel}) {
+    bounded_append(name, sizeof name, "_", 1);
+    window.get_text(id, part, sizeof part);
+    bounded_append(name, sizeof name, part, sizeof part);
+  }
+  for (char* c = name; *c != '\0'; ++c)
+    if (*c == '/') *c = '_';
+  bounded_copy(chooser.path, sizeof chooser.path, name, sizeof name);
+  chooser.choose_save(window);
+  char* remote_path = main_window_state.remote_path;
+  bounded_copy(remote_path, kRemotePathSize, chooser.path, sizeof chooser.path);
+  if (remote_path[0] != '\0') save_remote_file(remote_path, window);
+}
+
+void load(Window& window, FileChooser& chooser) {
+  char* remote_path = main_window_state.remote_path;
+  bounded_copy(chooser.path, sizeof chooser.path, remote_path, kRemotePathSize);
+  chooser.choose_open(window);
+  bounded_copy(remote_path, kRemotePathSize, chooser.path, sizeof chooser.path);
+  if (remote_path[0] != '\0') {
+    load_remote_file(remote_path, window);
+    refresh_button_list(window);
+  }
+  select_and_show(window, 0);
+}
+
+void optimise(Window& window) {
+  const int index = window.list_selection(control::kButtonList);
+  log_clear();
+  expand_all_codes(window);
+  optimize_codes(window);
+  refresh_button_list(window);
+  select_and_show(window, index);
+}
+
+void run_settings_dialog(Window& window) {
+  SettingsDialogHandler handler;
+  window.run_modal(kSettingsTemplate, handler);
+}
+
+void run_about_box(Window& window) {
+  AboutBoxHandler handler;
+  window.run_modal(kAboutTemplate, handler);
+}
+
+}  // namespace
+
+bool capture_running() { return g_capture_running; }
+
+void MainWindowHandler::on_open(Window& window) {
+  main_window = &window;
+  MainWindowState& state = main_window_state;
+  // A folder the process cannot name still holds the settings: "." is it.
+  if (getcwd(state.working_directory, sizeof state.working_directory) == nullptr)
+    bounded_copy(state.working_directory, sizeof state.working_directory, ".", 1);
+  set_settings_directory(state.working_directory);
+  load_settings();
+  for (std::int32_t i = 0; i < settings.HotButtons.count; ++i)
+    window.list_add(control::kButtonName, settings.HotButtons.names[i]);
+  clear_buttons();
+  state.new_button_counter = 0;
+  file_chooser_.filter = "Файлы описания ИК-пультов (*.ir)|*.ir|"_cp1251;
+  samples_per_second = kOpeningSamplesPerSecond;
+  bounded_copy(state.remote_path, sizeof state.remote_path, "./file.ir", 9);
+  compute_line_masks();
+}
+
+void MainWindowHandler::on_command(Window& window, int id, Notification notification) {
+  if (capture_running() && is_capture_guarded(id)) return;
+  switch (id) {
+    case control::kClose:
+      window.close(0);
+      break;
+    case control::kRead:
+      read_from_remote(window);
+      break;
+    case control::kAbout:
+      run_about_box(window);
+      break;
+    case control::kButtonList:
+      if (notification == Notification::SelectionChanged) show_selected_button(window);
+      if (notification == Notification::DoubleClicked) play_selected_button(window);
+      break;
+    case control::kDelete:
+      delete_button(window);
+      break;
+    case control::kAdd:
+      add_new_button(window);
+      break;
+    case control::kRename:
+      rename_button(window);
+      break;
+    case control::kSetCode:
+      set_code(window);
+      break;
+    case control::kSaveAs:
+      save_as(window, file_chooser_);
+      break;
+    case control::kLoad:
+      load(window, file_chooser_);
+      break;
+    case control::kSettings:
+      run_settings_dialog(window);
+      break;
+    case control::kPlay:
+      play_selected_button(window);
+      break;
+    case control::kOptimize:
+      optimise(window);
+      break;
+    default:
+      break;
+  }
+}
+
+int run_program(WindowSystem& system) {
+  FileChooser file_chooser;
+  register_program_icon();
+  MainWindowHandler handler(file_chooser);
+  system.run_dialog(kMainWindowTemplate, handler);
+  if (capture_running()) {
+    // The worker still uses the window, the stores and the port: end with it.
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  main_window = nullptr;
+  return 0;
+}

@@ -1,0 +1,46 @@
+// The main window (dialog 130): its state, its opening and its commands.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+#include "app/file_chooser.h"
+#include "storage/remote_file.h"
+#include "windowing/window.h"
+
+// The process's current directory can be longer than 255 characters here, and
+// the settings file and the capture's dumps must still find it.
+inline constexpr std::size_t kWorkingDirectorySize = PATH_MAX;
+
+inline constexpr std::uint32_t kOpeningSamplesPerSecond = 700000;
+
+// What the main window keeps for as long as it exists.
+struct MainWindowState {
+  char working_directory[kWorkingDirectorySize];  // settings file and capture dumps
+  char remote_path[kRemotePathSize];              // last remote loaded or saved
+  std::int32_t new_button_counter;                // numbers "New Button %d"
+};
+
+extern MainWindowState main_window_state;
+
+// The handler of dialog 130; the state above is the window's.
+class MainWindowHandler final : public DialogHandler {
+ public:
+  explicit MainWindowHandler(FileChooser& file_chooser) : file_chooser_(file_chooser) {}
+  void on_open(Window& window) override;
+  void on_command(Window& window, int id, Notification notification) override;
+
+ private:
+  FileChooser& file_chooser_;
+};
+
+// True from the read command until the capture worker has handed the window
+// back; meanwhile the commands that touch the shared stores are disabled.
+bool capture_running();
+
+// The program: creates the one FileChooser, runs the main window on system
+// until it closes and returns the exit code 0. When a capture is still running
+// then, the process ends at once, with the worker, so nothing it uses is destroyed
+// under it.
+int run_program(WindowSystem& system);
