@@ -1,0 +1,92 @@
+#include "capture/interval_histogram.h"
+
+#include "model/sample_store.h"
+
+std::int32_t IntervalHistogram[kHistogramBins];
+std::int32_t longest_gap = 0;
+std::int32_t samples_per_period = 0;
+float measured_frequency = 0.0f;
+
+bool is_edge(std::uint8_t a, std::uint8_t b, EdgeMode mode) {
+  switch (mode) {
+    case PulseStart:
+      return a != 0 && b == 0;
+    case AnyChange:
+      return (a == 0) != (b == 0);
+  }
+  return false;
+}
+
+void clear_clock_estimate() {
+  for (std::int32_t& bin : IntervalHistogram) bin = 0;
+  longest_gap = 0;
+  measured_frequency = 0.0f;
+}
+
+namespace {
+
+void build_histogram(EdgeMode mode) {
+  std::int32_t run = 0;
+  for (std::uint32_t i = 0; i + 1 < kSampleCapacity; ++i) {
+    if (!is_edge(SampleBuffer[i], SampleBuffer[i + 1], mode)) {
+      ++run;
+      continue;
+    }
+    if (run < kHistogramBins) ++IntervalHistogram[run];
+    if (run >= longest_gap) longest_gap = run;
+    run = 0;
+  }
+}
+
+// The bin inside the window with the largest count-to-index ratio, the lowest
+// among equals; samples_per_period is left alone when no bin there has a count.
+void choose_period(std::int32_t min_bin, std::int32_t max_bin) {
+  std::int64_t best_count = 0;
+  std::int64_t best_bin = 1;
+  for (std::int32_t j = 1; j < kHistogramBins; ++j) {
+    const std::int64_t count = IntervalHistogram[j];
+    if (count * best_bin > best_count * j && min_bin <= j && j <= max_bin) {
+      best_count = count;
+      best_bin = j;
+      samples_per_period = j;
+    }
+  }
+}
+
+void average_near_period(EdgeMode mode) {
+  const std::int32_t period = samples_per_period;
+  const std::int32_t tolerance = period / 4;
+  std::int64_t sum = 0;
+  std::int64_t k = 0;
+  std::int32_t run = 0;
+  for (std::uint32_t i = 0; i + 1 < kSampleCapacity; ++i) {
+    if (!is_edge(SampleBuffer[i], SampleBuffer[i + 1], mode)) {
+      ++run;
+      continue;
+    }
+    const std::int64_t deviation = static_cast<std::int64_t>(run) - period;
+    if ((deviation < 0 ? -deviation : deviation) < tolerance) {
+      sum += run;
+      ++k;
+    }
+    run = 0;
+  }
+  if (k == 0) {
+    measured_frequency = 0.0f;
+    return;
+  }
+  samples_per_period = static_cast<std::int32_t>((sum + k / 2) / k);
+  // A run value is one less than the distance in samples, so the period in
+  // samples is the mean run value plus one.
+  const double mean_distance = static_cast<double>(sum) / static_cast<double>(k) + 1.0;
+  measured_frequency = static_cast<float>(static_cast<double>(samples_per_second) / mean_distance);
+}
+
+}  // namespace
+
+void estimate_clock(EdgeMode mode, std::int32_t min_bin, std::int32_t max_bin) {
+  clear_clock_estimate();
+  build_histogram(mode);
+  choose_period(min_bin, max_bin);
+  average_near_period(mode);
+}

@@ -1,0 +1,82 @@
+#include "capture/key_selection.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "capture/bit_slicing.h"
+#include "model/activity_log.h"
+#include "model/text.h"
+#include "notation/code_notation.h"
+
+char key_text[kKeyTextSize];
+char repeat_key_text[kKeyTextSize];
+
+namespace {
+
+std::int32_t equal_packets(std::int32_t index) {
+  std::int32_t count = 0;
+  for (std::int32_t other = 0; other < packet_count; ++other)
+    if (std::strcmp(PacketSet[other], PacketSet[index]) == 0) ++count;
+  return count;
+}
+
+// Position of the last "1", -1 when there is none.
+std::int32_t last_one(const char* packet) {
+  const char* last = std::strrchr(packet, '1');
+  return last == nullptr ? -1 : static_cast<std::int32_t>(last - packet);
+}
+
+void write_packet_list() {
+  std::FILE* file = std::fopen("ir_data.last_key.txt", "w");
+  if (file == nullptr) return;
+  for (std::int32_t i = 0; i < packet_count; ++i) {
+    std::fputs(PacketSet[i], file);
+    std::fputc('\n', file);
+  }
+  std::fclose(file);
+}
+
+// The packet with the window's prefix and suffix folded in and expanded, cut to
+// what the key texts hold.
+void expand_packet(const char* packet, char (&key)[kKeyTextSize]) {
+  static char expanded[kCodeTextSize];  // off the worker's small stack
+  expand_code(packet, expanded);
+  bounded_copy(key, sizeof key, expanded, sizeof expanded);
+}
+
+}  // namespace
+
+void select_key(std::int32_t samples_per_bit) {
+  std::memset(key_text, 0, sizeof key_text);
+  slice_bits(samples_per_bit);
+  split_packets();
+  log_format("got %d keys", packet_count);
+
+  std::int32_t best = 0;
+  std::int32_t best_index = 0;
+  for (std::int32_t j = 0; j < packet_count; ++j) {
+    const std::int32_t count = equal_packets(j);
+    if (count > best) {
+      best = count;
+      best_index = j;
+    }
+  }
+  log_format(", from those %d are equal\r\n", best);
+  write_packet_list();
+
+  if (best < kReliableKeyCount) {
+    log_append("sorry, no reliadble keys read\r\n", kLogLineSize - 1);
+    return;
+  }
+  const std::int32_t first_length = last_one(PacketSet[0]);
+  const std::int32_t second_length = last_one(PacketSet[1]);
+  if (first_length > (3 * second_length) / 2) {
+    log_append("disproportional repeat packet found\r\n", kLogLineSize - 1);
+    expand_packet(PacketSet[0], key_text);
+    expand_packet(PacketSet[best_index], repeat_key_text);
+  } else {
+    log_append("normal repeat packet found\r\n", kLogLineSize - 1);
+    expand_packet(PacketSet[best_index], key_text);
+    std::memset(repeat_key_text, 0, sizeof repeat_key_text);
+  }
+}

@@ -1,0 +1,104 @@
+#include "capture/signal_analysis.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "capture/interval_histogram.h"
+#include "capture/key_selection.h"
+#include "model/activity_log.h"
+#include "model/button_list.h"
+#include "model/button_table.h"
+#include "model/main_window.h"
+#include "model/sample_store.h"
+#include "model/settings.h"
+
+std::int32_t whole_samples_per_second() {
+  const float rate = samples_per_second;
+  if (!(rate > 0.0f)) return 0;  // also NaN
+  if (rate >= static_cast<float>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(rate);
+}
+
+namespace {
+
+// A zero bound cannot be divided by: the estimate then sees no edge at all.
+void estimate_within_rates(EdgeMode mode, std::int32_t rate, std::int32_t highest_hz,
+                           std::int32_t lowest_hz) {
+  if (highest_hz == 0 || lowest_hz == 0) {
+    clear_clock_estimate();
+    return;
+  }
+  estimate_clock(mode, rate / highest_hz, rate / lowest_hz);
+}
+
+void set_number_text(Window& window, int id, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%0.2f", value);
+  window.set_text(id, text);
+}
+
+// The learned key becomes a button and the window's fields show it; all in one
+// step on the user-interface thread, which never sees the table half-changed.
+void store_learned_key(Window& window, double filler, double clock) {
+  window.on_ui_thread([&] {
+    window.set_text(control::kRepeatCode, repeat_key_text);
+    add_button(kLearnedButtonName, key_text);
+    set_number_text(window, control::kFiller, filler);
+    set_number_text(window, control::kDataClock, clock);
+    refresh_button_list(window);
+    window.list_select(control::kButtonList, window.list_count(control::kButtonList) - 1);
+  });
+}
+
+}  // namespace
+
+void remove_carrier() {
+  const std::int64_t join_limit = static_cast<std::int64_t>(kBurstJoinPeriods) * samples_per_period;
+  std::uint32_t fill_start = 0;
+  std::int64_t gap = 0;
+  for (std::uint32_t i = 0; i + 1 < kSampleCapacity; ++i) {
+    if (SampleBuffer[i] != 0 && SampleBuffer[i + 1] == 0) {
+      if (gap > join_limit) {
+        fill_start = i;
+      } else {
+        for (std::uint32_t j = fill_start; j <= i; ++j) SampleBuffer[j] = kLight;
+        fill_start = i + 1;
+      }
+      gap = 0;
+    } else {
+      ++gap;
+    }
+  }
+}
+
+void analyse_capture() {
+  std::int32_t rate = whole_samples_per_second();
+  estimate_within_rates(PulseStart, rate, settings.FillerFreqMax, settings.FillerFreqMin);
+
+  const float pause_ms = static_cast<float>(longest_gap) / samples_per_second * 1000.0f;
+  const double filler = settings.NoFill ? kNoFillCarrierHz : static_cast<double>(measured_frequency);
+  log_format(" filler=%0.2f hz (~%d samples), pause=%0.3f millisec\r\n", filler, samples_per_period,
+             static_cast<double>(pause_ms));
+
+  if (settings.NoFill) samples_per_period = kNoFillCarrierPeriod;
+  remove_carrier();
+
+  rate = whole_samples_per_second();
+  estimate_within_rates(AnyChange, rate, settings.BaudMax, settings.BaudMin);
+  if (!(measured_frequency >= 1.0f)) {  // also NaN
+    log_append("No data found!\r\n", kLogLineSize - 1);
+    return;
+  }
+  const double clock = static_cast<double>(measured_frequency);
+  log_format("main data clock=%0.2f baud (~%d samples)\r\n", clock, samples_per_period);
+
+  select_key(samples_per_period);
+  if (key_text[0] == '\0') return;
+
+  log_append("--------------\r\n", kLogLineSize - 1);
+  log_format("Filler=%0.2f\r\nDataClock=%0.2f\r\nKey=%s\r\nRepeat-Key=%s\r\n", filler, clock, key_text,
+             repeat_key_text);
+  if (Window* window = main_window) store_learned_key(*window, filler, clock);
+}

@@ -1,0 +1,50 @@
+// Shared by the capture tests: sample buffers built from runs, bits and pulse
+// starts, and a small stand-in for the main window with the fields the capture uses.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "windowing/headless/headless.h"
+
+namespace capture_test {
+
+// Fills the whole SampleBuffer with one level and sets sample_count to the capacity.
+void fill_samples(std::uint8_t level);
+
+// From sample 0 on, alternating runs of the given lengths, the first at first_level;
+// the rest of the buffer continues the last run's opposite level.
+void lay_runs(std::uint8_t first_level, const std::vector<std::uint32_t>& lengths);
+
+// Dark buffer with one-sample light pulses whose PulseStart edges have exactly
+// these run values, in order.
+void lay_pulse_starts(const std::vector<std::uint32_t>& run_values);
+
+// Each character of bits as samples_per_bit samples ("1" light, "0" dark) from
+// sample 0 on; the rest of the buffer is dark.
+void lay_out_bits(const std::string& bits, std::uint32_t samples_per_bit);
+
+// The main-window fields the capture reads and writes, in a headless dialog
+// registered as main_window for the test's lifetime.
+class CaptureWindowTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string log() { return window().text(1027); }
+  HeadlessDialog& window() { return *window_; }
+
+  HeadlessSystem system_;
+
+ private:
+  class NoBehaviour : public DialogHandler {
+    void on_open(Window&) override {}
+    void on_command(Window&, int, Notification) override {}
+  };
+  NoBehaviour behaviour_;
+  HeadlessDialog* window_ = nullptr;
+};
+
+}  // namespace capture_test
