@@ -1,0 +1,96 @@
+#include "port/line_io.h"
+
+#include "model/activity_log.h"
+#include "model/sample_store.h"
+#include "model/settings.h"
+#include "port/machine_ops.h"
+
+LineMasks line_masks{0, 0, 0};
+
+namespace {
+
+constexpr std::uint8_t kDtrBit = 1;
+constexpr std::uint8_t kRtsBit = 2;
+constexpr std::uint16_t kModemControlOffset = 4;
+constexpr std::uint16_t kModemStatusOffset = 6;
+constexpr double kLowestRate = 200000;
+constexpr double kHighestRate = 900000;
+
+std::int64_t counter_frequency_cache = 0;
+
+std::uint16_t register_port(std::uint16_t offset) {
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(settings.Address) + offset);
+}
+
+bool rests_asserted(std::int32_t mode) {
+  return mode == LINE_PLUS_12 || mode == LINE_INVERTED_SIGNAL;
+}
+
+bool carries_signal(std::int32_t mode) {
+  return mode == LINE_SIGNAL || mode == LINE_INVERTED_SIGNAL;
+}
+
+}  // namespace
+
+void reset_counter_frequency_cache() { counter_frequency_cache = 0; }
+
+void compute_line_masks() {
+  switch (settings.RX) {
+    case RX_DCD: line_masks.rx_mask = 0x80; break;
+    case RX_DSR: line_masks.rx_mask = 0x20; break;
+    case RX_CTS: line_masks.rx_mask = 0x10; break;
+    case RX_RI: line_masks.rx_mask = 0x40; break;
+    default: break;  // an unknown line keeps the mask it had
+  }
+  std::uint8_t idle = 0;
+  std::uint8_t toggle = 0;
+  if (rests_asserted(settings.DTR)) idle |= kDtrBit;
+  if (rests_asserted(settings.RTS)) idle |= kRtsBit;
+  if (carries_signal(settings.DTR)) toggle |= kDtrBit;
+  if (carries_signal(settings.RTS)) toggle |= kRtsBit;
+  line_masks.mcr_idle = idle;
+  line_masks.mcr_toggle = toggle;
+  machine_ops.write_port(register_port(kModemControlOffset), idle);
+}
+
+void sample_line() {
+  if (counter_frequency_cache == 0) counter_frequency_cache = machine_ops.counter_frequency();
+  compute_line_masks();
+  const std::uint16_t status_port = register_port(kModemStatusOffset);
+  const std::uint8_t rx_mask = line_masks.rx_mask;
+  const bool quiet = settings.DisableInterrupts != 0;
+
+  const std::int64_t t0 = machine_ops.counter_now();
+  if (quiet) machine_ops.disable_interrupts();
+  for (std::uint32_t i = 0; i < kSampleCapacity; ++i) {
+    SampleBuffer[i] = (machine_ops.read_port(status_port) & rx_mask) != 0 ? kDark : kLight;
+  }
+  const std::int64_t t1 = machine_ops.counter_now();
+  if (quiet) machine_ops.enable_interrupts();
+
+  // A zero or negative elapsed count would give an infinite or negative rate.
+  const auto elapsed = static_cast<std::int64_t>(static_cast<std::uint64_t>(t1) - static_cast<std::uint64_t>(t0));
+  const double rate = elapsed > 0 ? static_cast<double>(counter_frequency_cache) *
+                                        static_cast<double>(kSampleCapacity) / static_cast<double>(elapsed)
+                                  : 0.0;
+  if (rate > kLowestRate && rate < kHighestRate) {
+    samples_per_second = static_cast<float>(rate);
+  } else {
+    static const char kWarning[] = "microsecond timer failure! using old value...\r\n";
+    log_append(kWarning, sizeof kWarning - 1);
+  }
+  sample_count = kSampleCapacity;
+}
+
+void transmit_samples() {
+  const std::uint32_t count = sample_count < kSampleCapacity ? sample_count : kSampleCapacity;
+  const std::uint16_t control_port = register_port(kModemControlOffset);
+  const std::uint8_t idle = line_masks.mcr_idle;
+  const std::uint8_t light = static_cast<std::uint8_t>(idle ^ line_masks.mcr_toggle);
+  // A sample of 0 is light; TxInverted makes every non-zero sample light instead.
+  const bool inverted = settings.TxInverted != 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    machine_ops.write_port(control_port, (SampleBuffer[i] == kLight) != inverted ? light : idle);
+  }
+  machine_ops.write_port(control_port, idle);
+}
