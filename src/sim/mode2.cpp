@@ -1,0 +1,113 @@
+#include "sim/mode2.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kLineSize = 256;
+
+const char* skip_blanks(const char* text) {
+  while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
+  return text;
+}
+
+// True when word starts text and is followed by a blank or the end.
+bool starts_with_word(const char* text, const char* word) {
+  const std::size_t length = std::strlen(word);
+  if (std::strncmp(text, word, length) != 0) return false;
+  const char next = text[length];
+  return next == '\0' || next == ' ' || next == '\t' || next == '\r' || next == '\n';
+}
+
+// Decimal digits that fit 32 bits, then only blanks.
+bool parse_duration(const char* text, std::uint32_t& value) {
+  text = skip_blanks(text);
+  if (*text < '0' || *text > '9') return false;
+  std::uint64_t number = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    number = number * 10 + static_cast<std::uint64_t>(*text - '0');
+    if (number > UINT32_MAX) return false;
+  }
+  if (*skip_blanks(text) != '\0') return false;
+  value = static_cast<std::uint32_t>(number);
+  return true;
+}
+
+// Reads one line into line (cut to fit); false at the end of the file.
+bool read_line(std::FILE* file, char (&line)[kLineSize], bool& cut) {
+  std::size_t length = 0;
+  cut = false;
+  int c = std::fgetc(file);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = std::fgetc(file)) {
+    if (length + 1 < kLineSize) {
+      line[length++] = static_cast<char>(c);
+    } else {
+      cut = true;
+    }
+  }
+  line[length] = '\0';
+  return true;
+}
+
+}  // namespace
+
+bool read_mode2(const char* path, TimingSequence& out, char* error, std::size_t error_size) {
+  out.count = 0;
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    std::snprintf(error, error_size, "cannot open %s: %s", path, std::strerror(errno));
+    return false;
+  }
+  char line[kLineSize];
+  bool cut = false;
+  unsigned line_number = 0;
+  bool ok = true;
+  while (ok && read_line(file, line, cut)) {
+    ++line_number;
+    const char* text = skip_blanks(line);
+    if (*text == '\0' || *text == '#' || starts_with_word(text, "timeout") || starts_with_word(text, "code")) {
+      continue;
+    }
+    const bool pulse = starts_with_word(text, "pulse");
+    if (!pulse && !starts_with_word(text, "space")) {
+      std::snprintf(error, error_size, "%s: line %u: expected \"pulse N\" or \"space N\"", path, line_number);
+      ok = false;
+      break;
+    }
+    std::uint32_t duration_us = 0;
+    if (cut || !parse_duration(text + 5, duration_us)) {
+      std::snprintf(error, error_size, "%s: line %u: malformed number of microseconds", path, line_number);
+      ok = false;
+      break;
+    }
+    if (!timing_append(out, pulse, duration_us)) {
+      std::snprintf(error, error_size, "%s: line %u: more than %u timings", path, line_number, kMaxTimings);
+      ok = false;
+    }
+  }
+  if (ok && std::ferror(file) != 0) {
+    std::snprintf(error, error_size, "cannot read %s", path);
+    ok = false;
+  }
+  std::fclose(file);
+  if (!ok) out.count = 0;
+  return ok;
+}
+
+bool write_mode2(const char* path, const TimingSequence& sequence, char* error, std::size_t error_size) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) {
+    std::snprintf(error, error_size, "cannot create %s: %s", path, std::strerror(errno));
+    return false;
+  }
+  bool ok = true;
+  for (std::uint32_t i = 0; ok && i < sequence.count && i < kMaxTimings; ++i) {
+    ok = std::fprintf(file, "%s %u\n", timing_is_mark(i) ? "pulse" : "space", sequence.durations_us[i]) > 0;
+  }
+  if (std::fclose(file) != 0) ok = false;
+  if (!ok) std::snprintf(error, error_size, "cannot write %s completely", path);
+  return ok;
+}

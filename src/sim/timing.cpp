@@ -1,0 +1,20 @@
+#include "sim/timing.h"
+
+bool timing_append(TimingSequence& sequence, bool mark, std::uint32_t duration_us) {
+  if (duration_us == 0) return true;
+  if (sequence.count == 0 && !mark) return true;
+  if (sequence.count > 0 && timing_is_mark(sequence.count - 1) == mark) {
+    std::uint32_t& last = sequence.durations_us[sequence.count - 1];
+    last = duration_us > UINT32_MAX - last ? UINT32_MAX : last + duration_us;
+    return true;
+  }
+  if (sequence.count >= kMaxTimings) return false;
+  sequence.durations_us[sequence.count++] = duration_us;
+  return true;
+}
+
+std::uint64_t timing_total_us(const TimingSequence& sequence) {
+  std::uint64_t total = 0;
+  for (std::uint32_t i = 0; i < sequence.count && i < kMaxTimings; ++i) total += sequence.durations_us[i];
+  return total;
+}

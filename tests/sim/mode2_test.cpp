@@ -1,0 +1,99 @@
+#include "sim/mode2.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_env.h"
+
+namespace {
+
+using vantrel_test::read_file;
+using vantrel_test::write_file;
+
+std::vector<std::uint32_t> entries(const TimingSequence& sequence) {
+  return std::vector<std::uint32_t>(sequence.durations_us, sequence.durations_us + sequence.count);
+}
+
+TEST(Mode2, ReadsPulsesAndSpacesAndSkipsWhatOtherToolsAdd) {
+  const struct {
+    const char* what;
+    const char* text;
+    std::vector<std::uint32_t> expected;
+  } cases[] = {
+      {"plain", "pulse 9000\nspace 4500\npulse 560\n", {9000, 4500, 560}},
+      {"leading space dropped", "space 16777215\npulse 900\nspace 800\n", {900, 800}},
+      {"same kinds merged", "pulse 100\npulse 50\nspace 10\nspace 20\npulse 7\n", {150, 30, 7}},
+      {"comments, timeout, code, blanks and CRLF",
+       "# recorded\r\n\r\ntimeout 120000\r\n  pulse 600 \r\ncode 0x10\r\n\tspace 1200\r\n#x\r\npulse 600",
+       {600, 1200, 600}},
+      {"a zero joins its neighbours", "pulse 100\nspace 0\npulse 100\n", {200}},
+      {"empty file", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("in.mode2", c.text);
+    TimingSequence sequence{};
+    char error[128] = "";
+    ASSERT_TRUE(read_mode2("in.mode2", sequence, error, sizeof error)) << error;
+    EXPECT_EQ(entries(sequence), c.expected);
+  }
+}
+
+TEST(Mode2, AMalformedLineIsAnErrorNamingIt) {
+  const struct {
+    const char* text;
+    const char* line;
+  } cases[] = {
+      {"pulse 100\nspace x\n", "line 2:"},
+      {"pulse 100\n\nspace 10.5\n", "line 3:"},
+      {"pulse -5\n", "line 1:"},
+      {"pulse\n", "line 1:"},
+      {"pulse 4294967296\n", "line 1:"},
+      {"# ok\npulse 10 20\n", "line 2:"},
+      {"pulses 10\n", "line 1:"},
+      {"pulse 1\nspace 1\nfrequency 38000\n", "line 3:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    write_file("bad.mode2", c.text);
+    TimingSequence sequence{};
+    sequence.count = 3;
+    char error[128] = "";
+    EXPECT_FALSE(read_mode2("bad.mode2", sequence, error, sizeof error));
+    EXPECT_NE(std::string(error).find(c.line), std::string::npos) << error;
+    EXPECT_EQ(sequence.count, 0u);
+  }
+}
+
+TEST(Mode2, TooManyEntriesAndMissingFilesAreErrors) {
+  std::string text;
+  for (std::uint32_t i = 0; i <= kMaxTimings; ++i) text += i % 2 == 0 ? "pulse 500\n" : "space 500\n";
+  write_file("long.mode2", text);
+  TimingSequence sequence{};
+  char error[128] = "";
+  EXPECT_FALSE(read_mode2("long.mode2", sequence, error, sizeof error));
+  EXPECT_NE(std::string(error).find("line " + std::to_string(kMaxTimings + 1)), std::string::npos) << error;
+
+  char small[16];
+  EXPECT_FALSE(read_mode2("absent.mode2", sequence, small, sizeof small));
+  EXPECT_EQ(std::string(small), "cannot open abs");  // cut to fit its buffer
+}
+
+TEST(Mode2, WrittenFilesReadBackTheSame) {
+  TimingSequence sequence{};
+  const std::uint32_t timings[] = {9000, 4500, 560, 1690, 560, UINT32_MAX};
+  for (const std::uint32_t us : timings) sequence.durations_us[sequence.count++] = us;
+  char error[128] = "";
+  ASSERT_TRUE(write_mode2("out.mode2", sequence, error, sizeof error)) << error;
+  EXPECT_EQ(read_file("out.mode2"), "pulse 9000\nspace 4500\npulse 560\nspace 1690\npulse 560\nspace 4294967295\n");
+  TimingSequence again{};
+  ASSERT_TRUE(read_mode2("out.mode2", again, error, sizeof error)) << error;
+  EXPECT_EQ(entries(again), entries(sequence));
+
+  EXPECT_FALSE(write_mode2("no/such/folder/out.mode2", sequence, error, sizeof error));
+  EXPECT_NE(std::string(error).find("no/such/folder/out.mode2"), std::string::npos);
+}
+
+}  // namespace
