@@ -1,0 +1,46 @@
+// The main window on the headless backend with the simulated adapter, for the
+// tests of the window's commands.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/dialog_templates.h"
+#include "app/file_chooser.h"
+#include "app/main_window.h"
+#include "model/button_table.h"
+#include "model/main_window.h"
+#include "model/settings.h"
+#include "sim/sim_adapter.h"
+#include "support/test_env.h"
+#include "windowing/headless/headless.h"
+
+class MainWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    reset_settings();
+    clear_buttons();
+    main_window = nullptr;
+    install_simulated_adapter();
+    sim_configure(SimConfig{});
+  }
+
+  // Opens dialog 130 in the current folder, after an optional settings file.
+  HeadlessDialog& open_main_window() {
+    window_ = &system_.open(kMainWindowTemplate, handler_);
+    return *window_;
+  }
+
+  HeadlessDialog& window() { return *window_; }
+
+  // Clicks Add count times.
+  void add_buttons(int count) {
+    for (int i = 0; i < count; ++i) window_->click(control::kAdd);
+  }
+
+  HeadlessSystem system_;
+  FileChooser file_chooser_;
+  MainWindowHandler handler_{file_chooser_};
+  HeadlessDialog* window_ = nullptr;
+};
