@@ -1,0 +1,29 @@
+#include "model/button_list.h"
+#include "model/main_window.h"
+#include "model/sample_store.h"
+#include "notation/code_notation.h"
+#include "playback/playback.h"
+#include "port/line_io.h"
+
+void play_selected_button(Window& window) {
+  // What is played is the stored code of the selected button, not text typed into the field.
+  show_selected_button(window);
+  compute_line_masks();
+  char code[kCodeTextSize];
+  window.get_text(control::kButtonCode, code, sizeof code);
+  char bits[kCodeTextSize];
+  expand_code(code, bits);
+  const auto filler = static_cast<std::int32_t>(window.get_number(control::kFiller));
+  const auto data_clock = static_cast<std::int32_t>(window.get_number(control::kDataClock));
+  sample_count = 0;
+  const auto count = static_cast<std::int32_t>(window.get_number(control::kPacketCount));
+  for (std::int32_t copy = 0; copy < count; ++copy) {
+    const std::uint32_t before = sample_count;
+    synthesize_code(bits, filler, data_clock);
+    append_pause(25);
+    // A copy that added nothing (a full buffer, or nothing to add) means every later
+    // copy adds nothing too; its dump already holds what they would write.
+    if (sample_count == before) break;
+  }
+  transmit_samples();
+}
