@@ -4,8 +4,8 @@
 class Window;
 
 // Gives every code the same number of trailing "0" characters: the rounded
-// average of the counts the codes had. A code never passes 1023 characters; one
-// that would gets as many zeros as fit.
+// average of the counts the codes had. Neither a code nor its expansion ever
+// passes 1023 characters; a code that would gets as many zeros as fit.
 void normalize_final_zeroes();
 
 // Moves the longest text that begins every code into window's Prefix field and
