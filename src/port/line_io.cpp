@@ -11,16 +11,10 @@ namespace {
 
 constexpr std::uint8_t kDtrBit = 1;
 constexpr std::uint8_t kRtsBit = 2;
-constexpr std::uint16_t kModemControlOffset = 4;
-constexpr std::uint16_t kModemStatusOffset = 6;
 constexpr double kLowestRate = 200000;
 constexpr double kHighestRate = 900000;
 
 std::int64_t counter_frequency_cache = 0;
-
-std::uint16_t register_port(std::uint16_t offset) {
-  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(settings.Address) + offset);
-}
 
 bool rests_asserted(std::int32_t mode) {
   return mode == LINE_PLUS_12 || mode == LINE_INVERTED_SIGNAL;
@@ -34,14 +28,23 @@ bool carries_signal(std::int32_t mode) {
 
 void reset_counter_frequency_cache() { counter_frequency_cache = 0; }
 
-void compute_line_masks() {
-  switch (settings.RX) {
-    case RX_DCD: line_masks.rx_mask = 0x80; break;
-    case RX_DSR: line_masks.rx_mask = 0x20; break;
-    case RX_CTS: line_masks.rx_mask = 0x10; break;
-    case RX_RI: line_masks.rx_mask = 0x40; break;
-    default: break;  // an unknown line keeps the mask it had
+std::uint16_t uart_port(std::uint16_t offset) {
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(settings.Address) + offset);
+}
+
+std::uint8_t rx_line_bit(std::int32_t rx) {
+  switch (rx) {
+    case RX_DCD: return 0x80;
+    case RX_DSR: return 0x20;
+    case RX_CTS: return 0x10;
+    case RX_RI: return 0x40;
+    default: return 0;
   }
+}
+
+void compute_line_masks() {
+  const std::uint8_t rx_bit = rx_line_bit(settings.RX);
+  if (rx_bit != 0) line_masks.rx_mask = rx_bit;  // an unknown line keeps the mask it had
   std::uint8_t idle = 0;
   std::uint8_t toggle = 0;
   if (rests_asserted(settings.DTR)) idle |= kDtrBit;
@@ -50,13 +53,13 @@ void compute_line_masks() {
   if (carries_signal(settings.RTS)) toggle |= kRtsBit;
   line_masks.mcr_idle = idle;
   line_masks.mcr_toggle = toggle;
-  machine_ops.write_port(register_port(kModemControlOffset), idle);
+  machine_ops.write_port(uart_port(kModemControlRegister), idle);
 }
 
 void sample_line() {
   if (counter_frequency_cache == 0) counter_frequency_cache = machine_ops.counter_frequency();
   compute_line_masks();
-  const std::uint16_t status_port = register_port(kModemStatusOffset);
+  const std::uint16_t status_port = uart_port(kModemStatusRegister);
   const std::uint8_t rx_mask = line_masks.rx_mask;
   const bool quiet = settings.DisableInterrupts != 0;
 
@@ -84,7 +87,7 @@ void sample_line() {
 
 void transmit_samples() {
   const std::uint32_t count = sample_count < kSampleCapacity ? sample_count : kSampleCapacity;
-  const std::uint16_t control_port = register_port(kModemControlOffset);
+  const std::uint16_t control_port = uart_port(kModemControlRegister);
   const std::uint8_t idle = line_masks.mcr_idle;
   const std::uint8_t light = static_cast<std::uint8_t>(idle ^ line_masks.mcr_toggle);
   // A sample of 0 is light; TxInverted makes every non-zero sample light instead.

@@ -12,6 +12,16 @@ struct LineMasks {
 
 extern LineMasks line_masks;
 
+// The UART registers the line I/O uses, as offsets from settings.Address.
+inline constexpr std::uint16_t kModemControlRegister = 4;
+inline constexpr std::uint16_t kModemStatusRegister = 6;
+
+// settings.Address + offset, as a 16-bit port number.
+std::uint16_t uart_port(std::uint16_t offset);
+
+// The modem-status bit of a receive line (an RxLine); 0 for any other value.
+std::uint8_t rx_line_bit(std::int32_t rx);
+
 // Recomputes the masks from the settings and puts the lines into their idle state.
 void compute_line_masks();
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "model/sample_store.h"
+#include "port/line_io.h"
 #include "port/machine_ops.h"
 
 namespace {
@@ -11,8 +12,6 @@ namespace {
 constexpr std::int64_t kPicosPerSecond = 1000000000000;
 constexpr std::int64_t kPicosPerMicro = 1000000;
 constexpr std::int64_t kPicosPerTick = kPicosPerSecond / kSimCounterFrequency;
-constexpr std::uint16_t kModemControlOffset = 4;
-constexpr std::uint16_t kModemStatusOffset = 6;
 // Rising edges closer than this belong to a carrier, not to separate marks.
 constexpr std::int64_t kLongestCarrierPeriodPs = 200 * kPicosPerMicro;
 // Fewer carrier periods than this are not taken as a carrier.
@@ -86,20 +85,6 @@ void advance(std::int64_t cost_ps) {
   clock_state.now_ps += varied > 0 ? std::llround(varied) : 0;
 }
 
-std::uint16_t register_port(std::uint16_t offset) {
-  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(settings.Address) + offset);
-}
-
-std::uint8_t status_bit(std::int32_t line) {
-  switch (line) {
-    case RX_DCD: return 0x80;
-    case RX_DSR: return 0x20;
-    case RX_CTS: return 0x10;
-    case RX_RI: return 0x40;
-    default: return 0;
-  }
-}
-
 std::int64_t entry_ps(const TimingSequence& sequence, std::uint32_t index) {
   return static_cast<std::int64_t>(sequence.durations_us[index]) * kPicosPerMicro;
 }
@@ -162,7 +147,7 @@ bool remote_light(std::int64_t t) {
 }
 
 std::uint8_t sim_read_port(std::uint16_t port) {
-  if (port != register_port(kModemStatusOffset)) return 0;
+  if (port != uart_port(kModemStatusRegister)) return 0;
   bool light = remote_light(clock_state.now_ps);
   advance(clock_state.read_cost_ps);
   if (receiver.noise_threshold != 0 && next_random() < receiver.noise_threshold) light = !light;
@@ -182,7 +167,7 @@ bool led_lit(std::uint8_t control) {
 }
 
 void sim_write_port(std::uint16_t port, std::uint8_t value) {
-  if (port != register_port(kModemControlOffset)) return;
+  if (port != uart_port(kModemControlRegister)) return;
   const bool lit = led_lit(value);
   if (lit != led.on) {
     led.on = lit;
@@ -255,7 +240,7 @@ void sim_configure(const SimConfig& config) {
   clock_state.read_cost_ps = to_picos(config.read_cost_s);
   clock_state.write_cost_ps = to_picos(config.write_cost_s);
   clock_state.jitter = config.jitter;
-  receiver.line_bit = status_bit(config.line);
+  receiver.line_bit = rx_line_bit(config.line);
   receiver.asserted_by_light = config.asserted_by_light;
   receiver.demodulating = config.demodulating;
   const double noise = config.noise < 0 ? 0 : (config.noise > 1 ? 1 : config.noise);
