@@ -37,6 +37,10 @@ void VirtualRemoteHandler::on_open(Window& window) {
 }
 
 void VirtualRemoteHandler::on_command(Window& window, int id, Notification notification) {
+  if (id == 2) {  // the close box hides it; the remote keeps what it holds
+    window.close(2);
+    return;
+  }
   if (capture_running()) return;
   if (id == rc::kButtons && notification == Notification::SelectionChanged) {
     wire_receiver();

@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "model/button_table.h"
 #include "model/main_window.h"
+#include "model/button_list.h"
 #include "model/settings.h"
 #include "sim/sim_adapter.h"
 #include "support/test_env.h"
