@@ -294,7 +294,12 @@ std::vector<std::string> HeadlessDialog::items(int id) {
 // ---------------------------------------------------------------- HeadlessSystem
 
 HeadlessSystem::HeadlessSystem() : ui_thread_(std::this_thread::get_id()) {}
-HeadlessSystem::~HeadlessSystem() = default;
+HeadlessSystem::~HeadlessSystem() {
+  // A worker whose last call was just carried out may still be on its way out
+  // of call_on_ui, inside the mutex and the condition variable: let it leave.
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return leaving_callers_ == 0; });
+}
 
 int HeadlessSystem::run_dialog(const DialogTemplate& dialog, DialogHandler& handler) {
   HeadlessDialog& window = open(dialog, handler);
@@ -319,6 +324,8 @@ void HeadlessSystem::call_on_ui(void (*fn)(void*), void* context) {
   tasks_.push_back(&task);
   changed_.notify_all();
   changed_.wait(lock, [&] { return task.done; });
+  --leaving_callers_;
+  changed_.notify_all();
 }
 
 void HeadlessSystem::wait_for_tasks(std::chrono::milliseconds timeout) {
@@ -340,6 +347,7 @@ void HeadlessSystem::pump() {
     task->fn(task->context);
     std::lock_guard lock(mutex_);
     task->done = true;
+    ++leaving_callers_;
     changed_.notify_all();
   }
 }

@@ -151,6 +151,7 @@ class HeadlessSystem final : public WindowSystem {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Task*> tasks_;
+  int leaving_callers_ = 0;  // callers whose task is done but who have not yet left call_on_ui
   std::vector<std::unique_ptr<HeadlessDialog>> dialogs_;
   std::deque<std::function<void(HeadlessDialog&)>> modal_actors_;
   std::vector<int> modal_history_;
