@@ -5,42 +5,22 @@
 #include <utility>
 #include <vector>
 
-#include "model/button_list.h"
-#include "model/button_table.h"
 #include "model/main_window.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "playback/playback.h"
+#include "play_window.h"
 #include "port/machine_ops.h"
 #include "support/test_env.h"
-#include "windowing/headless/headless.h"
 
 namespace {
 
+using playback_test::PlayWindowTest;
 using vantrel_test::file_exists;
 using vantrel_test::read_file;
 
 constexpr const char* kDump = "ir_data.reconstruct.raw";
 constexpr std::uint16_t kControlRegister = 0x3f8 + 4;
-
-const ControlTemplate kControls[] = {
-    {ControlKind::ListBox, control::kButtonList, "", 0, 0, 50, 50, kStyleNotify | kStyleVScroll},
-    {ControlKind::ComboBox, control::kButtonName, "", 0, 0, 50, 12, kStyleSorted},
-    {ControlKind::MultiLineEdit, control::kButtonCode, "", 0, 0, 50, 30, kStyleVScroll},
-    {ControlKind::Edit, control::kFiller, "", 0, 0, 50, 12, kStyleNone},
-    {ControlKind::Edit, control::kDataClock, "", 0, 0, 50, 12, kStyleNone},
-    {ControlKind::Edit, control::kPacketCount, "", 0, 0, 50, 12, kStyleNone},
-    {ControlKind::MultiLineEdit, control::kPrefix, "", 0, 0, 50, 30, kStyleVScroll},
-    {ControlKind::MultiLineEdit, control::kSuffix, "", 0, 0, 50, 30, kStyleVScroll},
-    {ControlKind::MultiLineEdit, control::kLog, "", 0, 0, 50, 30, kStyleVScroll},
-};
-const DialogTemplate kPlayWindow{130, "play", 0, 0, 200, 200, "MS Sans Serif", 8, kControls,
-                                 static_cast<int>(std::size(kControls))};
-
-class NoBehaviour : public DialogHandler {
-  void on_open(Window&) override {}
-  void on_command(Window&, int, Notification) override {}
-};
 
 // Every control-register write, in order; the other operations do nothing.
 std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;
@@ -62,32 +42,19 @@ struct LineRun {
 
 void PrintTo(const LineRun& run, std::ostream* out) { *out << int{run.value} << " x" << run.length; }
 
-class PlayCommandTest : public testing::Test {
+class PlayCommandTest : public PlayWindowTest {
  protected:
   void SetUp() override {
-    saved_machine = machine_ops;
+    PlayWindowTest::SetUp();
     machine_ops = kRecordingMachine;
     writes.clear();
     writes.reserve(kSampleCapacity + 2);
-    reset_settings();
     settings.Address = 0x3f8;
     settings.DTR = LINE_SIGNAL;  // idle 0, light 1
-    samples_per_second = 700000.0f;
-    sample_count = 0;
-    clear_buttons();
-    main_window = &window;
-    std::remove(kDump);
   }
   void TearDown() override {
-    EXPECT_EQ(window.text(control::kLog), "");  // playback logs nothing
-    main_window = nullptr;
-    machine_ops = saved_machine;
-  }
-
-  void select_new_button(const char* name, const char* code) {
-    add_button(name, code);
-    refresh_button_list(window);
-    window.list_select(control::kButtonList, button_count() - 1);
+    EXPECT_EQ(window->text(control::kLog), "");  // playback logs nothing
+    PlayWindowTest::TearDown();
   }
 
   // The control-register writes as runs of equal values.
@@ -100,19 +67,14 @@ class PlayCommandTest : public testing::Test {
     }
     return result;
   }
-
-  HeadlessSystem system;
-  NoBehaviour behaviour;
-  HeadlessDialog& window = system.open(kPlayWindow, behaviour);
-  MachineOps saved_machine{};
 };
 
 TEST_F(PlayCommandTest, SendsEveryCopyWithItsPause) {
   select_new_button("Power", "1");
-  window.type(control::kFiller, "35000");
-  window.type(control::kDataClock, "1000");
-  window.type(control::kPacketCount, "2");
-  play_selected_button(window);
+  window->type(control::kFiller, "35000");
+  window->type(control::kDataClock, "1000");
+  window->type(control::kPacketCount, "2");
+  play_selected_button(*window);
 
   EXPECT_EQ(sample_count, 701u + 17500u + 701u + 17500u);
   EXPECT_EQ(read_file(kDump).size(), 18902u);  // rewritten before the last pause
@@ -129,16 +91,16 @@ TEST_F(PlayCommandTest, SendsEveryCopyWithItsPause) {
   }
   expected.back().length += 1;
   EXPECT_EQ(line_runs(), expected);
-  EXPECT_EQ(window.text(control::kButtonName), "Power");
-  EXPECT_EQ(window.text(control::kButtonCode), "1");
+  EXPECT_EQ(window->text(control::kButtonName), "Power");
+  EXPECT_EQ(window->text(control::kButtonCode), "1");
 }
 
 TEST_F(PlayCommandTest, CarrierIsTheWholeNumberPartOfTheFillerField) {
   select_new_button("Long", "1");
-  window.type(control::kFiller, "36000.50");
-  window.type(control::kDataClock, "10.00");  // a 70,000-sample mark
-  window.type(control::kPacketCount, "1");
-  play_selected_button(window);
+  window->type(control::kFiller, "36000.50");
+  window->type(control::kDataClock, "10.00");  // a 70,000-sample mark
+  window->type(control::kPacketCount, "1");
+  play_selected_button(*window);
 
   std::vector<std::size_t> rising;
   for (std::size_t i = 1; i < writes.size(); ++i)
@@ -150,29 +112,29 @@ TEST_F(PlayCommandTest, CarrierIsTheWholeNumberPartOfTheFillerField) {
 
 TEST_F(PlayCommandTest, PlaysTheStoredCodeBetweenPrefixAndSuffix) {
   select_new_button("Mute", "0");
-  window.type(control::kButtonCode, "1111");  // typed, never stored
-  window.type(control::kPrefix, "1");
-  window.type(control::kSuffix, "1");
-  window.type(control::kDataClock, "1000");  // Filler empty: no carrier, a mark is light throughout
-  window.type(control::kPacketCount, "1");
-  play_selected_button(window);
-  EXPECT_EQ(window.text(control::kButtonCode), "0");
+  window->type(control::kButtonCode, "1111");  // typed, never stored
+  window->type(control::kPrefix, "1");
+  window->type(control::kSuffix, "1");
+  window->type(control::kDataClock, "1000");  // Filler empty: no carrier, a mark is light throughout
+  window->type(control::kPacketCount, "1");
+  play_selected_button(*window);
+  EXPECT_EQ(window->text(control::kButtonCode), "0");
   EXPECT_EQ(line_runs(), (std::vector<LineRun>{{0, 1}, {1, 701}, {0, 700}, {1, 700}, {0, 17501}}));
 
   // With no button selected only the prefix and the suffix are played.
-  window.list_select(control::kButtonList, -1);
+  window->list_select(control::kButtonList, -1);
   writes.clear();
-  play_selected_button(window);
-  EXPECT_EQ(window.text(control::kButtonName), "");
-  EXPECT_EQ(window.text(control::kButtonCode), "");
+  play_selected_button(*window);
+  EXPECT_EQ(window->text(control::kButtonName), "");
+  EXPECT_EQ(window->text(control::kButtonCode), "");
   EXPECT_EQ(line_runs(), (std::vector<LineRun>{{0, 1}, {1, 1401}, {0, 17501}}));
 }
 
 TEST_F(PlayCommandTest, EmptyCodeSendsOnlyThePauses) {
-  window.type(control::kFiller, "35000");
-  window.type(control::kDataClock, "1000");
-  window.type(control::kPacketCount, "3");
-  play_selected_button(window);
+  window->type(control::kFiller, "35000");
+  window->type(control::kDataClock, "1000");
+  window->type(control::kPacketCount, "3");
+  play_selected_button(*window);
   EXPECT_EQ(sample_count, 3u * 17500u);
   EXPECT_EQ(read_file(kDump), std::string(2 * 17500, static_cast<char>(kDark)));
   EXPECT_EQ(line_runs(), (std::vector<LineRun>{{0, 1 + 3 * 17500 + 1}}));
@@ -180,10 +142,10 @@ TEST_F(PlayCommandTest, EmptyCodeSendsOnlyThePauses) {
 
 TEST_F(PlayCommandTest, FullBufferSendsExactlyTheCapacity) {
   select_new_button("Stuck", "10");
-  window.type(control::kFiller, "35000");
+  window->type(control::kFiller, "35000");
   // DataClock empty: the first bit never ends; the largest count still returns at once.
-  window.type(control::kPacketCount, "2147483647");
-  play_selected_button(window);
+  window->type(control::kPacketCount, "2147483647");
+  play_selected_button(*window);
   EXPECT_EQ(sample_count, kSampleCapacity);
   EXPECT_EQ(writes.size(), 1 + kSampleCapacity + 1);
   EXPECT_EQ(read_file(kDump).size(), kSampleCapacity);
@@ -194,11 +156,11 @@ class PacketCountTest : public PlayCommandTest, public testing::WithParamInterfa
 TEST_P(PacketCountTest, NoCopiesOnlyIdlesTheLines) {
   settings.RTS = LINE_PLUS_12;  // idle 2: the two writes are the idle level, not merely zero
   select_new_button("Power", "1");
-  window.type(control::kFiller, "35000");
-  window.type(control::kDataClock, "1000");
-  window.type(control::kPacketCount, GetParam());
+  window->type(control::kFiller, "35000");
+  window->type(control::kDataClock, "1000");
+  window->type(control::kPacketCount, GetParam());
   sample_count = 500;  // a capture's samples are not sent
-  play_selected_button(window);
+  play_selected_button(*window);
   EXPECT_EQ(sample_count, 0u);
   EXPECT_EQ(line_runs(), (std::vector<LineRun>{{2, 2}}));
   EXPECT_FALSE(file_exists(kDump));
