@@ -173,16 +173,20 @@ INSTANTIATE_TEST_SUITE_P(Receivers, EveryReceiverTest,
 
 TEST_F(LearningTest, NoSignalOrTooFewFramesLearnNothing) {
   const SampleButton& nec = *find_sample_button("nec-power");
+  const Receiver light_asserted{"a receiver asserted by light", RX_DCD, true, false};
   struct Case {
     const char* name;
+    const Receiver& receiver;
     bool press_once;
     const char* last_line;
   } cases[] = {
-      {"silence", false, "No data found!"},
-      {"a single frame", true, "sorry, no reliadble keys read"},
+      {"silence", kPlainReceiver, false, "No data found!"},
+      // The line reads clear throughout: all 0, inverted to all dark.
+      {"silence on a line asserted by light", light_asserted, false, "No data found!"},
+      {"a single frame", kPlainReceiver, true, "sorry, no reliadble keys read"},
   };
   for (const Case& c : cases) {
-    configure(kPlainReceiver);
+    configure(c.receiver);
     clear_buttons();
     window().set_text(1024, "1.00");
     window().set_text(1025, "2.00");
@@ -195,7 +199,11 @@ TEST_F(LearningTest, NoSignalOrTooFewFramesLearnNothing) {
     EXPECT_EQ(window().text(1024), "1.00") << c.name;
     EXPECT_EQ(window().text(1025), "2.00") << c.name;
     EXPECT_EQ(window().text(1029), "10") << c.name;
-    EXPECT_EQ(read_file("ir_data.env.raw").size(), kSampleCapacity) << c.name;
+    const std::string envelope = read_file("ir_data.env.raw");
+    EXPECT_EQ(envelope.size(), kSampleCapacity) << c.name;
+    if (!c.press_once) {
+      EXPECT_EQ(envelope.find_first_not_of(static_cast<char>(kDark)), std::string::npos) << c.name;
+    }
   }
 }
 
