@@ -11,6 +11,7 @@
 #include "app/dialog_templates.h"
 #include "app/file_chooser.h"
 #include "app/program_icon.h"
+#include "model/main_window.h"
 #include "support/test_env.h"
 #include "windowing/cp1251.h"
 #include "windowing/headless/headless.h"
@@ -35,6 +36,7 @@ std::vector<std::string> entries_of(const char* converted) {
 class FileChooserTest : public testing::Test {
  protected:
   void SetUp() override {
+    main_window = nullptr;  // nothing to log into
     std::filesystem::create_directories(scratch_dir() + "/remotes");
     ASSERT_EQ(chdir(scratch_dir().c_str()), 0);
   }

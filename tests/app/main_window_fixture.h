@@ -3,15 +3,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/dialog_templates.h"
 #include "app/file_chooser.h"
 #include "app/main_window.h"
+#include "model/button_list.h"
 #include "model/button_table.h"
 #include "model/main_window.h"
-#include "model/button_list.h"
 #include "model/settings.h"
 #include "sim/sim_adapter.h"
 #include "support/test_env.h"
@@ -20,12 +22,19 @@
 class MainWindowTest : public testing::Test {
  protected:
   void SetUp() override {
+    // A fresh, empty current folder even when several tests share one process.
+    ASSERT_EQ(chdir(vantrel_test::scratch_dir().c_str()), 0);
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      std::filesystem::remove_all(entry.path());
     reset_settings();
     clear_buttons();
     main_window = nullptr;
     install_simulated_adapter();
     sim_configure(SimConfig{});
   }
+
+  // The window goes with the system; nothing may log into it afterwards.
+  void TearDown() override { main_window = nullptr; }
 
   // Opens dialog 130 in the current folder, after an optional settings file.
   HeadlessDialog& open_main_window() {

@@ -5,6 +5,7 @@
 
 #include "app/dialog_templates.h"
 #include "app/settings_dialog.h"
+#include "model/main_window.h"
 #include "model/settings.h"
 #include "port/line_io.h"
 #include "sim/sim_adapter.h"
@@ -35,6 +36,7 @@ std::string settings_file(const std::string& address, const std::string& td) {
 class SettingsDialogTest : public testing::Test {
  protected:
   void SetUp() override {
+    main_window = nullptr;  // nothing to log into
     reset_settings();
     install_simulated_adapter();
     sim_configure(SimConfig{});
