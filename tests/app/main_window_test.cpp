@@ -363,3 +363,23 @@ TEST_F(MainWindowTest, PlayDoubleClickAndPlayAfterEditingSendTheStoredCode) {
     EXPECT_EQ(w.text(control::kButtonCode), "1010011");
   }
 }
+
+TEST_F(MainWindowTest, OptimiseKeepsTheSelectionAndStartsAFreshLog) {
+  for (int selection : {1, -1}) {
+    SCOPED_TRACE(selection);
+    HeadlessDialog& w = open_main_window();
+    add_button("first", "0000000000101");
+    add_button("second", "0000000000111");
+    refresh_button_list(w);
+    w.choose(control::kButtonList, selection);
+    w.type(control::kButtonName, "typed");
+    w.type(control::kButtonCode, "typed");
+    log_append("old text\r\n", 100);
+    w.click(control::kOptimize);
+    EXPECT_EQ(w.text(control::kLog).find("old text"), std::string::npos);
+    EXPECT_EQ(w.items(control::kButtonList), (Names{"first", "second"}));
+    EXPECT_EQ(w.list_selection(control::kButtonList), selection);
+    EXPECT_EQ(w.text(control::kButtonName), selection < 0 ? "" : "second");
+    EXPECT_EQ(w.text(control::kButtonCode), selection < 0 ? "" : code_of(1));
+  }
+}
