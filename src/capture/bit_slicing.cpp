@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "capture/capture_files.h"
+#include "model/dump_file.h"
 #include "capture/interval_histogram.h"
 #include "model/sample_store.h"
 #include "model/settings.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "capture/capture_files.h"
+#include "model/dump_file.h"
 #include "capture/interval_histogram.h"
 #include "capture/signal_analysis.h"
 #include "model/activity_log.h"

@@ -1,9 +1,9 @@
 #include "capture/key_selection.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "capture/bit_slicing.h"
+#include "model/dump_file.h"
 #include "model/activity_log.h"
 #include "model/text.h"
 #include "notation/code_notation.h"
@@ -27,13 +27,12 @@ std::int32_t last_one(const char* packet) {
 }
 
 void write_packet_list() {
-  std::FILE* file = std::fopen("ir_data.last_key.txt", "w");
-  if (file == nullptr) return;
+  DumpFile file = create_dump("ir_data.last_key.txt");
   for (std::int32_t i = 0; i < packet_count; ++i) {
-    std::fputs(PacketSet[i], file);
-    std::fputc('\n', file);
+    append_dump(file, PacketSet[i], std::strlen(PacketSet[i]));
+    append_dump(file, "\n", 1);
   }
-  std::fclose(file);
+  close_dump(file);
 }
 
 // The packet with the window's prefix and suffix folded in and expanded, cut to

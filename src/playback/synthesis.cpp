@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include "model/dump_file.h"
 #include "model/sample_store.h"
 #include "playback/playback.h"
 
@@ -28,10 +28,7 @@ std::int32_t next_bit_counter(std::int32_t samples_in_bit, double bit_length) {
 }
 
 void write_reconstruction_dump() {
-  std::FILE* dump = std::fopen("ir_data.reconstruct.raw", "wb");
-  if (dump == nullptr) return;
-  std::fwrite(SampleBuffer, 1, std::min(sample_count, kSampleCapacity), dump);
-  std::fclose(dump);
+  write_dump("ir_data.reconstruct.raw", SampleBuffer, std::min(sample_count, kSampleCapacity));
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#include "model/dump_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+DumpFile create_dump(const char* name) {
+  return DumpFile{::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+}
+
+void append_dump(DumpFile& file, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (file.descriptor >= 0 && size > 0) {
+    const ssize_t written = ::write(file.descriptor, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // a dump that cannot be written is given up
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+void close_dump(DumpFile& file) {
+  if (file.descriptor >= 0) ::close(file.descriptor);
+  file.descriptor = -1;
+}
+
+void write_dump(const char* name, const void* data, std::size_t size) {
+  DumpFile file = create_dump(name);
+  append_dump(file, data, size);
+  close_dump(file);
+}
