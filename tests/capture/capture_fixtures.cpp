@@ -13,21 +13,6 @@ namespace {
 
 std::uint8_t opposite(std::uint8_t level) { return level == kLight ? kDark : kLight; }
 
-const ControlTemplate kControls[] = {
-    {ControlKind::ListBox, 1014, "", 0, 0, 100, 100, kStyleNotify | kStyleVScroll},
-    {ControlKind::MultiLineEdit, 1017, "", 0, 0, 100, 20, kStyleVScroll},
-    {ControlKind::Edit, 1024, "", 0, 0, 40, 12, kStyleNone},
-    {ControlKind::Edit, 1025, "", 0, 0, 40, 12, kStyleNone},
-    {ControlKind::MultiLineEdit, 1027, "", 0, 0, 200, 100, kStyleVScroll},
-    {ControlKind::MultiLineEdit, 1029, "", 0, 0, 200, 20, kStyleVScroll},
-    {ControlKind::MultiLineEdit, 1033, "", 0, 0, 200, 20, kStyleVScroll},
-    {ControlKind::MultiLineEdit, 1035, "", 0, 0, 200, 20, kStyleVScroll},
-    {ControlKind::Edit, 1043, "", 0, 0, 40, 12, kStyleNone},
-    {ControlKind::ComboBox, 1051, "", 0, 0, 100, 100, kStyleSorted},
-};
-const DialogTemplate kCaptureWindow{130, "capture", 0, 0, 424, 285, "MS Sans Serif", 8, kControls,
-                                    static_cast<int>(sizeof kControls / sizeof kControls[0])};
-
 }  // namespace
 
 void fill_samples(std::uint8_t level) {
@@ -67,10 +52,6 @@ void lay_out_bits(const std::string& bits, std::uint32_t samples_per_bit) {
 void CaptureWindowTest::SetUp() {
   reset_settings();
   clear_buttons();
-  window_ = &system_.open(kCaptureWindow, behaviour_);
-  main_window = window_;
 }
-
-void CaptureWindowTest::TearDown() { main_window = nullptr; }
 
 }  // namespace capture_test

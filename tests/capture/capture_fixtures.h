@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "windowing/headless/headless.h"
+#include "support/field_window.h"
 
 namespace capture_test {
 
@@ -27,24 +27,15 @@ void lay_pulse_starts(const std::vector<std::uint32_t>& run_values);
 // sample 0 on; the rest of the buffer is dark.
 void lay_out_bits(const std::string& bits, std::uint32_t samples_per_bit);
 
-// The main-window fields the capture reads and writes, in a headless dialog
-// registered as main_window for the test's lifetime.
+// The stand-in main window, empty settings and an empty button table.
 class CaptureWindowTest : public testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
-  std::string log() { return window().text(1027); }
-  HeadlessDialog& window() { return *window_; }
+  std::string log() { return fields_.log(); }
+  HeadlessDialog& window() { return fields_.dialog(); }
 
-  HeadlessSystem system_;
-
- private:
-  class NoBehaviour : public DialogHandler {
-    void on_open(Window&) override {}
-    void on_command(Window&, int, Notification) override {}
-  };
-  NoBehaviour behaviour_;
-  HeadlessDialog* window_ = nullptr;
+  vantrel_test::FieldWindow fields_;
+  HeadlessSystem& system_ = fields_.system();
 };
 
 }  // namespace capture_test

@@ -83,9 +83,7 @@ class LearningTest : public CaptureWindowTest {
  protected:
   void SetUp() override {
     CaptureWindowTest::SetUp();
-    write_file("vantrel.ini", read_file(source_path("config/vantrel.ini")));
-    set_settings_directory(scratch_dir().c_str());
-    load_settings();
+    vantrel_test::load_shipped_settings();
     samples_per_second = 700000.0f;
     install_simulated_adapter();
     configure(kPlainReceiver);

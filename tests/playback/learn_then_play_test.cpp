@@ -48,9 +48,7 @@ class LearnThenPlayTest : public playback_test::PlayWindowTest, public testing::
  protected:
   void SetUp() override {
     PlayWindowTest::SetUp();
-    write_file("vantrel.ini", read_file(source_path("config/vantrel.ini")));
-    set_settings_directory(scratch_dir().c_str());
-    load_settings();
+    vantrel_test::load_shipped_settings();
     install_simulated_adapter();
     sim_configure(SimConfig{});
   }

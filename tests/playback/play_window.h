@@ -1,11 +1,11 @@
-// A small stand-in for the main window with the fields that a capture and a
-// playback read and write, registered as main_window for the test's lifetime.
+// The playback tests' start: the stand-in main window, empty settings and
+// table, 700000 samples per second, no dump left from before.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "port/machine_ops.h"
-#include "windowing/headless/headless.h"
+#include "support/field_window.h"
 
 namespace playback_test {
 
@@ -17,15 +17,11 @@ class PlayWindowTest : public testing::Test {
   // Adds a button to the table and the list and selects it.
   void select_new_button(const char* name, const char* code);
 
-  HeadlessSystem system;
-  HeadlessDialog* window = nullptr;
+  vantrel_test::FieldWindow fields;
+  HeadlessSystem& system = fields.system();
+  HeadlessDialog* window = &fields.dialog();
 
  private:
-  class NoBehaviour : public DialogHandler {
-    void on_open(Window&) override {}
-    void on_command(Window&, int, Notification) override {}
-  };
-  NoBehaviour behaviour_;
   MachineOps saved_machine_{};
 };
 

@@ -10,7 +10,7 @@
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "port/line_io.h"
-#include "port/log_window.h"
+#include "support/field_window.h"
 #include "port/machine_ops.h"
 
 namespace {
@@ -112,7 +112,7 @@ class HardwareOpsTest : public testing::Test {
   }
 
   FakeKernel kernel_;
-  LogWindow log_;
+  vantrel_test::FieldWindow log_;
 };
 
 TEST_F(HardwareOpsTest, RefusedPortsAreReportedOnceAndNeverTouched) {
@@ -125,7 +125,7 @@ TEST_F(HardwareOpsTest, RefusedPortsAreReportedOnceAndNeverTouched) {
   EXPECT_EQ(kernel_.inb_calls, 0u);
   EXPECT_EQ(kernel_.outb_calls, 0u);
   EXPECT_EQ(calls_named("ioperm"), std::vector<std::string>{"ioperm 1016 8 1"});
-  const std::string log = log_.text();
+  const std::string log = log_.log();
   EXPECT_EQ(lines(log), 1u) << log;
   EXPECT_NE(log.find("0x3f8-0x3ff"), std::string::npos) << log;
   EXPECT_NE(log.find("Operation not permitted"), std::string::npos) << log;
@@ -144,7 +144,7 @@ TEST_F(HardwareOpsTest, GrantedPortsAreReadAndWrittenAtTheRegisters) {
   EXPECT_EQ(kernel_.inb_calls, kSampleCapacity);
   EXPECT_EQ(kernel_.last_read_port, 0x3FE);
   EXPECT_EQ(SampleBuffer[0], kDark);
-  EXPECT_EQ(log_.text(), "");
+  EXPECT_EQ(log_.log(), "");
   // Ports outside the UART's eight are left alone.
   EXPECT_EQ(machine_ops.read_port(0x400), 0);
   machine_ops.write_port(0x3F7, 1);
@@ -165,7 +165,7 @@ TEST_F(HardwareOpsTest, AnAddressChangeAsksAgain) {
   EXPECT_EQ(calls_named("ioperm"), (std::vector<std::string>{"ioperm 1016 8 1", "ioperm 1016 8 0", "ioperm 760 8 1",
                                                              "ioperm 65532 4 1", "ioperm 0 4 1"}));
   EXPECT_EQ(calls_named("outb"), (std::vector<std::string>{"outb 1020 0", "outb 1020 0", "outb 0 0"}));
-  const std::string log = log_.text();
+  const std::string log = log_.log();
   EXPECT_EQ(lines(log), 1u) << log;
   EXPECT_NE(log.find("0x2f8-0x2ff"), std::string::npos) << log;
   EXPECT_NE(log.find("Permission denied"), std::string::npos) << log;
@@ -175,7 +175,7 @@ TEST_F(HardwareOpsTest, WithoutPortIoTheLogSaysSo) {
   kernel_.port_error = ENOSYS;
   compute_line_masks();
   compute_line_masks();
-  const std::string log = log_.text();
+  const std::string log = log_.log();
   EXPECT_EQ(lines(log), 1u) << log;
   EXPECT_NE(log.find("port I/O is not available"), std::string::npos) << log;
   EXPECT_EQ(kernel_.outb_calls, 0u);
@@ -190,7 +190,7 @@ TEST_F(HardwareOpsTest, SamplingRunsAtTheHighestPriorityWithLockedMemoryAndResto
                                                                "schedule " + std::to_string(SCHED_OTHER) + " 0"}));
   EXPECT_EQ(calls_named("lock").size(), 1u);
   EXPECT_EQ(calls_named("unlock").size(), 1u);
-  EXPECT_EQ(log_.text(), "");
+  EXPECT_EQ(log_.log(), "");
   EXPECT_NEAR(samples_per_second, 699051, 1);
 }
 
@@ -202,7 +202,7 @@ TEST_F(HardwareOpsTest, RefusedPriorityAndLockingAreReportedOncePerAddressAfterT
   sample_line();
   EXPECT_EQ(calls_named("unlock").size(), 0u);  // nothing was locked
   EXPECT_EQ(calls_named("schedule").size(), 2u);  // one attempt each, nothing to restore
-  std::string log = log_.text();
+  std::string log = log_.log();
   EXPECT_EQ(lines(log), 2u) << log;
   EXPECT_NE(log.find("real-time priority"), std::string::npos) << log;
   EXPECT_NE(log.find("CAP_SYS_NICE"), std::string::npos) << log;
@@ -211,7 +211,7 @@ TEST_F(HardwareOpsTest, RefusedPriorityAndLockingAreReportedOncePerAddressAfterT
   EXPECT_NE(log.find("0x3f8-0x3ff"), std::string::npos) << log;
   settings.Address = 0x2F8;
   sample_line();
-  log = log_.text();
+  log = log_.log();
   EXPECT_NE(log.find("0x2f8-0x2ff"), std::string::npos) << log;
   EXPECT_EQ(lines(log), 4u) << log;
 }

@@ -9,7 +9,7 @@
 
 #include "model/sample_store.h"
 #include "model/settings.h"
-#include "port/log_window.h"
+#include "support/field_window.h"
 #include "port/machine_ops.h"
 
 namespace {
@@ -272,7 +272,7 @@ TEST_F(LineIoTest, OnlyARateStrictlyInsideTheWindowReplacesTheOldOne) {
   for (const RateCase& c : cases) {
     SCOPED_TRACE("frequency " + std::to_string(c.frequency) + ", t0 " + std::to_string(c.t0) + ", t1 " +
                  std::to_string(c.t1));
-    LogWindow log;
+    vantrel_test::FieldWindow log;
     reset_counter_frequency_cache();
     machine_.frequency = c.frequency;
     machine_.counter_values[0] = c.t0;
@@ -284,10 +284,10 @@ TEST_F(LineIoTest, OnlyARateStrictlyInsideTheWindowReplacesTheOldOne) {
     if (c.accepted) {
       const double expected_rate = static_cast<double>(c.frequency) * kN / static_cast<double>(c.t1 - c.t0);
       EXPECT_FLOAT_EQ(samples_per_second, static_cast<float>(expected_rate));
-      EXPECT_EQ(log.text(), "");
+      EXPECT_EQ(log.log(), "");
     } else {
       EXPECT_EQ(samples_per_second, 123456.0f);
-      EXPECT_EQ(log.text(), "microsecond timer failure! using old value...\r\n");
+      EXPECT_EQ(log.log(), "microsecond timer failure! using old value...\r\n");
     }
     EXPECT_EQ(sample_count, kSampleCapacity);
   }

@@ -1,5 +1,5 @@
-// What the settings-file and remote-file tests share: a main window with the
-// ten header fields and the log, and a way to make writing fail midway.
+// What the settings-file and remote-file tests share: the stand-in main window
+// and a way to make writing fail midway.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,45 +15,21 @@
 #include "model/main_window.h"
 #include "model/settings.h"
 #include "support/test_env.h"
-#include "windowing/headless/headless.h"
+#include "support/field_window.h"
 
 namespace storage_test {
-
-inline const ControlTemplate kHeaderControls[] = {
-    {ControlKind::Edit, control::kDeviceClass, "", 0, 0, 10, 10, kStyleNone},
-    {ControlKind::Edit, control::kManufacturer, "", 0, 0, 10, 10, kStyleNone},
-    {ControlKind::Edit, control::kModel, "", 0, 0, 10, 10, kStyleNone},
-    {ControlKind::Edit, control::kFiller, "", 0, 0, 10, 10, kStyleNone},
-    {ControlKind::Edit, control::kDataClock, "", 0, 0, 10, 10, kStyleNone},
-    {ControlKind::MultiLineEdit, control::kLog, "", 0, 0, 10, 10, kStyleVScroll},
-    {ControlKind::Edit, control::kComment, "", 0, 0, 10, 10, kStyleNone},
-    {ControlKind::MultiLineEdit, control::kRepeatCode, "", 0, 0, 10, 10, kStyleVScroll},
-    {ControlKind::MultiLineEdit, control::kPrefix, "", 0, 0, 10, 10, kStyleVScroll},
-    {ControlKind::MultiLineEdit, control::kSuffix, "", 0, 0, 10, 10, kStyleVScroll},
-    {ControlKind::Edit, control::kPacketCount, "", 0, 0, 10, 10, kStyleNone},
-};
-inline const DialogTemplate kHeaderWindow{130, "Vantrel", 0, 0, 424, 285, "MS Sans Serif", 8,
-                                          kHeaderControls, 11};
-
-class NoBehaviour : public DialogHandler {
-  void on_open(Window&) override {}
-  void on_command(Window&, int, Notification) override {}
-};
 
 class StorageTest : public testing::Test {
  protected:
   void SetUp() override {
     reset_settings();
     clear_buttons();
-    main_window = &window;
   }
-  void TearDown() override { main_window = nullptr; }
 
   std::string log() { return window.text(control::kLog); }
 
-  HeadlessSystem system;
-  NoBehaviour behaviour;
-  HeadlessDialog& window = system.open(kHeaderWindow, behaviour);
+  vantrel_test::FieldWindow fields;
+  HeadlessDialog& window = fields.dialog();
 };
 
 // The names in a folder, to see that a failed save leaves no temporary file behind.

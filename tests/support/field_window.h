@@ -1,0 +1,39 @@
+// A headless stand-in for the main window: every field that the subsystems
+// below the app read and write by control number (the log, the button list and
+// name, the code, the remote's header fields), registered as main_window while
+// it lives. It has no behaviour of its own.
+#pragma once
+
+#include <string>
+
+#include "model/main_window.h"
+#include "windowing/headless/headless.h"
+
+namespace vantrel_test {
+
+class FieldWindow {
+ public:
+  FieldWindow();
+  ~FieldWindow();
+  FieldWindow(const FieldWindow&) = delete;
+  FieldWindow& operator=(const FieldWindow&) = delete;
+
+  HeadlessSystem& system() { return system_; }
+  HeadlessDialog& dialog() { return dialog_; }
+  std::string text(int id) { return dialog_.text(id); }
+  std::string log() { return dialog_.text(control::kLog); }
+
+ private:
+  struct NoBehaviour : DialogHandler {
+    void on_open(Window&) override {}
+    void on_command(Window&, int, Notification) override {}
+  };
+  HeadlessSystem system_;
+  NoBehaviour behaviour_;
+  HeadlessDialog& dialog_;
+};
+
+// Copies the shipped config/vantrel.ini into the scratch folder and loads it from there.
+void load_shipped_settings();
+
+}  // namespace vantrel_test
