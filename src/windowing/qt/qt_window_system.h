@@ -48,22 +48,26 @@ class QtWindowSystem final : public WindowSystem {
   // Writes the dialog's client area (without the frame) as a PNG file.
   bool grab_png(Window& window, const char* path);
 
-  // Dialog units of the dialog font in pixels, as the layout uses them.
-  int pixels_x(int dialog_units) const;
-  int pixels_y(int dialog_units) const;
-  // The family and point size chosen for the dialogs, such as "DejaVu Sans, 8 pt".
-  std::string dialog_font_name() const;
+  // Dialog units of the window's font in pixels, as its layout uses them.
+  int pixels_x(Window& window, int dialog_units);
+  int pixels_y(Window& window, int dialog_units);
+  // The family and point size chosen for the window, such as "DejaVu Sans, 8 pt".
+  std::string dialog_font_name(Window& window);
 
   // The controls whose caption does not fit the room its control gives it, one
   // line per control (its id and text, the room and the need in pixels). Empty
   // when every caption fits.
   std::vector<std::string> captions_that_do_not_fit(Window& window);
 
+  // The filter pairs of a file dialog request as the file dialog offers them (UTF-8).
+  static std::vector<std::string> file_dialog_filters(const char* filter);
+
   struct PixelRect {
     int x, y, width, height;
   };
-  // The dialog's client area on the screen.
+  // The dialog's client area on the screen, and its window with the frame.
   PixelRect client_rect(Window& window);
+  PixelRect frame_rect(Window& window);
 
   // ---- Acting as a user, with real input events, on the user-interface thread.
   // Texts are UTF-8, as a keyboard delivers them. A disabled control ignores
@@ -83,9 +87,10 @@ class QtWindowSystem final : public WindowSystem {
   // The id of the control that has the focus in window; kNoControlId when none.
   int focused_control(Window& window);
 
-  // Runs actor inside the next modal dialog (run_modal or a file dialog) once it
-  // is shown; window is null for a file dialog. A dialog still open afterwards
-  // gets Esc, and is closed with 2 if it stays.
+  // Runs actor inside the next modal dialog once it is shown: one of run_modal,
+  // a file dialog, or a message box that a file dialog raises (window null for
+  // the last two). A dialog still open afterwards gets Esc; one of run_modal's
+  // is closed with 2 if it stays.
   void on_next_modal(std::function<void(Window* window)> actor);
 
  private:

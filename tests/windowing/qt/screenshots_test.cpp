@@ -1,0 +1,147 @@
+// The program's dialogs on screen: laid out in dialog units of the chosen
+// font, every caption inside its control, and a PNG of each in
+// <build>/screenshots for a person to look at.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/about_box.h"
+#include "app/dialog_templates.h"
+#include "app/program_icon.h"
+#include "app/settings_dialog.h"
+#include "model/main_window.h"
+#include "model/settings.h"
+#include "windowing/qt/qt_fixture.h"
+#include "support/test_env.h"
+
+using namespace qt_test;
+
+namespace {
+
+// The main window as it looks with a remote loaded and a capture logged.
+void fill_main_window(Window& w) {
+  w.set_text(control::kDeviceClass, "TV/Video");
+  w.set_text(control::kManufacturer, "Sony");
+  w.set_text(control::kModel, "RM-887 (пульт от телевизора)"_cp1251);
+  w.set_text(control::kComment, "Записан с адаптера на COM1"_cp1251);
+  for (const char* name : {"Power", "Громкость +"_cp1251, "Громкость -"_cp1251, "Канал +"_cp1251,
+                           "Канал -"_cp1251, "Mute", "1", "2", "3", "New IR key"})
+    w.list_add(control::kButtonList, name);
+  for (const char* name : {"Power", "Mute", "Play", "Stop"}) w.list_add(control::kButtonName, name);
+  w.list_select(control::kButtonList, 1);
+  w.set_text(control::kButtonName, "Громкость +"_cp1251);
+  w.set_text(control::kButtonCode, "RC5 0 0 10000 010000");
+  w.set_text(control::kFiller, "36000");
+  w.set_text(control::kDataClock, "1125");
+  w.set_text(control::kPacketCount, "5");
+  w.set_text(control::kPrefix, "1");
+  w.set_text(control::kSuffix, "0000000000");
+  w.set_text(control::kRepeatCode, "");
+  w.set_text(control::kLog,
+             "sampling...1048576 samples at 702345 samples/s\r\n"
+             "processing...filler 36012 Hz, data clock 1125 bit/s\r\n"
+             "got 4 keys\r\nkey: 1101000000010000\r\n");
+}
+
+void fill_virtual_remote(Window& w) {
+  for (const char* name : {"NEC: Power", "NEC: Volume +", "RC-5: Power", "RC-5: Mute", "Sony SIRC: Power"})
+    w.list_add(remote_control::kButtons, name);
+  w.list_select(remote_control::kButtons, 0);
+  w.set_text(remote_control::kLedMarks, "Меток: 34"_cp1251);
+  w.set_text(remote_control::kLedLength, "Длина: 67500 мкс, 38.0 кГц"_cp1251);
+}
+
+class Filler : public DialogHandler {
+ public:
+  explicit Filler(std::function<void(Window&)> fill) : fill_(std::move(fill)) {}
+  void on_open(Window& window) override { fill_(window); }
+  void on_command(Window&, int, Notification) override {}
+
+ private:
+  std::function<void(Window&)> fill_;
+};
+
+std::string screenshot_path(const char* name) {
+  const std::string folder = std::string(VANTREL_BINARY_DIR) + "/screenshots";
+  std::filesystem::create_directories(folder);
+  return folder + "/" + name + ".png";
+}
+
+// Opens the dialog, checks its layout and writes its picture.
+void check_and_grab(const DialogTemplate& dialog, DialogHandler& handler, const char* name) {
+  QtWindowSystem& system = windows();
+  Window& window = system.open(dialog, handler);
+  SCOPED_TRACE(system.dialog_font_name(window));
+  EXPECT_EQ(system.captions_that_do_not_fit(window), std::vector<std::string>{});
+  const QtWindowSystem::PixelRect client = system.client_rect(window);
+  EXPECT_EQ(client.width, system.pixels_x(window, dialog.width));
+  EXPECT_EQ(client.height, system.pixels_y(window, dialog.height));
+  const std::string path = screenshot_path(name);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(system.grab_png(window, path.c_str()));
+  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+  window.close(0);
+}
+
+}  // namespace
+
+TEST(QtScreenshots, MainWindow) {
+  Filler handler(fill_main_window);
+  check_and_grab(kMainWindowTemplate, handler, "main_window");
+}
+
+TEST(QtScreenshots, AboutBox) {
+  register_program_icon();
+  AboutBoxHandler handler;
+  check_and_grab(kAboutTemplate, handler, "about_box");
+}
+
+TEST(QtScreenshots, SettingsDialog) {
+  reset_settings();
+  settings.Address = 0x3F8;
+  settings.RX = RX_DSR;
+  settings.DTR = 2;
+  settings.RTS = 3;
+  settings.FillerFreqMin = 30000;
+  settings.FillerFreqMax = 60000;
+  settings.BaudMin = 300;
+  settings.BaudMax = 4800;
+  settings.PauseMin = 20;
+  settings.RC5 = settings.Shortcut = settings.RLE = settings.PrefixSuffix = 1;
+  SettingsDialogHandler handler;
+  check_and_grab(kSettingsTemplate, handler, "settings_dialog");
+}
+
+TEST(QtScreenshots, VirtualRemoteWindow) {
+  Filler handler(fill_virtual_remote);
+  check_and_grab(kVirtualRemoteTemplate, handler, "virtual_remote");
+}
+
+TEST(QtLayout, ACaptionThatDoesNotFitIsReported) {
+  using K = ControlKind;
+  static const ControlTemplate controls[] = {
+      {K::Button, 1002, "Считать с пульта"_cp1251, 4, 4, 30, 14, kStyleNone},
+      {K::Label, kNoControlId, "Название текущей кнопки:"_cp1251, 4, 20, 40, 8, kStyleNone},
+      {K::CheckBox, 1036, "Без заполнения"_cp1251, 4, 30, 40, 8, kStyleWrap},
+      {K::GroupBox, kNoControlId, "Параметры DSP"_cp1251, 4, 40, 30, 20, kStyleNone},
+      {K::Button, 1020, ">>", 50, 4, 15, 14, kStyleNone},  // fits
+      {K::Edit, 1024, "", 50, 20, 40, 4, kStyleNone},       // too low for a line
+      {K::Icon, kNoControlId, "999", 50, 40, 20, 20, kStyleNone},
+  };
+  static const DialogTemplate dialog = {902, "Тесно"_cp1251, 0, 0, 100, 64, "MS Sans Serif", 8,
+                                        controls, static_cast<int>(std::size(controls))};
+  Recorder handler;
+  Window& window = windows().open(dialog, handler);
+  const std::vector<std::string> misfits = windows().captions_that_do_not_fit(window);
+  ASSERT_EQ(misfits.size(), 6u) << testing::PrintToString(misfits);
+  EXPECT_NE(misfits[0].find("control 1002 \"Считать с пульта\""), std::string::npos) << misfits[0];
+  EXPECT_NE(misfits[4].find("control 1024"), std::string::npos) << misfits[4];
+  EXPECT_NE(misfits[5].find("icon 999"), std::string::npos) << misfits[5];
+
+  // A caption set later is measured too.
+  window.set_text(1020, "Переименовать"_cp1251);
+  EXPECT_EQ(windows().captions_that_do_not_fit(window).size(), 7u);
+  window.close(0);
+}
