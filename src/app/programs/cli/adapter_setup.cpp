@@ -1,0 +1,81 @@
+#include "adapter_setup.h"
+
+#include <filesystem>
+
+#include "model/settings.h"
+#include "port/hardware_ops.h"
+#include "sim/mode2.h"
+#include "sim/sample_remotes.h"
+#include "sim/sim_adapter.h"
+#include "sim/timing.h"
+#include "window_session.h"
+
+namespace {
+
+TimingSequence recorded_press;  // --sim-input
+TimingSequence led_record;      // --sim-output
+
+// Made absolute before the window's file dialogs move the process elsewhere.
+std::string led_output_path;
+
+}  // namespace
+
+bool prepare_adapter(const CliOptions& options) {
+  // Showing and optimising a remote file never touch the adapter: the port stays as it is.
+  if (options.command == Command::Show || options.command == Command::Optimise) return true;
+  const SimOptions& sim = options.sim;
+  if (!sim.enabled) {
+    install_hardware_ops();
+    return true;
+  }
+  if (!sim.input_path.empty()) {
+    char error[512];
+    if (!read_mode2(sim.input_path.c_str(), recorded_press, error, sizeof error)) {
+      std::fprintf(stderr, "vantrel-cli: %s\n", error);
+      return false;
+    }
+  }
+  if (!sim.output_path.empty()) led_output_path = std::filesystem::absolute(sim.output_path).string();
+  install_simulated_adapter();
+  return true;
+}
+
+void configure_simulation(const SimOptions& sim) {
+  SimConfig config;
+  config.jitter = sim.jitter_percent / 100;
+  config.seed = sim.seed;
+  config.line = sim.line.value_or(settings.RX);
+  config.asserted_by_light = sim.asserted_by_light;
+  config.demodulating = sim.demodulating.value_or(settings.NoFill != 0);
+  config.noise = sim.noise_rate;
+  sim_configure(config);
+}
+
+void start_virtual_remote(const SimOptions& sim) {
+  const std::uint32_t delay_us = sim.delay_ms * 1000;
+  if (!sim.input_path.empty()) {
+    sim_send(recorded_press, sim.carrier_hz.value_or(kDefaultSimCarrierHz),
+             sim.duty_percent.value_or(kDefaultSimDutyPercent) / 100, delay_us, sim.loop);
+  } else if (const SampleButton* sample = find_sample_button(sim.sample_name.c_str())) {
+    static SampleButton held;
+    held = *sample;
+    held.carrier_hz = sim.carrier_hz.value_or(sample->carrier_hz);
+    if (sim.duty_percent) held.duty = *sim.duty_percent / 100;
+    sim_hold(held, delay_us);
+  }
+}
+
+bool write_led_output(const SimOptions& sim) {
+  if (sim.output_path.empty()) return true;
+  if (!sim_led_timings(led_record)) {
+    report_error(sim.output_path, "not written: the virtual LED sent nothing, or more than " +
+                                      std::to_string(kMaxTimings) + " marks and spaces");
+    return false;
+  }
+  char error[512];
+  if (!write_mode2(led_output_path.c_str(), led_record, error, sizeof error)) {
+    std::fprintf(stderr, "vantrel-cli: %s\n", error);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,182 @@
+// The texts of vantrel-cli --help and COMMAND --help.
+#include <cstdio>
+
+#include "capture/signal_analysis.h"
+#include "options.h"
+#include "sim/sample_remotes.h"
+
+namespace {
+
+constexpr char kOverview[] =
+    "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME]\n"
+    "       vantrel-cli [OPTIONS] play REMOTE.ir BUTTON [--count N]\n"
+    "       vantrel-cli [OPTIONS] optimise REMOTE.ir [--output OUT.ir]\n"
+    "       vantrel-cli [OPTIONS] show REMOTE.ir\n"
+    "       vantrel-cli --help | --version | COMMAND --help\n"
+    "\n"
+    "Learns and sends infrared remote-control codes with the Vantrel adapter on a\n"
+    "serial port, from scripts. Each command does what the same buttons of the\n"
+    "Vantrel window do, with the settings in vantrel.ini of the current folder\n"
+    "(copy config/vantrel.ini there first). REMOTE.ir is a remote file as the\n"
+    "window saves and loads it: the remote's carrier, bit rate, packet count and\n"
+    "description, and its buttons by name.\n"
+    "\n"
+    "Commands:\n"
+    "  learn     read one button from a remote control and add it to REMOTE.ir\n"
+    "  play      send the button called BUTTON of REMOTE.ir\n"
+    "  optimise  rewrite every code of REMOTE.ir in its shortest form\n"
+    "  show      print the remote's values and each button's code and bits\n"
+    "Run 'vantrel-cli COMMAND --help' for the details of one.\n"
+    "\n"
+    "The activity log of the window goes to standard output as it grows; errors\n"
+    "go to standard error. Exit status: 0 done; 1 failed (REMOTE.ir missing or\n"
+    "unreadable, nothing learned, no such button, a file not written); 2 wrong\n"
+    "usage.\n"
+    "\n"
+    "Without --simulate the real adapter is used, at the port address and on the\n"
+    "lines that vantrel.ini names (that needs root or the CAP_SYS_RAWIO\n"
+    "capability). With --simulate a simulated adapter stands in for it:\n"
+    "  --simulate                 use the simulated adapter, not the serial port\n"
+    "  --sim-input FILE.mode2     learn: what the virtual remote sends, as lines\n"
+    "                             \"pulse N\" and \"space N\" (microseconds)\n"
+    "  --sim-sample NAME          learn: a built-in sample button instead (below)\n"
+    "  --sim-carrier HZ           carrier of --sim-input (default 38000; with\n"
+    "                             --sim-sample the sample's own)\n"
+    "  --sim-duty PERCENT         share of each carrier period that is light\n"
+    "                             (default 33; with --sim-sample the sample's own)\n"
+    "  --sim-delay MS             silence before the remote starts (default 20)\n"
+    "  --sim-loop                 send --sim-input again and again while the\n"
+    "                             capture lasts (default: once)\n"
+    "  --sim-receiver raw|demodulating\n"
+    "                             the receiver passes the carrier (raw) or only\n"
+    "                             the envelope (default: demodulating when NoFill=1\n"
+    "                             in vantrel.ini, else raw)\n"
+    "  --sim-line DCD|DSR|CTS|RI  the status line the receiver drives (default:\n"
+    "                             RX of vantrel.ini, DCD in the shipped file)\n"
+    "  --sim-polarity dark|light  the line is asserted by dark or by light\n"
+    "                             (default dark)\n"
+    "  --sim-jitter PERCENT       random variation of the time of each port\n"
+    "                             access (default 0)\n"
+    "  --sim-noise RATE           chance from 0 to 1 that a sample reads inverted\n"
+    "                             (default 0)\n"
+    "  --sim-seed N               seed of the jitter and the noise (default 1)\n"
+    "  --sim-output FILE.mode2    play: write what the virtual LED sent, as\n"
+    "                             \"pulse N\" and \"space N\" lines\n"
+    "\n"
+    "Other options:\n"
+    "  --help, -h                 this text; after a command, that command's text\n"
+    "  --version                  the program's version\n"
+    "  --                         what follows is no option (a BUTTON such as \"-1\")\n";
+
+constexpr char kExample[] =
+    "\n"
+    "Example, without hardware: learn two buttons, look at them, send one\n"
+    "  vantrel-cli --simulate --sim-sample nec-power learn tv.ir --name Power\n"
+    "  vantrel-cli --simulate --sim-sample nec-volume-up learn tv.ir --name \"Volume +\"\n"
+    "  vantrel-cli show tv.ir\n"
+    "  vantrel-cli --simulate --sim-output sent.mode2 play tv.ir Power\n";
+
+constexpr char kLearnText[] =
+    "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME]\n"
+    "\n"
+    "Reads one button from a remote control, as \"Считать с пульта\" in the\n"
+    "window does: point the remote at the receiver, start the command and hold\n"
+    "the button down until the command ends (about two seconds). The learned\n"
+    "button is added to the buttons of REMOTE.ir, and the file is saved; a\n"
+    "REMOTE.ir that does not exist yet is created. The carrier, bit rate and\n"
+    "repeat code in the file become those of this capture, and an empty packet\n"
+    "count becomes 5. \".ir\" is added to a REMOTE that has no \".ir\" in it.\n"
+    "The capture's dump files (ir_data.*) go to the current folder.\n"
+    "\n"
+    "  --name NAME   the button's name (default \"%s\"): at most 63\n"
+    "                characters, Russian letters welcome, no \"=\" and no space\n"
+    "                at either end\n"
+    "\n"
+    "Exit status: 0 a button was learned and saved; 1 nothing clear was received\n"
+    "(REMOTE.ir is then left as it was), or REMOTE.ir cannot be read or written;\n"
+    "2 wrong usage.\n"
+    "\n"
+    "Example, without hardware:\n"
+    "  vantrel-cli --simulate --sim-sample rc5-power learn tv.ir --name Power\n"
+    "  vantrel-cli --simulate --sim-input press.mode2 --sim-loop learn tv.ir\n";
+
+constexpr char kPlayText[] =
+    "usage: vantrel-cli [OPTIONS] play REMOTE.ir BUTTON [--count N]\n"
+    "\n"
+    "Sends the button called BUTTON of REMOTE.ir through the adapter's LED, as\n"
+    "\"Воспроизвести\" in the window does: the remote's prefix, the button's code\n"
+    "and the remote's suffix, at the remote's carrier and bit rate, as many times\n"
+    "as the remote's packet count says (Repeat in the file), with 25 ms after\n"
+    "each copy. BUTTON is matched exactly against the names that \"show\"\n"
+    "prints; the first button of that name is sent. The waveform is also dumped\n"
+    "to ir_data.reconstruct.raw, in the folder of REMOTE.ir.\n"
+    "\n"
+    "  --count N     send N copies (1 to 1000) instead of the packet count\n"
+    "\n"
+    "Exit status: 0 sent; 1 REMOTE.ir missing or unreadable, no such button, a\n"
+    "packet count of 0, or --sim-output not written; 2 wrong usage.\n"
+    "\n"
+    "Example, without hardware:\n"
+    "  vantrel-cli --simulate --sim-output sent.mode2 play tv.ir Power --count 1\n";
+
+constexpr char kOptimiseText[] =
+    "usage: vantrel-cli [OPTIONS] optimise REMOTE.ir [--output OUT.ir]\n"
+    "\n"
+    "Rewrites the codes of REMOTE.ir in shorter code text, as \"Оптимизировать\"\n"
+    "in the window does: the RC-5 form, shortcut letters, the same number of\n"
+    "final zeroes for every button, a prefix and suffix common to all buttons\n"
+    "and run-length groups, as the switches in the [Optimize] section of\n"
+    "vantrel.ini select. The log shows each step. What the buttons send stays\n"
+    "the same, apart from the length of the silence at their ends.\n"
+    "\n"
+    "  --output OUT.ir   save the result as OUT.ir and leave REMOTE.ir as it is\n"
+    "                    (default: REMOTE.ir is saved over); \".ir\" is added to\n"
+    "                    a name that has no \".ir\" in it\n"
+    "\n"
+    "Exit status: 0 optimised and saved; 1 REMOTE.ir missing or unreadable, or\n"
+    "the result not written; 2 wrong usage.\n";
+
+constexpr char kShowText[] =
+    "usage: vantrel-cli [OPTIONS] show REMOTE.ir\n"
+    "\n"
+    "Prints the values of REMOTE.ir: carrier frequency (Filler), bit rate\n"
+    "(DataClock), packet count (Repeat), Prefix, Suffix, RepeatCode, device\n"
+    "class, manufacturer, model and comment; then, for each button, its name,\n"
+    "its code as stored and the plain bits that it sends (prefix, code and\n"
+    "suffix expanded; every \"1\" is one bit time of carrier, every \"0\" one of\n"
+    "silence).\n"
+    "\n"
+    "Exit status: 0 shown; 1 REMOTE.ir missing or unreadable; 2 wrong usage.\n";
+
+std::string sample_list() {
+  std::string list = "\nBuilt-in samples for --sim-sample:\n";
+  char line[160];
+  for (int i = 0; i < sample_button_count(); ++i) {
+    const SampleButton& sample = sample_button(i);
+    std::snprintf(line, sizeof line, "  %-18s %s, %.0f kHz carrier, address %u, command %u\n", sample.name,
+                  sample.protocol, sample.carrier_hz / 1000, sample.address, sample.command);
+    list += line;
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string help_text(Command command) {
+  switch (command) {
+    case Command::Learn: {
+      char text[sizeof kLearnText + 64];
+      std::snprintf(text, sizeof text, kLearnText, kLearnedButtonName);
+      return text;
+    }
+    case Command::Play:
+      return kPlayText;
+    case Command::Optimise:
+      return kOptimiseText;
+    case Command::Show:
+      return kShowText;
+    case Command::None:
+      break;
+  }
+  return kOverview + sample_list() + kExample;
+}

@@ -1,0 +1,339 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "model/button_table.h"
+#include "model/settings.h"
+#include "sim/sample_remotes.h"
+#include "windowing/cp1251.h"
+
+namespace {
+
+constexpr std::uint32_t kMaxCount = 1000;
+constexpr std::uint32_t kMaxDelayMs = 60000;
+
+bool read_decimal(const char* text, double low, double high, double& value) {
+  char* end = nullptr;
+  errno = 0;
+  const double number = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno != 0 || !std::isfinite(number) || number < low || number > high)
+    return false;
+  value = number;
+  return true;
+}
+
+// Decimal digits only: no sign, no blanks, no fraction.
+bool read_whole(const char* text, std::uint64_t high, std::uint64_t& value) {
+  if (*text == '\0') return false;
+  std::uint64_t number = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    const auto digit = static_cast<std::uint64_t>(*c - '0');
+    if (number > (high - digit) / 10) return false;
+    number = number * 10 + digit;
+  }
+  value = number;
+  return true;
+}
+
+std::string quoted(const char* text) { return std::string("'") + text + "'"; }
+
+// A name must come back unchanged from a remote file, which stores "name=code"
+// lines and trims the name when it reads it; empty when it does.
+std::string name_problem(const std::string& utf8) {
+  const std::string bytes = utf8_to_cp1251(utf8);
+  if (cp1251_to_utf8(bytes) != utf8) return "has characters that code page 1251 lacks";
+  if (bytes.empty()) return "is empty";
+  if (bytes.size() > kNameSize - 1) return "is longer than 63 characters";
+  if (bytes.find('=') != std::string::npos) return "contains \"=\"";
+  if (bytes.front() == ' ' || bytes.back() == ' ') return "starts or ends with a space";
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) < 0x20) return "contains a control character";
+  return "";
+}
+
+using Apply = bool (*)(CliOptions& options, const char* value, std::string& problem);
+
+struct OptionSpec {
+  const char* name;
+  bool takes_value;
+  bool simulated;  // needs --simulate
+  Command only;    // the one command it belongs to; None: any
+  Apply apply;
+};
+
+bool bad_value(std::string& problem, const char* value, const char* expected) {
+  problem = quoted(value) + " is not " + expected;
+  return false;
+}
+
+bool apply_rx_line(CliOptions& options, const char* value, std::string& problem) {
+  static constexpr struct {
+    const char* name;
+    std::int32_t line;
+  } kLines[] = {{"DCD", RX_DCD}, {"DSR", RX_DSR}, {"CTS", RX_CTS}, {"RI", RX_RI}};
+  for (const auto& entry : kLines)
+    if (strcasecmp(value, entry.name) == 0) {
+      options.sim.line = entry.line;
+      return true;
+    }
+  return bad_value(problem, value, "DCD, DSR, CTS or RI");
+}
+
+// One of two words: chosen is false for the first, true for the second.
+bool read_choice(const char* value, const char* first, const char* second, bool& chosen) {
+  if (std::strcmp(value, first) != 0 && std::strcmp(value, second) != 0) return false;
+  chosen = std::strcmp(value, second) == 0;
+  return true;
+}
+
+bool apply_receiver(CliOptions& options, const char* value, std::string& problem) {
+  bool demodulating = false;
+  if (!read_choice(value, "raw", "demodulating", demodulating))
+    return bad_value(problem, value, "raw or demodulating");
+  options.sim.demodulating = demodulating;
+  return true;
+}
+
+bool apply_polarity(CliOptions& options, const char* value, std::string& problem) {
+  if (!read_choice(value, "dark", "light", options.sim.asserted_by_light))
+    return bad_value(problem, value, "dark or light");
+  return true;
+}
+
+bool apply_sample(CliOptions& options, const char* value, std::string& problem) {
+  if (find_sample_button(value) == nullptr) {
+    problem = "no built-in sample is called " + quoted(value) + " (vantrel-cli --help lists them)";
+    return false;
+  }
+  options.sim.sample_name = value;
+  return true;
+}
+
+bool apply_name(CliOptions& options, const char* value, std::string& problem) {
+  if (const std::string why = name_problem(value); !why.empty()) {
+    problem = quoted(value) + " " + why;
+    return false;
+  }
+  options.button_name = value;
+  return true;
+}
+
+bool apply_count(CliOptions& options, const char* value, std::string& problem) {
+  std::uint64_t count = 0;
+  if (!read_whole(value, kMaxCount, count) || count == 0)
+    return bad_value(problem, value, "a whole number from 1 to 1000");
+  options.count = static_cast<std::uint32_t>(count);
+  return true;
+}
+
+bool apply_carrier(CliOptions& options, const char* value, std::string& problem) {
+  double hz = 0;
+  if (!read_decimal(value, 1000, 1000000, hz))
+    return bad_value(problem, value, "a frequency from 1000 to 1000000 Hz");
+  options.sim.carrier_hz = hz;
+  return true;
+}
+
+bool apply_duty(CliOptions& options, const char* value, std::string& problem) {
+  double percent = 0;
+  if (!read_decimal(value, 1, 99, percent)) return bad_value(problem, value, "a percentage from 1 to 99");
+  options.sim.duty_percent = percent;
+  return true;
+}
+
+bool apply_delay(CliOptions& options, const char* value, std::string& problem) {
+  std::uint64_t ms = 0;
+  if (!read_whole(value, kMaxDelayMs, ms))
+    return bad_value(problem, value, "a whole number of milliseconds from 0 to 60000");
+  options.sim.delay_ms = static_cast<std::uint32_t>(ms);
+  return true;
+}
+
+bool apply_jitter(CliOptions& options, const char* value, std::string& problem) {
+  if (!read_decimal(value, 0, 100, options.sim.jitter_percent))
+    return bad_value(problem, value, "a percentage from 0 to 100");
+  return true;
+}
+
+bool apply_noise(CliOptions& options, const char* value, std::string& problem) {
+  if (!read_decimal(value, 0, 1, options.sim.noise_rate))
+    return bad_value(problem, value, "a rate from 0 to 1");
+  return true;
+}
+
+bool apply_seed(CliOptions& options, const char* value, std::string& problem) {
+  if (!read_whole(value, UINT64_MAX, options.sim.seed)) return bad_value(problem, value, "a whole number");
+  return true;
+}
+
+const OptionSpec kOptions[] = {
+    {"--name", true, false, Command::Learn, apply_name},
+    {"--count", true, false, Command::Play, apply_count},
+    {"--output", true, false, Command::Optimise,
+     [](CliOptions& o, const char* v, std::string&) { return o.output_path = v, true; }},
+    {"--simulate", false, false, Command::None,
+     [](CliOptions& o, const char*, std::string&) { return o.sim.enabled = true; }},
+    {"--sim-input", true, true, Command::Learn,
+     [](CliOptions& o, const char* v, std::string&) { return o.sim.input_path = v, true; }},
+    {"--sim-sample", true, true, Command::Learn, apply_sample},
+    {"--sim-carrier", true, true, Command::None, apply_carrier},
+    {"--sim-duty", true, true, Command::None, apply_duty},
+    {"--sim-delay", true, true, Command::None, apply_delay},
+    {"--sim-loop", false, true, Command::None,
+     [](CliOptions& o, const char*, std::string&) { return o.sim.loop = true; }},
+    {"--sim-receiver", true, true, Command::None, apply_receiver},
+    {"--sim-line", true, true, Command::None, apply_rx_line},
+    {"--sim-polarity", true, true, Command::None, apply_polarity},
+    {"--sim-jitter", true, true, Command::None, apply_jitter},
+    {"--sim-noise", true, true, Command::None, apply_noise},
+    {"--sim-seed", true, true, Command::None, apply_seed},
+    {"--sim-output", true, true, Command::Play,
+     [](CliOptions& o, const char* v, std::string&) { return o.sim.output_path = v, true; }},
+};
+
+const OptionSpec* find_option(std::string_view name) {
+  for (const OptionSpec& spec : kOptions)
+    if (name == spec.name) return &spec;
+  return nullptr;
+}
+
+struct CommandSpec {
+  Command command;
+  const char* name;
+  const char* arguments;  // the positional arguments after the command, as the usage line names them
+  std::size_t argument_count;
+};
+
+constexpr CommandSpec kCommands[] = {
+    {Command::Learn, "learn", "REMOTE.ir", 1},
+    {Command::Play, "play", "REMOTE.ir BUTTON", 2},
+    {Command::Optimise, "optimise", "REMOTE.ir", 1},
+    {Command::Show, "show", "REMOTE.ir", 1},
+};
+
+const CommandSpec* find_command(const char* name) {
+  if (std::strcmp(name, "optimize") == 0) name = "optimise";
+  for (const CommandSpec& spec : kCommands)
+    if (std::strcmp(name, spec.name) == 0) return &spec;
+  return nullptr;
+}
+
+// The problem with the command's place in the line and the options given, or empty.
+std::string check_combination(const CliOptions& options, const std::vector<const OptionSpec*>& given) {
+  for (const OptionSpec* spec : given) {
+    if (spec->only != Command::None && spec->only != options.command)
+      return std::string(spec->name) + " is an option of " + command_name(spec->only) + " only";
+    if (spec->simulated && !options.sim.enabled) return std::string(spec->name) + " needs --simulate";
+  }
+  const SimOptions& sim = options.sim;
+  if (!sim.input_path.empty() && !sim.sample_name.empty())
+    return "--sim-input and --sim-sample cannot be used together";
+  if (sim.loop && sim.input_path.empty()) return "--sim-loop repeats --sim-input and needs it";
+  return "";
+}
+
+}  // namespace
+
+const char* command_name(Command command) {
+  for (const CommandSpec& spec : kCommands)
+    if (spec.command == command) return spec.name;
+  return "";
+}
+
+ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& options) {
+  ParseResult result;
+  std::string problem;
+  std::vector<const char*> positionals;
+  std::vector<const OptionSpec*> given;
+  bool help = false;
+  bool version = false;
+  bool options_ended = false;
+
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (options_ended || argument[0] != '-' || argument[1] == '\0') {
+      positionals.push_back(argument);
+      continue;
+    }
+    if (std::strcmp(argument, "--") == 0) {
+      options_ended = true;
+      continue;
+    }
+    if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+      help = true;
+      continue;
+    }
+    if (std::strcmp(argument, "--version") == 0) {
+      version = true;
+      continue;
+    }
+    // "--option VALUE" or "--option=VALUE".
+    const char* equals = std::strchr(argument, '=');
+    const std::string_view name =
+        equals != nullptr ? std::string_view(argument, static_cast<std::size_t>(equals - argument))
+                          : argument;
+    const OptionSpec* spec = find_option(name);
+    std::string option_problem;
+    if (spec == nullptr) {
+      option_problem = "unknown option " + std::string(name);
+    } else if (!spec->takes_value && equals != nullptr) {
+      option_problem = std::string(spec->name) + " takes no value";
+    } else {
+      const char* value = equals != nullptr ? equals + 1 : nullptr;
+      if (spec->takes_value && value == nullptr) {
+        if (i + 1 < argc)
+          value = argv[++i];
+        else
+          option_problem = std::string(spec->name) + " needs a value";
+      }
+      if (option_problem.empty() && !spec->apply(options, value, option_problem))
+        option_problem = std::string(spec->name) + ": " + option_problem;
+      given.push_back(spec);
+    }
+    if (problem.empty()) problem = option_problem;
+  }
+
+  const CommandSpec* command = positionals.empty() ? nullptr : find_command(positionals[0]);
+  options.command = command != nullptr ? command->command : Command::None;
+  if (help || version) {
+    result.outcome = help ? ParseOutcome::Help : ParseOutcome::Version;
+    result.help_for = options.command;
+    return result;
+  }
+
+  if (problem.empty()) {
+    if (positionals.empty()) {
+      problem = "no command given";
+    } else if (command == nullptr) {
+      problem = "unknown command " + quoted(positionals[0]);
+    } else if (positionals.size() - 1 < command->argument_count) {
+      problem = std::string(command->name) + " needs " + command->arguments;
+    } else if (positionals.size() - 1 > command->argument_count) {
+      problem = "unexpected argument " + quoted(positionals[command->argument_count + 1]);
+    }
+  }
+  if (problem.empty()) {
+    options.remote_path = positionals[1];
+    if (options.remote_path.empty()) problem = "REMOTE.ir is an empty name";
+  }
+  if (problem.empty() && options.command == Command::Play) {
+    options.button_name = positionals[2];
+    const std::string bytes = utf8_to_cp1251(options.button_name);
+    if (cp1251_to_utf8(bytes) != options.button_name)
+      problem = "BUTTON " + quoted(positionals[2]) + " has characters that code page 1251 lacks";
+  }
+  if (problem.empty()) problem = check_combination(options, given);
+
+  if (!problem.empty()) {
+    result.outcome = ParseOutcome::UsageError;
+    result.help_for = options.command;
+    result.message = problem;
+  }
+  return result;
+}

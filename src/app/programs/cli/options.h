@@ -1,0 +1,59 @@
+// The command line of vantrel-cli: what the user asked for, read and checked
+// before anything touches a window, a file or a port.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Exit codes of the program.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;  // a file, a capture or a button that was not there
+inline constexpr int kExitUsage = 2;   // the command line itself is wrong
+
+enum class Command { None, Learn, Play, Optimise, Show };
+
+// How the simulated adapter is set up; used only with --simulate.
+struct SimOptions {
+  bool enabled = false;
+  std::string input_path;   // a mode2 file the virtual remote sends during learn
+  std::string sample_name;  // a built-in sample button instead
+  std::optional<double> carrier_hz;
+  std::optional<double> duty_percent;
+  std::uint32_t delay_ms = 20;
+  bool loop = false;
+  std::optional<bool> demodulating;  // unset: as NoFill of the settings
+  std::optional<std::int32_t> line;  // an RxLine; unset: as RX of the settings
+  bool asserted_by_light = false;
+  double jitter_percent = 0;
+  double noise_rate = 0;
+  std::uint64_t seed = 1;
+  std::string output_path;  // play: what the virtual LED sent, as mode2
+};
+
+inline constexpr double kDefaultSimCarrierHz = 38000;
+inline constexpr double kDefaultSimDutyPercent = 33;
+
+struct CliOptions {
+  Command command = Command::None;
+  std::string remote_path;  // as given
+  std::string button_name;  // learn: the new name (empty: keep the capture's); play: the button; UTF-8
+  std::optional<std::uint32_t> count;  // play: copies to send
+  std::string output_path;             // optimise: where to save; empty: in place
+  SimOptions sim;
+};
+
+// What main does after parsing.
+enum class ParseOutcome { Run, Help, Version, UsageError };
+
+struct ParseResult {
+  ParseOutcome outcome = ParseOutcome::Run;
+  Command help_for = Command::None;  // Help: the command whose text to print; None: the general one
+  std::string message;               // UsageError: the problem, one line, without the program name
+};
+
+ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& options);
+
+// The texts of --help and of COMMAND --help.
+std::string help_text(Command command);
+const char* command_name(Command command);

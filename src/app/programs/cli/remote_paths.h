@@ -1,0 +1,36 @@
+// Files named on the command line, readied for the window's file dialogs and
+// checked where the window itself would stay silent.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <string>
+
+struct NamedFile {
+  std::string shown;  // as the user gave it (with ".ir" when that was added), for messages
+  std::string path;   // absolute: the file dialogs move the process to the chosen file's folder
+};
+
+// file := given, made absolute; with add_extension ".ir" is appended to a
+// name that has no ".ir" in it, as saving a remote does. False with the
+// problem when the path is longer than the file dialogs' 255 characters.
+bool name_file(const std::string& given, bool add_extension, NamedFile& file, std::string& problem);
+
+// 0 when path opens for reading, else the errno value (EISDIR for a folder).
+int read_error(const std::string& path);
+
+// Empty when path can be saved over (or created in its folder), else ": " and why not.
+std::string write_problem(const std::string& path);
+
+// Enough of a file's identity to tell that it was written anew.
+struct FileStamp {
+  bool exists;
+  dev_t device;
+  ino_t inode;
+  timespec modified;
+};
+
+FileStamp file_stamp(const std::string& path);
+// True when after is a file that was not there before or another than before.
+bool file_replaced(const FileStamp& before, const FileStamp& after);

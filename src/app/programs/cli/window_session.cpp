@@ -1,0 +1,99 @@
+#include "window_session.h"
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "app/dialog_templates.h"
+#include "model/button_table.h"
+#include "model/main_window.h"
+#include "options.h"
+#include "remote_paths.h"
+#include "windowing/cp1251.h"
+
+namespace {
+
+// A real capture takes a few seconds; this only keeps a hung one from hanging a script.
+constexpr auto kCaptureTimeout = std::chrono::minutes(5);
+
+// Progress texts such as "sampling..." carry no line end; the log's stream is
+// then in the middle of a line that whatever follows must not continue.
+std::FILE* log_stream = nullptr;
+bool log_mid_line = false;
+
+void end_log_line() {
+  if (log_stream == nullptr) return;
+  if (log_mid_line) std::fputc('\n', log_stream);
+  log_mid_line = false;
+  std::fflush(log_stream);
+}
+
+}  // namespace
+
+void report_error(const std::string& file, const std::string& reason) {
+  end_log_line();  // the log so far comes before the error in a shared terminal
+  std::fprintf(stderr, "vantrel-cli: %s: %s\n", file.c_str(), reason.c_str());
+}
+
+WindowSession::WindowSession(std::FILE* out) : out_(out) {
+  log_stream = out;
+  system_.set_text_observer([this](HeadlessDialog& dialog, int id, const std::string& text) {
+    if (&dialog.dialog_template() == &kMainWindowTemplate && id == control::kLog) echo_log(text);
+  });
+  window_ = &system_.open(kMainWindowTemplate, handler_);
+}
+
+WindowSession::~WindowSession() {
+  window_->click(control::kClose);
+  end_log_line();
+  main_window = nullptr;
+}
+
+// The log only grows, until a capture or the optimiser empties it and it
+// starts again: then everything in it is new.
+void WindowSession::echo_log(const std::string& text) {
+  std::size_t from = 0;
+  if (text.size() >= echoed_.size() && text.compare(0, echoed_.size(), echoed_) == 0) from = echoed_.size();
+  std::string fresh = cp1251_to_utf8(std::string_view(text).substr(from));
+  echoed_ = text;
+  // Log lines end in "\r\n"; a terminal and a script want "\n".
+  std::erase(fresh, '\r');
+  if (fresh.empty()) return;
+  std::fwrite(fresh.data(), 1, fresh.size(), out_);
+  std::fflush(out_);
+  log_mid_line = fresh.back() != '\n';
+}
+
+void WindowSession::load(const std::string& path) {
+  system_.answer_next_file_dialog(path);
+  window_->click(control::kLoad);
+}
+
+bool WindowSession::save_as(const std::string& path) {
+  const FileStamp before = file_stamp(path);
+  system_.answer_next_file_dialog(path);
+  window_->click(control::kSaveAs);
+  // The window reports a failed save only in the log, which may be full: the
+  // file itself tells, since a save always puts a new file in place.
+  if (file_replaced(before, file_stamp(path))) return true;
+  report_error(path, "not saved" + write_problem(path));
+  return false;
+}
+
+void WindowSession::read_from_remote(const std::string& file) {
+  window_->click(control::kRead);
+  if (system_.pump_until([] { return !capture_running(); }, kCaptureTimeout)) return;
+  // The worker still uses the window and the stores: end with it, as the window program does.
+  report_error(file, "the capture did not end");
+  std::fflush(nullptr);
+  _exit(kExitFailed);
+}
+
+int WindowSession::find_button(const std::string& name_cp1251) const {
+  char name[kNameSize];
+  for (std::int32_t i = 0; i < button_count(); ++i) {
+    get_button_name(i, name);
+    if (name_cp1251 == name) return i;
+  }
+  return -1;
+}
