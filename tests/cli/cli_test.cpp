@@ -1,0 +1,416 @@
+// vantrel-cli run as a user runs it, from a scratch folder holding the shipped
+// vantrel.ini, always on the simulated adapter.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/mode2.h"
+#include "sim/sample_remotes.h"
+#include "sim/timing.h"
+#include "support/test_env.h"
+#include "windowing/cp1251.h"
+
+extern char** environ;
+
+using vantrel_test::file_exists;
+using vantrel_test::read_file;
+using vantrel_test::source_path;
+using vantrel_test::write_file;
+
+namespace {
+
+struct CliRun {
+  int exit_code;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program in the current folder, its output caught in files.
+CliRun run_cli(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  std::string program = VANTREL_CLI_PROGRAM;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = arguments;
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "cli.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "cli.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = 0;
+  const int failure = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failure != 0) return {-1, "", "cannot start " + program};
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file("cli.out"), read_file("cli.err")};
+}
+
+std::string describe(const std::vector<std::string>& arguments, const CliRun& run) {
+  std::string text = "vantrel-cli";
+  for (const std::string& argument : arguments) text += " '" + argument + "'";
+  return text + "\nstdout:\n" + run.out + "stderr:\n" + run.err;
+}
+
+std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more) {
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+int line_count(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// What show printed: the header values by key and the buttons in order.
+struct ShownButton {
+  std::string name;
+  std::string code;
+  std::string bits;
+};
+
+struct Shown {
+  std::map<std::string, std::string> header;
+  std::vector<ShownButton> buttons;
+};
+
+// Lines "Key:  value"; a button's own lines are indented under "Button N:  name".
+Shown parse_show(const std::string& out) {
+  Shown shown;
+  std::size_t start = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = out.substr(start, end - start);
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string key = line.substr(0, colon);
+    const std::size_t value_start = line.find_first_not_of(' ', colon + 1);
+    const std::string value = value_start == std::string::npos ? "" : line.substr(value_start);
+    if (key.rfind("Button ", 0) == 0)
+      shown.buttons.push_back({value, "", ""});
+    else if (key == "  Code" && !shown.buttons.empty())
+      shown.buttons.back().code = value;
+    else if (key == "  Bits" && !shown.buttons.empty())
+      shown.buttons.back().bits = value;
+    else
+      shown.header[key] = value;
+  }
+  return shown;
+}
+
+std::string without_final_zeroes(std::string bits) {
+  while (!bits.empty() && bits.back() == '0') bits.pop_back();
+  return bits;
+}
+
+TimingSequence read_timings(const std::string& path) {
+  static TimingSequence sequence;
+  char error[512] = "";
+  EXPECT_TRUE(read_mode2(path.c_str(), sequence, error, sizeof error)) << error;
+  return sequence;
+}
+
+std::size_t marks_in(const TimingSequence& sequence) { return (sequence.count + 1) / 2; }
+
+// A played press matches a sample frame when every mark and space lasts as
+// long within one bit time of the learned clock.
+void expect_same_timings(const TimingSequence& played, const TimingSequence& frame, double bit_us,
+                         const std::string& what) {
+  ASSERT_EQ(played.count, frame.count) << what;
+  for (std::uint32_t i = 0; i < frame.count; ++i)
+    EXPECT_NEAR(played.durations_us[i], frame.durations_us[i], bit_us) << what << ", entry " << i;
+}
+
+// A small remote in code page 1251 as the window writes it; each code
+// "11110000" sends one mark of four bit times.
+std::string small_remote(const char* repeat) {
+  return utf8_to_cp1251(std::string("[General]\r\nFiller=36000.00\r\nDataClock=1000.00\r\nRepeat=") + repeat +
+                        "\r\nPrefix=\r\nSuffix=\r\nRepeatCode=\r\n\r\n"
+                        "[Device]\r\nClass=TV\r\nManufacturer=Рубин\r\nModel=\r\nComment=\r\n\r\n"
+                        "[Buttons]\r\n          Power=11110000\r\n    Громкость +=11110000\r\n\r\n");
+}
+
+class CliTest : public testing::Test {
+ protected:
+  void SetUp() override { write_file("vantrel.ini", read_file(source_path("config/vantrel.ini"))); }
+
+  CliRun expect_run(const std::vector<std::string>& arguments, int exit_code) {
+    CliRun run = run_cli(arguments);
+    EXPECT_EQ(run.exit_code, exit_code) << describe(arguments, run);
+    return run;
+  }
+
+  CliRun learn(const std::string& remote, const std::string& sample, const std::string& name) {
+    return expect_run({"--simulate", "--sim-sample", sample, "learn", remote, "--name", name}, 0);
+  }
+};
+
+class SampleRemoteTest : public CliTest, public testing::WithParamInterface<const char*> {};
+
+// The whole round of a remote: each sample button of one protocol learned into
+// one file (carrier and bit clock belong to the remote), shown, optimised,
+// and each button played back as the sample sent it.
+TEST_P(SampleRemoteTest, LearnsShowsOptimisesAndPlaysEveryButton) {
+  std::vector<const SampleButton*> samples;
+  for (int i = 0; i < sample_button_count(); ++i)
+    if (std::string(sample_button(i).protocol) == GetParam()) samples.push_back(&sample_button(i));
+  ASSERT_GE(samples.size(), 2u);
+
+  for (const SampleButton* sample : samples) {
+    const CliRun run = learn("remote.ir", sample->name, sample->name);
+    EXPECT_NE(run.out.find("sampling...done @"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\r'), std::string::npos);
+  }
+  const Shown learned = parse_show(expect_run({"show", "remote.ir"}, 0).out);
+  ASSERT_EQ(learned.buttons.size(), samples.size());
+  std::size_t learned_length = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    EXPECT_EQ(learned.buttons[i].name, samples[i]->name);
+    EXPECT_EQ(learned.buttons[i].bits, learned.buttons[i].code);  // a capture stores plain bits
+    learned_length += learned.buttons[i].code.size();
+  }
+  EXPECT_EQ(learned.header.at("Repeat"), "5");
+  const double bit_us = 1e6 / std::atof(learned.header.at("DataClock").c_str());
+  EXPECT_NEAR(std::atof(learned.header.at("Filler").c_str()), samples[0]->carrier_hz,
+              samples[0]->carrier_hz / 100);
+
+  const CliRun optimised = expect_run({"optimise", "remote.ir"}, 0);
+  EXPECT_NE(optimised.out.find("optimizing..."), std::string::npos) << optimised.out;
+  Shown shorter = parse_show(expect_run({"show", "remote.ir"}, 0).out);
+  ASSERT_EQ(shorter.buttons.size(), samples.size());
+  std::size_t optimised_length = shorter.header["Prefix"].size() + shorter.header["Suffix"].size();
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    EXPECT_EQ(shorter.buttons[i].name, samples[i]->name);
+    EXPECT_EQ(without_final_zeroes(shorter.buttons[i].bits), without_final_zeroes(learned.buttons[i].bits))
+        << samples[i]->name;
+    optimised_length += shorter.buttons[i].code.size();
+  }
+  EXPECT_LT(optimised_length, learned_length / 2);
+
+  for (const SampleButton* sample : samples) {
+    const std::string sent = std::string(sample->name) + ".mode2";
+    expect_run({"--simulate", "--sim-output", sent, "play", "remote.ir", sample->name, "--count", "1"}, 0);
+    expect_same_timings(read_timings(sent), sample->frame, bit_us, sample->name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, SampleRemoteTest, testing::Values("NEC", "RC-5", "SIRC-12"),
+                         [](const testing::TestParamInfo<const char*>& protocol) {
+                           std::string name = protocol.param;
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+TEST_F(CliTest, LearnSucceedsOnlyWhenTheCaptureHeldAClearCode) {
+  static TimingSequence press;
+  press.count = 0;
+  for (std::uint32_t i = 0; i < sample_button(0).frame.count; ++i)
+    press.durations_us[press.count++] = sample_button(0).frame.durations_us[i];
+  char error[256];
+  ASSERT_TRUE(write_mode2("press.mode2", press, error, sizeof error)) << error;
+
+  struct Case {
+    std::vector<std::string> options;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {{"--simulate"}, 1},                                                    // the remote sends nothing
+      {{"--simulate", "--sim-sample", "nec-power", "--sim-line", "DSR"}, 1},  // wired to another line than RX
+      {{"--simulate", "--sim-sample", "nec-power", "--sim-delay", "3000"}, 1},  // starts after the capture
+      {{"--simulate", "--sim-sample", "rc5-mute", "--sim-polarity", "light"}, 0},
+      {{"--simulate", "--sim-sample", "sony-mute", "--sim-jitter", "5", "--sim-seed", "7"}, 0},
+      {{"--simulate", "--sim-input", "press.mode2", "--sim-loop", "--sim-carrier", "40000"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("remote.ir");
+    const std::vector<std::string> arguments = with(c.options, {"learn", "remote.ir"});
+    const CliRun run = expect_run(arguments, c.exit_code);
+    EXPECT_NE(run.out.find("sampling..."), std::string::npos) << describe(arguments, run);
+    EXPECT_EQ(file_exists("remote.ir"), c.exit_code == 0) << describe(arguments, run);
+    if (c.exit_code != 0) {
+      EXPECT_EQ(line_count(run.err), 1) << run.err;
+      EXPECT_NE(run.err.find("remote.ir: no button learned"), std::string::npos) << run.err;
+    }
+  }
+  // The default name, and the mode2 press played back as it was recorded.
+  const Shown shown = parse_show(expect_run({"show", "remote.ir"}, 0).out);
+  ASSERT_EQ(shown.buttons.size(), 1u);
+  EXPECT_EQ(shown.buttons[0].name, "New IR key");
+  expect_run({"--simulate", "--sim-output", "sent.mode2", "play", "remote.ir", "New IR key", "--count", "1"},
+             0);
+  expect_same_timings(read_timings("sent.mode2"), press,
+                      1e6 / std::atof(shown.header.at("DataClock").c_str()), "recorded press");
+}
+
+TEST_F(CliTest, LearnKeepsWhatTheFileHeldAndAddsTheButton) {
+  write_file("remote.ir", small_remote("3"));
+  learn("remote.ir", "rc5-power", "Кнопка 1");
+  const std::string bytes = read_file("remote.ir");
+  EXPECT_NE(bytes.find(utf8_to_cp1251("Кнопка 1=")), std::string::npos);
+  EXPECT_EQ(bytes.find("Кнопка"), std::string::npos);  // no UTF-8 in the file
+  const Shown shown = parse_show(expect_run({"show", "remote.ir"}, 0).out);
+  ASSERT_EQ(shown.buttons.size(), 3u);
+  EXPECT_EQ(shown.buttons[0].name, "Power");
+  EXPECT_EQ(shown.buttons[1].name, "Громкость +");
+  EXPECT_EQ(shown.buttons[2].name, "Кнопка 1");
+  EXPECT_EQ(shown.header.at("Manufacturer"), "Рубин");
+  EXPECT_EQ(shown.header.at("Repeat"), "3");
+}
+
+TEST_F(CliTest, PlaySendsTheNamedButtonAsOftenAsAsked) {
+  struct Case {
+    const char* repeat;  // in the file
+    std::vector<std::string> options;
+    int exit_code;
+    std::size_t marks;  // one per copy
+  };
+  const Case cases[] = {
+      {"3", {}, 0, 3},
+      {"3", {"--count", "1"}, 0, 1},
+      {"0", {"--count", "2"}, 0, 2},
+      {"0", {}, 1, 0},  // nothing would be sent
+  };
+  for (const Case& c : cases) {
+    write_file("remote.ir", small_remote(c.repeat));
+    std::filesystem::remove("sent.mode2");
+    const std::vector<std::string> arguments =
+        with({"--simulate", "--sim-output", "sent.mode2", "play", "remote.ir", "Громкость +"}, c.options);
+    const CliRun run = expect_run(arguments, c.exit_code);
+    if (c.exit_code != 0) {
+      EXPECT_NE(run.err.find("packet count"), std::string::npos) << run.err;
+      EXPECT_FALSE(file_exists("sent.mode2"));
+      continue;
+    }
+    const TimingSequence sent = read_timings("sent.mode2");
+    EXPECT_EQ(marks_in(sent), c.marks) << describe(arguments, run);
+    EXPECT_NEAR(sent.durations_us[0], 4000, 100);  // four bits at 1000 bit/s
+  }
+}
+
+TEST_F(CliTest, FileProblemsAreOneLineNamingTheFile) {
+  write_file("remote.ir", small_remote("3"));
+  std::filesystem::create_directory("folder.ir");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"show", "missing.ir"}, "missing.ir: cannot read: No such file or directory"},
+      {{"--simulate", "play", "missing.ir", "Power"}, "missing.ir: cannot read"},
+      {{"optimise", "missing.ir"}, "missing.ir: cannot read"},
+      {{"show", "folder.ir"}, "folder.ir: cannot read: Is a directory"},
+      {{"--simulate", "--sim-sample", "nec-power", "learn", "folder.ir"}, "folder.ir: cannot read"},
+      {{"--simulate", "--sim-sample", "nec-power", "learn", "no-such-folder/remote.ir"},
+       "no-such-folder/remote.ir: cannot be saved"},
+      {{"optimise", "remote.ir", "--output", "no-such-folder/out.ir"},
+       "no-such-folder/out.ir: cannot be saved"},
+      {{"--simulate", "play", "remote.ir", "power"}, "remote.ir: has no button called \"power\""},
+      {{"--simulate", "--sim-input", "missing.mode2", "learn", "new.ir"}, "missing.mode2"},
+  };
+  const std::string before = read_file("remote.ir");
+  for (const Case& c : cases) {
+    const CliRun run = expect_run(c.arguments, 1);
+    EXPECT_EQ(line_count(run.err), 1) << describe(c.arguments, run);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << describe(c.arguments, run);
+    EXPECT_EQ(run.out.find("sampling"), std::string::npos) << "no capture for a file that cannot be used";
+  }
+  EXPECT_EQ(read_file("remote.ir"), before);
+  EXPECT_FALSE(file_exists("new.ir"));
+}
+
+TEST_F(CliTest, UnreadableRemoteIsNotSavedOver) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  write_file("remote.ir", small_remote("3"));
+  ASSERT_EQ(chmod("remote.ir", 0200), 0);
+  const CliRun run = expect_run({"--simulate", "--sim-sample", "nec-power", "learn", "remote.ir"}, 1);
+  EXPECT_NE(run.err.find("remote.ir: cannot read: Permission denied"), std::string::npos) << run.err;
+  ASSERT_EQ(chmod("remote.ir", 0600), 0);
+  EXPECT_EQ(read_file("remote.ir"), small_remote("3"));
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwoAndAOneLineHint) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"frobnicate", "remote.ir"}, "unknown command 'frobnicate'"},
+      {{"--colour", "show", "remote.ir"}, "unknown option --colour"},
+      {{"learn"}, "learn needs REMOTE.ir"},
+      {{"play", "remote.ir"}, "play needs REMOTE.ir BUTTON"},
+      {{"show", "a.ir", "b.ir"}, "unexpected argument 'b.ir'"},
+      {{"--simulate", "--sim-duty", "150", "learn", "remote.ir"}, "--sim-duty: '150'"},
+      {{"--simulate", "--sim-carrier", "fast", "learn", "remote.ir"}, "--sim-carrier: 'fast'"},
+      {{"--simulate", "--sim-line", "USB", "learn", "remote.ir"}, "--sim-line: 'USB'"},
+      {{"--simulate", "--sim-receiver", "smart", "learn", "remote.ir"}, "--sim-receiver: 'smart'"},
+      {{"--simulate", "--sim-noise", "2", "learn", "remote.ir"}, "--sim-noise: '2'"},
+      {{"--simulate", "--sim-seed", "-1", "learn", "remote.ir"}, "--sim-seed: '-1'"},
+      {{"--simulate", "--sim-delay"}, "--sim-delay needs a value"},
+      {{"--simulate=yes", "learn", "remote.ir"}, "--simulate takes no value"},
+      {{"--simulate", "--sim-sample", "nec-powr", "learn", "remote.ir"}, "--sim-sample: no built-in sample"},
+      {{"--sim-sample", "nec-power", "learn", "remote.ir"}, "--sim-sample needs --simulate"},
+      {{"--simulate", "--sim-sample", "nec-power", "--sim-input", "a.mode2", "learn", "remote.ir"},
+       "together"},
+      {{"--simulate", "--sim-loop", "--sim-sample", "nec-power", "learn", "remote.ir"}, "--sim-loop"},
+      {{"--simulate", "--sim-output", "o.mode2", "learn", "remote.ir"},
+       "--sim-output is an option of play only"},
+      {{"show", "remote.ir", "--count", "2"}, "--count is an option of play only"},
+      {{"play", "remote.ir", "Power", "--count", "0"}, "--count: '0'"},
+      {{"learn", "remote.ir", "--name", "a=b"}, "--name: 'a=b' contains \"=\""},
+      {{"learn", "remote.ir", "--name", " Power"}, "starts or ends with a space"},
+      {{"learn", "remote.ir", "--name", std::string(64, 'x')}, "longer than 63 characters"},
+      {{"learn", "remote.ir", "--name", "Лампа 💡"}, "code page 1251 lacks"},
+  };
+  const std::string settings = read_file("vantrel.ini");
+  for (const Case& c : cases) {
+    const CliRun run = expect_run(c.arguments, 2);
+    EXPECT_EQ(line_count(run.err), 1) << describe(c.arguments, run);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << describe(c.arguments, run);
+    EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(file_exists("remote.ir"));
+  EXPECT_EQ(read_file("vantrel.ini"), settings);
+}
+
+TEST_F(CliTest, HelpTellsANewcomerWhatToType) {
+  const std::string overview = expect_run({"--help"}, 0).out;
+  for (const char* usage : {"learn REMOTE.ir [--name NAME]", "play REMOTE.ir BUTTON [--count N]",
+                            "optimise REMOTE.ir [--output OUT.ir]", "show REMOTE.ir",
+                            "--sim-receiver raw|demodulating", "Exit status", "Example"})
+    EXPECT_NE(overview.find(usage), std::string::npos) << usage;
+  for (int i = 0; i < sample_button_count(); ++i)
+    EXPECT_NE(overview.find(std::string("  ") + sample_button(i).name + " "), std::string::npos)
+        << sample_button(i).name;
+
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* first_line;
+  };
+  const Case cases[] = {
+      {{"learn", "--help"}, "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME]\n"},
+      {{"play", "-h"}, "usage: vantrel-cli [OPTIONS] play REMOTE.ir BUTTON [--count N]\n"},
+      {{"--help", "optimise"}, "usage: vantrel-cli [OPTIONS] optimise REMOTE.ir [--output OUT.ir]\n"},
+      {{"show", "remote.ir", "--help"}, "usage: vantrel-cli [OPTIONS] show REMOTE.ir\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = expect_run(c.arguments, 0).out;
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), c.first_line);
+    EXPECT_NE(text.find("Exit status"), std::string::npos) << text;
+  }
+  const std::string version = expect_run({"--version"}, 0).out;
+  EXPECT_EQ(version.rfind("vantrel-cli ", 0), 0u) << version;
+  EXPECT_EQ(version.find_first_not_of("0123456789.\n", 12), std::string::npos) << version;
+}
+
+}  // namespace
