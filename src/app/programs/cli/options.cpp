@@ -59,7 +59,7 @@ std::string name_problem(const std::string& utf8) {
 
 using Apply = bool (*)(CliOptions& options, const char* value, std::string& problem);
 
-struct OptionSpec {
+struct KnownOption {
   const char* name;
   bool takes_value;
   bool simulated;  // needs --simulate
@@ -172,7 +172,7 @@ bool apply_seed(CliOptions& options, const char* value, std::string& problem) {
   return true;
 }
 
-const OptionSpec kOptions[] = {
+const KnownOption kOptions[] = {
     {"--name", true, false, Command::Learn, apply_name},
     {"--count", true, false, Command::Play, apply_count},
     {"--output", true, false, Command::Optimise,
@@ -197,39 +197,39 @@ const OptionSpec kOptions[] = {
      [](CliOptions& o, const char* v, std::string&) { return o.sim.output_path = v, true; }},
 };
 
-const OptionSpec* find_option(std::string_view name) {
-  for (const OptionSpec& spec : kOptions)
-    if (name == spec.name) return &spec;
+const KnownOption* find_option(std::string_view name) {
+  for (const KnownOption& known : kOptions)
+    if (name == known.name) return &known;
   return nullptr;
 }
 
-struct CommandSpec {
+struct KnownCommand {
   Command command;
   const char* name;
   const char* arguments;  // the positional arguments after the command, as the usage line names them
   std::size_t argument_count;
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr KnownCommand kCommands[] = {
     {Command::Learn, "learn", "REMOTE.ir", 1},
     {Command::Play, "play", "REMOTE.ir BUTTON", 2},
     {Command::Optimise, "optimise", "REMOTE.ir", 1},
     {Command::Show, "show", "REMOTE.ir", 1},
 };
 
-const CommandSpec* find_command(const char* name) {
+const KnownCommand* find_command(const char* name) {
   if (std::strcmp(name, "optimize") == 0) name = "optimise";
-  for (const CommandSpec& spec : kCommands)
-    if (std::strcmp(name, spec.name) == 0) return &spec;
+  for (const KnownCommand& known : kCommands)
+    if (std::strcmp(name, known.name) == 0) return &known;
   return nullptr;
 }
 
-// The problem with the command's place in the line and the options given, or empty.
-std::string check_combination(const CliOptions& options, const std::vector<const OptionSpec*>& given) {
-  for (const OptionSpec* spec : given) {
-    if (spec->only != Command::None && spec->only != options.command)
-      return std::string(spec->name) + " is an option of " + command_name(spec->only) + " only";
-    if (spec->simulated && !options.sim.enabled) return std::string(spec->name) + " needs --simulate";
+// The problem with an option that does not fit the command or the other options, or empty.
+std::string check_combination(const CliOptions& options, const std::vector<const KnownOption*>& given) {
+  for (const KnownOption* known : given) {
+    if (known->only != Command::None && known->only != options.command)
+      return std::string(known->name) + " is an option of " + command_name(known->only) + " only";
+    if (known->simulated && !options.sim.enabled) return std::string(known->name) + " needs --simulate";
   }
   const SimOptions& sim = options.sim;
   if (!sim.input_path.empty() && !sim.sample_name.empty())
@@ -241,8 +241,8 @@ std::string check_combination(const CliOptions& options, const std::vector<const
 }  // namespace
 
 const char* command_name(Command command) {
-  for (const CommandSpec& spec : kCommands)
-    if (spec.command == command) return spec.name;
+  for (const KnownCommand& known : kCommands)
+    if (known.command == command) return known.name;
   return "";
 }
 
@@ -250,7 +250,7 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
   ParseResult result;
   std::string problem;
   std::vector<const char*> positionals;
-  std::vector<const OptionSpec*> given;
+  std::vector<const KnownOption*> given;
   bool help = false;
   bool version = false;
   bool options_ended = false;
@@ -278,28 +278,28 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
     const std::string_view name =
         equals != nullptr ? std::string_view(argument, static_cast<std::size_t>(equals - argument))
                           : argument;
-    const OptionSpec* spec = find_option(name);
+    const KnownOption* known = find_option(name);
     std::string option_problem;
-    if (spec == nullptr) {
+    if (known == nullptr) {
       option_problem = "unknown option " + std::string(name);
-    } else if (!spec->takes_value && equals != nullptr) {
-      option_problem = std::string(spec->name) + " takes no value";
+    } else if (!known->takes_value && equals != nullptr) {
+      option_problem = std::string(known->name) + " takes no value";
     } else {
       const char* value = equals != nullptr ? equals + 1 : nullptr;
-      if (spec->takes_value && value == nullptr) {
+      if (known->takes_value && value == nullptr) {
         if (i + 1 < argc)
           value = argv[++i];
         else
-          option_problem = std::string(spec->name) + " needs a value";
+          option_problem = std::string(known->name) + " needs a value";
       }
-      if (option_problem.empty() && !spec->apply(options, value, option_problem))
-        option_problem = std::string(spec->name) + ": " + option_problem;
-      given.push_back(spec);
+      if (option_problem.empty() && !known->apply(options, value, option_problem))
+        option_problem = std::string(known->name) + ": " + option_problem;
+      given.push_back(known);
     }
     if (problem.empty()) problem = option_problem;
   }
 
-  const CommandSpec* command = positionals.empty() ? nullptr : find_command(positionals[0]);
+  const KnownCommand* command = positionals.empty() ? nullptr : find_command(positionals[0]);
   options.command = command != nullptr ? command->command : Command::None;
   if (help || version) {
     result.outcome = help ? ParseOutcome::Help : ParseOutcome::Version;
