@@ -1,0 +1,157 @@
+// The whole analysis of a capture on a sample buffer made from the input
+// (see analysis_input.h): every store within its capacity, and a learned key
+// is bits, the one new button and the repeat-code field.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "analysis_input.h"
+#include "capture/bit_slicing.h"
+#include "capture/capture_run.h"
+#include "capture/interval_histogram.h"
+#include "capture/key_selection.h"
+#include "capture/signal_analysis.h"
+#include "fuzz_support.h"
+#include "model/activity_log.h"
+#include "model/button_table.h"
+#include "model/main_window.h"
+#include "model/sample_store.h"
+#include "model/settings.h"
+
+namespace {
+
+using namespace analysis_input;
+
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  std::uint32_t header(std::size_t offset, int bytes) const {
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | byte(offset + static_cast<std::size_t>(i));
+    return value;
+  }
+
+  // The next run length, from the first again after the last; 0 when the input has none.
+  std::uint32_t next_run() {
+    if (size_ <= kHeaderSize) return 0;
+    if (position_ >= size_) position_ = kHeaderSize;
+    std::uint64_t value = 0;
+    for (int shift = 0; position_ < size_ && shift < 35; shift += 7) {
+      const std::uint8_t b = data_[position_++];
+      value |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+      if ((b & 0x80) == 0) break;
+    }
+    return value > kSampleCapacity ? kSampleCapacity : static_cast<std::uint32_t>(value);
+  }
+
+ private:
+  std::uint8_t byte(std::size_t offset) const { return offset < size_ ? data_[offset] : 0; }
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t position_ = kHeaderSize;
+};
+
+void lay_samples(Input& input) {
+  const bool first_dark = (input.header(kFlags, 1) & kFirstRunDark) != 0;
+  const std::uint32_t period = input.header(kCarrierPeriod, 1);
+  const std::uint32_t light_samples = input.header(kCarrierLight, 1);
+  std::uint8_t level = first_dark ? kDark : kLight;
+  std::uint32_t filled = 0;
+  // Runs of length 0 are skipped; a list of little else ends the runs early.
+  for (std::uint32_t reads = 0, empty_runs = 0; filled < kSampleCapacity && empty_runs < 64 &&
+                                                reads < 2 * kSampleCapacity;
+       ++reads) {
+    const std::uint32_t run = input.next_run();
+    if (run == 0) {
+      ++empty_runs;
+      continue;
+    }
+    empty_runs = 0;
+    const std::uint32_t end = run < kSampleCapacity - filled ? filled + run : kSampleCapacity;
+    for (std::uint32_t i = filled; i < end; ++i)
+      SampleBuffer[i] = level == kLight && period > 0 && (i - filled) % period >= light_samples ? kDark : level;
+    filled = end;
+    level = level == kLight ? kDark : kLight;
+  }
+  for (std::uint32_t i = filled; i < kSampleCapacity; ++i) SampleBuffer[i] = level;
+
+  const std::uint32_t noise = input.header(kNoise, 1);
+  std::uint32_t random = input.header(kNoiseSeed, 4) | 1;
+  if (noise == 0) return;
+  for (std::uint32_t i = 0; i < kSampleCapacity; ++i) {
+    random ^= random << 13;
+    random ^= random >> 17;
+    random ^= random << 5;
+    if ((random & 0xFF) < noise) SampleBuffer[i] = SampleBuffer[i] == kLight ? kDark : kLight;
+  }
+}
+
+void set_up(Input& input) {
+  const std::uint32_t flags = input.header(kFlags, 1);
+  reset_settings();
+  settings.NoFill = (flags & kNoFill) != 0 ? 1 : 0;
+  settings.FillerFreqMin = static_cast<std::int32_t>(input.header(kFillerFreqMin, 2));
+  settings.FillerFreqMax = static_cast<std::int32_t>(input.header(kFillerFreqMax, 2));
+  settings.BaudMin = static_cast<std::int32_t>(input.header(kBaudMin, 2));
+  settings.BaudMax = static_cast<std::int32_t>(input.header(kBaudMax, 2));
+  settings.PauseMin = static_cast<std::int8_t>(input.header(kPauseMin, 1));
+  const std::uint32_t rate = input.header(kRate, 4);
+  if ((flags & kRawRateBits) != 0)
+    std::memcpy(&samples_per_second, &rate, sizeof samples_per_second);
+  else
+    samples_per_second = static_cast<float>(rate);
+
+  // As at program start: nothing of an earlier input carries over.
+  samples_per_period = 0;
+  std::memset(key_text, 0, sizeof key_text);
+  std::memset(repeat_key_text, 0, sizeof repeat_key_text);
+  clear_buttons();
+}
+
+bool only_bits(const char* text) { return text[std::strspn(text, "01")] == '\0'; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static HeadlessDialog& window = fuzz::main_dialog();
+  // The analysis leaves its dumps in the current folder.
+  static const bool in_scratch_folder = chdir(fuzz::scratch_folder().c_str()) == 0;
+  FUZZ_CHECK(in_scratch_folder);
+  Input input(data, size);
+  set_up(input);
+  lay_samples(input);
+  sample_count = kSampleCapacity;
+
+  main_window = &window;
+  window.set_text(control::kPrefix, "");
+  window.set_text(control::kSuffix, "");
+  window.set_text(control::kRepeatCode, "");
+  window.list_clear(control::kButtonList);
+  log_clear();
+  if (needs_inversion()) invert_samples();
+  analyse_capture();
+  main_window = nullptr;
+
+  FUZZ_CHECK(window.text(control::kLog).size() <= kLogSize - 1);
+  FUZZ_CHECK(fuzz::terminated_within(Bitstream, kBitstreamSize));
+  FUZZ_CHECK(packet_count >= 0 && packet_count <= kPacketCapacity);
+  for (std::int32_t i = 0; i < packet_count; ++i) {
+    FUZZ_CHECK(fuzz::terminated_within(PacketSet[i], kPacketSize));
+    FUZZ_CHECK(only_bits(PacketSet[i]));
+  }
+  for (std::int32_t bin : IntervalHistogram) FUZZ_CHECK(bin >= 0);
+  FUZZ_CHECK(longest_gap >= 0);
+  FUZZ_CHECK(fuzz::terminated_within(key_text, kKeyTextSize));
+  FUZZ_CHECK(fuzz::terminated_within(repeat_key_text, kKeyTextSize));
+  FUZZ_CHECK(only_bits(key_text) && only_bits(repeat_key_text));
+  if (key_text[0] == '\0') {
+    FUZZ_CHECK(button_count() == 0);
+  } else {
+    FUZZ_CHECK(button_count() == 1 && std::strcmp(button_table.codes[0], key_text) == 0);
+    FUZZ_CHECK(window.items(control::kButtonList).size() == 1);
+    FUZZ_CHECK(window.list_selection(control::kButtonList) == 0);
+    FUZZ_CHECK(window.text(control::kRepeatCode) == repeat_key_text);
+  }
+  return 0;
+}

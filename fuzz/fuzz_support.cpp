@@ -1,0 +1,76 @@
+#include "fuzz_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "app/dialog_templates.h"
+
+namespace fuzz {
+
+namespace {
+
+std::string folder;
+
+void remove_folder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+std::string make_folder() {
+  struct stat info {};
+  const char* base = stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && access("/dev/shm", W_OK) == 0
+                         ? "/dev/shm"
+                         : (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
+  std::string pattern = std::string(base) + "/vantrel-fuzz-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("cannot make the fuzz scratch folder");
+    std::abort();
+  }
+  folder = pattern;
+  std::atexit(remove_folder);
+  return pattern;
+}
+
+class NoBehaviour : public DialogHandler {
+  void on_open(Window&) override {}
+  void on_command(Window&, int, Notification) override {}
+};
+
+}  // namespace
+
+const std::string& scratch_folder() {
+  static const std::string made = make_folder();
+  return made;
+}
+
+std::string scratch_path(const char* name) { return scratch_folder() + "/" + name; }
+
+void write_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || (size > 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0) {
+    std::perror(path.c_str());
+    std::abort();
+  }
+}
+
+HeadlessDialog& main_dialog() {
+  // Kept for the life of the process: the dialog belongs to its system.
+  static HeadlessSystem* system = new HeadlessSystem;
+  static NoBehaviour* behaviour = new NoBehaviour;
+  static HeadlessDialog& dialog = system->open(kMainWindowTemplate, *behaviour);
+  return dialog;
+}
+
+bool terminated_within(const char* text, std::size_t size) { return std::memchr(text, '\0', size) != nullptr; }
+
+void fail(const char* file, int line, const char* what) {
+  std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
+  std::abort();
+}
+
+}  // namespace fuzz

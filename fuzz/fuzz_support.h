@@ -1,0 +1,29 @@
+// What the fuzz targets share: a scratch folder of the process's own, the main
+// window on the headless backend, and a check that stops the run with a message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "windowing/headless/headless.h"
+
+namespace fuzz {
+
+// A folder of this process's own (in memory where the machine has /dev/shm),
+// made on first use and removed at exit. Absolute, without a trailing "/".
+const std::string& scratch_folder();
+std::string scratch_path(const char* name);
+void write_file(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+// The main window's dialog (130) without its behaviour, opened once.
+HeadlessDialog& main_dialog();
+
+// True when text holds a terminator within its first size bytes.
+bool terminated_within(const char* text, std::size_t size);
+
+[[noreturn]] void fail(const char* file, int line, const char* what);
+
+}  // namespace fuzz
+
+#define FUZZ_CHECK(condition) ((condition) ? static_cast<void>(0) : fuzz::fail(__FILE__, __LINE__, #condition))
