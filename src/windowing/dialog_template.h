@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 enum class ControlKind {
   Button,
@@ -54,6 +55,17 @@ struct DialogTemplate {
   const ControlTemplate* controls;  // in tab order
   int control_count;
 };
+
+// The radio group of radio button id: the run of radio buttons around it in
+// tab order, broken by any other kind of control or by a control that starts a
+// group. Indices [first, end) of the template's controls; empty without id.
+struct ControlRange {
+  int first, end;
+};
+ControlRange radio_group_of(const DialogTemplate& dialog, int id);
+
+// The order of a sorted list: case-insensitive for ASCII letters, bytes otherwise.
+bool list_sorts_before(std::string_view a, std::string_view b);
 
 // Icon resources, which icon controls name by number in their text ("107").
 // The program registers its icons at start; a backend looks them up to draw.

@@ -23,17 +23,6 @@ bool is_edit(ControlKind kind) {
   return kind == ControlKind::Edit || kind == ControlKind::MultiLineEdit;
 }
 
-// The order of a sorted list: case-insensitive for ASCII letters, bytes otherwise.
-bool sorts_before(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto fold = [](char c) {
-      auto u = static_cast<unsigned char>(c);
-      return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
-    };
-    return fold(x) < fold(y);
-  });
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- HeadlessDialog
@@ -104,7 +93,7 @@ void HeadlessDialog::list_add(int id, const char* text) {
     Control& c = control(id);
     std::string entry(text);
     if (c.style & kStyleSorted) {
-      auto at = std::upper_bound(c.items.begin(), c.items.end(), entry, sorts_before);
+      auto at = std::upper_bound(c.items.begin(), c.items.end(), entry, list_sorts_before);
       const int index = static_cast<int>(at - c.items.begin());
       c.items.insert(at, std::move(entry));
       if (c.selection >= index) ++c.selection;
@@ -225,20 +214,9 @@ void HeadlessDialog::type(int id, std::string_view text) {
 }
 
 void HeadlessDialog::mark_radio(int id) {
-  // The radio group: the run of radio buttons around id in tab order, broken by
-  // any other kind of control or by a control that starts a group.
-  int at = -1;
-  for (int i = 0; i < dialog_.control_count; ++i)
-    if (dialog_.controls[i].id == id) at = i;
-  int first = at;
-  while (first > 0 && dialog_.controls[first - 1].kind == ControlKind::RadioButton &&
-         !(dialog_.controls[first].style & kStyleGroupStart))
-    --first;
-  for (int i = first; i < dialog_.control_count; ++i) {
-    const ControlTemplate& t = dialog_.controls[i];
-    if (t.kind != ControlKind::RadioButton || (i > first && (t.style & kStyleGroupStart))) break;
-    control(t.id).checked = (t.id == id);
-  }
+  const ControlRange group = radio_group_of(dialog_, id);
+  for (int i = group.first; i < group.end; ++i)
+    control(dialog_.controls[i].id).checked = (dialog_.controls[i].id == id);
 }
 
 void HeadlessDialog::click(int id) {

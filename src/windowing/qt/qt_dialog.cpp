@@ -563,7 +563,7 @@ void QtDialog::list_add(int id, const char* text) {
       at = 0;
       while (at < list.count()) {
         const QByteArray existing = list.bytes(at);
-        if (sorts_before(entry, std::string_view(existing.constData(),
+        if (list_sorts_before(entry, std::string_view(existing.constData(),
                                                  static_cast<std::size_t>(existing.size()))))
           break;
         ++at;
@@ -668,21 +668,10 @@ bool QtDialog::is_checked(int id) {
 }
 
 void QtDialog::mark_radio(int id) {
-  // The radio group: the run of radio buttons around id in tab order, broken by
-  // any other kind of control or by a control that starts a group.
-  int at = -1;
-  for (int i = 0; i < dialog_.control_count; ++i)
-    if (dialog_.controls[i].id == id) at = i;
-  if (at < 0) return;
-  int first = at;
-  while (first > 0 && dialog_.controls[first - 1].kind == ControlKind::RadioButton &&
-         !(dialog_.controls[first].style & kStyleGroupStart))
-    --first;
-  for (int i = first; i < dialog_.control_count; ++i) {
-    const ControlTemplate& t = dialog_.controls[i];
-    if (t.kind != ControlKind::RadioButton || (i > first && (t.style & kStyleGroupStart))) break;
-    static_cast<QAbstractButton*>(controls_[static_cast<std::size_t>(i)].widget)->setChecked(t.id == id);
-  }
+  const ControlRange group = radio_group_of(dialog_, id);
+  for (int i = group.first; i < group.end; ++i)
+    static_cast<QAbstractButton*>(controls_[static_cast<std::size_t>(i)].widget)
+        ->setChecked(dialog_.controls[i].id == id);
 }
 
 void QtDialog::set_enabled(int id, bool enabled) {

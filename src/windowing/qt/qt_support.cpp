@@ -32,16 +32,6 @@ std::size_t copy_bounded(std::string_view text, char* buffer, std::size_t size) 
   return n;
 }
 
-bool sorts_before(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto fold = [](char c) {
-      auto u = static_cast<unsigned char>(c);
-      return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
-    };
-    return fold(x) < fold(y);
-  });
-}
-
 // ---------------------------------------------------------------- dialog units
 
 QRect DialogMetrics::rect(const ControlTemplate& control) const {

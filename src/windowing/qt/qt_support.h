@@ -22,9 +22,6 @@ std::string to_cp1251(const QString& text);
 // Copies at most size - 1 bytes and terminates (nothing when size is 0).
 std::size_t copy_bounded(std::string_view text, char* buffer, std::size_t size);
 
-// The order of a sorted list: case-insensitive for ASCII letters, bytes otherwise.
-bool sorts_before(std::string_view a, std::string_view b);
-
 // The font of a dialog and its dialog units, as the original platform derives
 // them: the average width of "A".."Z" and "a".."z", and the character height.
 struct DialogMetrics {
