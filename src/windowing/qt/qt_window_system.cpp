@@ -24,6 +24,8 @@ namespace {
 class CallReceiver final : public QObject {
  public:
   bool event(QEvent* event) override {
+    // A posted call was written by another thread: look at it only after the hand-over.
+    { std::lock_guard handover(UiGate::mutex()); }
     if (event->type() != UiCallEvent::type()) return QObject::event(event);
     static_cast<UiCallEvent*>(event)->run();
     return true;
@@ -40,10 +42,11 @@ QtDialog* dialog_of_widget(QObject* object) {
 // original platform; and the focus changes that the logic hears about.
 class InputFilter final : public QObject {
  public:
-  explicit InputFilter(std::function<void(QDialog*)> modal_shown)
-      : modal_shown_(std::move(modal_shown)) {}
+  InputFilter(const QObject* call_receiver, std::function<void(QDialog*)> modal_shown)
+      : call_receiver_(call_receiver), modal_shown_(std::move(modal_shown)) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == call_receiver_) return false;  // calls of other threads, read under their lock
     const QEvent::Type type = event->type();
     if (type == QEvent::Show && watched->isWidgetType()) {
       auto* dialog = dynamic_cast<QDialog*>(static_cast<QWidget*>(watched));
@@ -75,6 +78,7 @@ class InputFilter final : public QObject {
   }
 
  private:
+  const QObject* call_receiver_;
   std::function<void(QDialog*)> modal_shown_;
 };
 
@@ -231,7 +235,8 @@ QtWindowSystem::QtWindowSystem(int& argc, char** argv) : impl_(std::make_unique<
   QApplication::setQuitOnLastWindowClosed(false);  // the programs end when run_dialog returns
   impl_->receiver = std::make_unique<CallReceiver>();
   Impl* impl = impl_.get();
-  impl_->filter = std::make_unique<InputFilter>([impl](QDialog* shown) { impl->modal_shown(shown); });
+  impl_->filter = std::make_unique<InputFilter>(impl_->receiver.get(),
+                                                [impl](QDialog* shown) { impl->modal_shown(shown); });
   impl_->gate->receiver = impl_->receiver.get();
   impl_->gate->ui_thread = std::this_thread::get_id();
   qApp->installEventFilter(impl_->filter.get());

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,17 +17,32 @@
 
 namespace qt_test {
 
-// The application lives as long as the process; every test opens dialogs of its own.
+inline std::unique_ptr<QtWindowSystem>& the_system() {
+  static std::unique_ptr<QtWindowSystem> system;
+  return system;
+}
+
+// One window system for the whole test program, made at first use; every test
+// opens dialogs of its own.
 inline QtWindowSystem& windows() {
   static int argc = 1;
   static char name[] = "test_qt";
   static char* argv[] = {name, nullptr};
-  static QtWindowSystem* system = [] {
+  if (!the_system()) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);  // CMake sets it; a direct run needs it too
-    return new QtWindowSystem(argc, argv);
-  }();
-  return *system;
+    the_system() = std::make_unique<QtWindowSystem>(argc, argv);
+  }
+  return *the_system();
 }
+
+// Ends the window system after the last test, while the rest of the program is
+// still whole, so that the toolkit frees what it holds.
+class WindowSystemEnd : public testing::Environment {
+ public:
+  void TearDown() override { the_system().reset(); }
+};
+inline testing::Environment* const kWindowSystemEnd =
+    testing::AddGlobalTestEnvironment(new WindowSystemEnd);
 
 struct Heard {
   int id;
