@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>

@@ -355,7 +355,8 @@ QStringList qt_name_filters(const char* filter) {
     QString shown = description.trimmed();
     const QString own = QStringLiteral("(%1)").arg(pattern);
     if (shown.endsWith(own)) shown = shown.left(shown.size() - own.size()).trimmed();
-    filters << QStringLiteral("%1 (%2)").arg(shown, patterns.join(QLatin1Char(' ')));
+    const QString qt_patterns = QStringLiteral("(%1)").arg(patterns.join(QLatin1Char(' ')));
+    filters << (shown.isEmpty() ? qt_patterns : shown + QLatin1Char(' ') + qt_patterns);
   }
   return filters;
 }

@@ -54,9 +54,9 @@ class QtWindowSystem final : public WindowSystem {
   // The family and point size chosen for the window, such as "DejaVu Sans, 8 pt".
   std::string dialog_font_name(Window& window);
 
-  // The controls whose caption does not fit the room its control gives it, one
-  // line per control (its id and text, the room and the need in pixels). Empty
-  // when every caption fits.
+  // The texts that do not fit the room their control gives them, as shown now:
+  // captions, and the entries of drop-down lists; one line each (the control's
+  // id and the text, the room and the need in pixels). Empty when all fit.
   std::vector<std::string> captions_that_do_not_fit(Window& window);
 
   // The filter pairs of a file dialog request as the file dialog offers them (UTF-8).
