@@ -3,9 +3,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/about_box.h"
 #include "app/dialog_templates.h"
@@ -153,7 +155,11 @@ void save_as(Window& window, FileChooser& chooser) {
   }
   for (char* c = name; *c != '\0'; ++c)
     if (*c == '/') *c = '_';
-  bounded_copy(chooser.path, sizeof chooser.path, name, sizeof name);
+  // The name is field text in the code page; the dialog proposes a file-system name.
+  const std::string file_name = cp1251_to_utf8(name);
+  std::size_t length = std::min(file_name.size(), sizeof chooser.path - 1);
+  while (length > 0 && length < file_name.size() && (file_name[length] & 0xC0) == 0x80) --length;
+  bounded_copy(chooser.path, sizeof chooser.path, file_name.c_str(), length);
   chooser.choose_save(window);
   char* remote_path = main_window_state.remote_path;
   bounded_copy(remote_path, kRemotePathSize, chooser.path, sizeof chooser.path);

@@ -24,6 +24,8 @@ enum class Notification {
 
 enum class FileDialogKind { Open, Save };
 
+// The names in a file dialog are file-system names (UTF-8 on Linux), not the
+// code-page texts of the controls: they go to the system's file calls as they are.
 struct FileDialogRequest {
   FileDialogKind kind;
   // Description and pattern pairs, each entry NUL-terminated, the whole ended by

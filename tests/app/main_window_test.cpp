@@ -243,6 +243,14 @@ TEST_F(MainWindowTest, TheProposedSaveNameIsCutTo255Characters) {
             std::string(200, 'd') + "_" + std::string(54, 'm'));
 }
 
+TEST_F(MainWindowTest, TheProposedSaveNameIsAFileSystemName) {
+  HeadlessDialog& w = open_main_window();
+  w.type(control::kDeviceClass, "Телевизор"_cp1251);
+  w.type(control::kManufacturer, "Сони"_cp1251);
+  w.click(control::kSaveAs);
+  EXPECT_EQ(system_.file_dialogs().at(0).proposed_name, "Телевизор_Сони_");
+}
+
 TEST_F(MainWindowTest, ACancelledSaveWritesNothingAndForgetsThePath) {
   HeadlessDialog& w = open_main_window();
   add_buttons(1);

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -165,9 +166,9 @@ struct QtWindowSystem::Impl final : DialogHost {
       dialog.selectNameFilter(filters.first());
     }
     // A proposed name with a folder in it starts the dialog in that folder.
-    QString directory = to_qstring(request.initial_directory ? request.initial_directory : "");
+    QString directory = QFile::decodeName(request.initial_directory ? request.initial_directory : "");
     if (directory.isEmpty()) directory = QDir::currentPath();
-    const QString proposed = to_qstring(request.proposed_name ? request.proposed_name : "");
+    const QString proposed = QFile::decodeName(request.proposed_name ? request.proposed_name : "");
     QString name = proposed;
     if (proposed.contains(QLatin1Char('/'))) {
       const QFileInfo info(proposed);
@@ -180,11 +181,10 @@ struct QtWindowSystem::Impl final : DialogHost {
     if (dialog.exec() != QDialog::Accepted) return false;
     const QString chosen = dialog.selectedFiles().value(0);
     if (chosen.isEmpty()) return false;
-    // A path that the code page cannot spell, or that the buffer cannot hold,
-    // would name another file: it is no choice.
-    const std::string bytes = to_cp1251(chosen);
-    if (to_qstring(bytes) != chosen || bytes.size() + 1 > size) return false;
-    copy_bounded(bytes, path, size);
+    // A path that the buffer cannot hold would name another file: it is no choice.
+    const QByteArray bytes = QFile::encodeName(chosen);
+    if (static_cast<std::size_t>(bytes.size()) + 1 > size) return false;
+    copy_bounded(bytes.toStdString(), path, size);
     return true;
   }
 

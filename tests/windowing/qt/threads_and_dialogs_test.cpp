@@ -14,6 +14,7 @@
 #include "support/test_env.h"
 
 using namespace qt_test;
+using vantrel_test::file_exists;
 using vantrel_test::scratch_dir;
 using vantrel_test::write_file;
 using N = Notification;
@@ -191,6 +192,15 @@ TEST_F(QtFileDialogTest, SaveTakesANewOrAnExistingNameWithoutAsking) {
   // A folder in the proposed name is where the dialog starts.
   EXPECT_TRUE(run(FileDialogKind::Save, "./sub/TV_Video__RC 5"));
   EXPECT_EQ(std::string(path_), folder_ + "/sub/TV_Video__RC 5");
+}
+
+TEST_F(QtFileDialogTest, NamesAreFileSystemNamesNotCodePageTexts) {
+  // A Russian file name on a UTF-8 file system comes back as the bytes that open it.
+  const std::string russian = "Пульт.ir";
+  write_file(folder_ + "/" + russian, "[General]\r\n");
+  EXPECT_TRUE(run(FileDialogKind::Open, russian.c_str()));
+  EXPECT_EQ(std::string(path_), folder_ + "/" + russian);
+  EXPECT_TRUE(file_exists(path_));
 }
 
 TEST_F(QtFileDialogTest, APathTheBufferCannotHoldIsNoChoice) {
