@@ -16,7 +16,8 @@ namespace analysis_input {
 enum Flags : std::uint8_t {
   kNoFill = 1,
   kFirstRunDark = 2,
-  kRawRateBits = 4,  // the rate is a float's bits rather than whole samples per second
+  kRawRateBits = 4,   // the rate is a float's bits rather than whole samples per second
+  kSignedBounds = 8,  // the four frequency bounds are signed, as a settings file may give them
 };
 
 // Offsets into the header; 16-bit and 32-bit values are little-endian.

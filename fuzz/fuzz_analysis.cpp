@@ -91,10 +91,15 @@ void set_up(Input& input) {
   const std::uint32_t flags = input.header(kFlags, 1);
   reset_settings();
   settings.NoFill = (flags & kNoFill) != 0 ? 1 : 0;
-  settings.FillerFreqMin = static_cast<std::int32_t>(input.header(kFillerFreqMin, 2));
-  settings.FillerFreqMax = static_cast<std::int32_t>(input.header(kFillerFreqMax, 2));
-  settings.BaudMin = static_cast<std::int32_t>(input.header(kBaudMin, 2));
-  settings.BaudMax = static_cast<std::int32_t>(input.header(kBaudMax, 2));
+  const auto bound = [&](std::size_t offset) {
+    const std::uint32_t value = input.header(offset, 2);
+    return (flags & kSignedBounds) != 0 ? static_cast<std::int32_t>(static_cast<std::int16_t>(value))
+                                        : static_cast<std::int32_t>(value);
+  };
+  settings.FillerFreqMin = bound(kFillerFreqMin);
+  settings.FillerFreqMax = bound(kFillerFreqMax);
+  settings.BaudMin = bound(kBaudMin);
+  settings.BaudMax = bound(kBaudMax);
   settings.PauseMin = static_cast<std::int8_t>(input.header(kPauseMin, 1));
   const std::uint32_t rate = input.header(kRate, 4);
   if ((flags & kRawRateBits) != 0)
