@@ -3,7 +3,8 @@
 # number of seconds (default 60), several at once, then prints the executions
 # of every target. Stops with an error when a target finds a crash; its input
 # is left in build/fuzz/findings/<target>/.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]     JOBS=n runs n targets at a time (default 4)
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     JOBS=n runs n targets at a time (default 4);
+#   FUZZ_OPTIONS adds libFuzzer options, such as -max_len=20000
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -32,7 +33,7 @@ run_one() {
   local corpus="$root/build/fuzz/corpus/$short" findings="$root/build/fuzz/findings/$name"
   mkdir -p "$corpus" "$findings"
   "$bin/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$corpus" "$root/fuzz/corpus/$short" >"$root/build/fuzz/$name.log" 2>&1
+    -artifact_prefix="$findings/" ${FUZZ_OPTIONS:-} "$corpus" "$root/fuzz/corpus/$short" >"$root/build/fuzz/$name.log" 2>&1
 }
 
 pids=()
