@@ -77,10 +77,12 @@ void analyse_capture() {
   std::int32_t rate = whole_samples_per_second();
   estimate_within_rates(PulseStart, rate, settings.FillerFreqMax, settings.FillerFreqMin);
 
-  const float pause_ms = static_cast<float>(longest_gap) / samples_per_second * 1000.0f;
+  // The quotient is kept in single precision; its thousandfold is not rounded again.
+  const float pause_s = static_cast<float>(longest_gap) / samples_per_second;
+  const double pause_ms = static_cast<double>(pause_s) * 1000.0;
   const double filler = settings.NoFill ? kNoFillCarrierHz : static_cast<double>(measured_frequency);
   log_format(" filler=%0.2f hz (~%d samples), pause=%0.3f millisec\r\n", filler, samples_per_period,
-             static_cast<double>(pause_ms));
+             pause_ms);
 
   if (settings.NoFill) samples_per_period = kNoFillCarrierPeriod;
   remove_carrier();

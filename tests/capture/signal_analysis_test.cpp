@@ -154,6 +154,28 @@ TEST_F(AnalyseCaptureTest, AZeroBoundEndsItsEstimateWithoutEdges) {
   }
 }
 
+TEST_F(AnalyseCaptureTest, ThePauseIsTheLongestGapInMillisecondsToTheThirdDecimal) {
+  // The gap over the rate is held in single precision, its thousandfold is not
+  // rounded again: 700029 samples at 700000 samples/s are 1000.0414... ms.
+  struct Case {
+    std::uint32_t gap;
+    const char* pause;
+  } cases[] = {
+      {999, "pause=1.427 millisec\r\n"},
+      {700029, "pause=1000.041 millisec\r\n"},
+      {700279, "pause=1000.399 millisec\r\n"},
+  };
+  for (const Case& c : cases) {
+    window().set_text(1027, "");
+    capture_test::lay_pulse_starts({c.gap});
+    analyse_capture();
+    const std::string first_line = log().substr(0, log().find("\r\n") + 2);
+    const std::string expected = c.pause;
+    ASSERT_GE(first_line.size(), expected.size()) << c.gap;
+    EXPECT_EQ(first_line.substr(first_line.size() - expected.size()), expected) << c.gap;
+  }
+}
+
 TEST_F(AnalyseCaptureTest, ABitClockOfOneHertzPassesAndLessFindsNoData) {
   // At 1000 samples/s, light and dark runs of 1000 samples, or of 1000 and
   // 1020 averaged into 0.99 Hz; no carrier bound, so no carrier is removed.
