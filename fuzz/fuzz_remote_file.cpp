@@ -16,7 +16,7 @@ constexpr int kHeaderFields[] = {control::kFiller,      control::kDataClock,    
                                  control::kPrefix,      control::kSuffix,       control::kRepeatCode,
                                  control::kDeviceClass, control::kManufacturer, control::kModel,
                                  control::kComment};
-constexpr std::size_t kSavedValueLength = 255;  // header values are written with at most this many
+constexpr std::size_t kSavedValueLength = 255;  // other header values are written with at most this many
 constexpr std::size_t kValueSizeForCheck = 1024;
 
 struct Remote {
@@ -72,7 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   load_remote_file(saved_path, window);
 
   const Remote again = remote_now(window);
-  for (std::size_t i = 0; i < std::size(kHeaderFields); ++i) FUZZ_CHECK(again.fields[i] == as_saved(loaded.fields[i], kSavedValueLength));
+  for (std::size_t i = 0; i < std::size(kHeaderFields); ++i) {
+    // The code texts come back whole, as the codes depend on them.
+    const int id = kHeaderFields[i];
+    const bool code_text = id == control::kPrefix || id == control::kSuffix || id == control::kRepeatCode;
+    FUZZ_CHECK(again.fields[i] == as_saved(loaded.fields[i], code_text ? kCodeSize - 1 : kSavedValueLength));
+  }
   FUZZ_CHECK(again.count == loaded.count);
   for (std::int32_t i = 0; i < loaded.count; ++i) {
     FUZZ_CHECK(again.names[i] == as_saved(loaded.names[i], kNameSize - 1));

@@ -19,23 +19,24 @@ struct HeaderField {
   Section section;
   const char* key;
   int control;
+  bool code_text;  // written whole, up to 1023 characters, as the codes depend on it
 };
 
 // The ten header values, in the order they are written.
 constexpr HeaderField kHeaderFields[] = {
-    {Section::General, "Filler", control::kFiller},
-    {Section::General, "DataClock", control::kDataClock},
-    {Section::General, "Repeat", control::kPacketCount},
-    {Section::General, "Prefix", control::kPrefix},
-    {Section::General, "Suffix", control::kSuffix},
-    {Section::General, "RepeatCode", control::kRepeatCode},
-    {Section::Device, "Class", control::kDeviceClass},
-    {Section::Device, "Manufacturer", control::kManufacturer},
-    {Section::Device, "Model", control::kModel},
-    {Section::Device, "Comment", control::kComment},
+    {Section::General, "Filler", control::kFiller, false},
+    {Section::General, "DataClock", control::kDataClock, false},
+    {Section::General, "Repeat", control::kPacketCount, false},
+    {Section::General, "Prefix", control::kPrefix, true},
+    {Section::General, "Suffix", control::kSuffix, true},
+    {Section::General, "RepeatCode", control::kRepeatCode, true},
+    {Section::Device, "Class", control::kDeviceClass, false},
+    {Section::Device, "Manufacturer", control::kManufacturer, false},
+    {Section::Device, "Model", control::kModel, false},
+    {Section::Device, "Comment", control::kComment, false},
 };
 
-constexpr std::size_t kHeaderValueSize = 256;  // header values are written with at most 255 characters
+constexpr std::size_t kHeaderValueSize = 256;  // other header values are written with at most 255 characters
 constexpr const char kExtension[] = ".ir";
 
 struct SectionName {
@@ -71,14 +72,16 @@ void save_remote_file(char* path, Window& window) {
   AtomicFile file;
   atomic_begin(file, path);
   Section section = Section::None;
-  char value[kHeaderValueSize];
+  char value[kCodeSize];
   for (const HeaderField& field : kHeaderFields) {
     if (field.section != section) {
       if (section != Section::None) atomic_write(file, "\r\n", 2);
       atomic_print(file, "%s\r\n", section_line(section = field.section));
     }
-    window.get_text(field.control, value, sizeof value);
-    atomic_print(file, "%s=%s\r\n", field.key, value);
+    window.get_text(field.control, value, field.code_text ? sizeof value : kHeaderValueSize);
+    atomic_print(file, "%s=", field.key);
+    atomic_write(file, value, std::strlen(value));
+    atomic_write(file, "\r\n", 2);
   }
   atomic_print(file, "\r\n%s\r\n", section_line(Section::Buttons));
   char name[kNameSize];

@@ -7,10 +7,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "capture/key_selection.h"
 #include "model/button_list.h"
 #include "model/text.h"
+#include "notation/code_notation.h"
 #include "reliability_fixture.h"
 #include "sim/sample_remotes.h"
 #include "storage/settings_file.h"
@@ -209,4 +211,30 @@ TEST_F(SaveFaultTest, ASaveCutShortByAFullDiskLeavesTheOldFileOrTheNewOneWhole) 
       EXPECT_TRUE(only_these_in(scratch_dir(), {"new.ir", "remote.ir", "vantrel.ini"}));
     }
   }
+}
+
+TEST_F(SaveFaultTest, AnOptimisedRemoteSavesPrefixSuffixAndRepeatCodeWholeSoItsCodesComeBack) {
+  HeadlessDialog& w = open_main_window();
+  std::string start;
+  for (int i = 0; i < 400; ++i) start += (i * 7 % 3 == 0) ? '1' : '0';
+  const std::string end = std::string(300, '0') + "1";
+  const std::vector<std::string> codes = {start + "1" + end, start + "01" + end, start + "001" + end};
+  for (const std::string& code : codes) add_button("key", code.c_str());
+  const std::string repeat_code = start + end;
+  w.type(control::kRepeatCode, repeat_code);
+  settings.PrefixSuffix = 1;
+  w.click(control::kOptimize);
+  ASSERT_GT(w.text(control::kPrefix).size(), 255u);
+  ASSERT_GT(w.text(control::kSuffix).size(), 255u);
+
+  save_as(scratch_dir() + "/long.ir");
+  for (int id : {control::kPrefix, control::kSuffix, control::kRepeatCode}) w.set_text(id, "");
+  load(scratch_dir() + "/long.ir");
+  ASSERT_EQ(button_count(), 3);
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    char bits[kCodeSize];
+    expand_code(button_table.codes[i], bits);
+    EXPECT_EQ(bits, codes[i]) << "button " << i;
+  }
+  EXPECT_EQ(w.text(control::kRepeatCode), repeat_code);
 }
