@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "model/dump_file.h"
-#include "capture/interval_histogram.h"
+#include "capture/edge_scan.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 
@@ -16,18 +16,11 @@ void slice_bits(std::int32_t samples_per_bit) {
   std::size_t length = 0;
   // A period below one sample would divide by zero; such an envelope gives no bits.
   if (samples_per_bit >= 1) {
-    std::int32_t run = 0;
-    for (std::uint32_t i = 0; i + 1 < kSampleCapacity; ++i) {
-      if (!is_edge(SampleBuffer[i], SampleBuffer[i + 1], AnyChange)) {
-        ++run;
-        continue;
-      }
+    for_each_edge(AnyChange, [&](std::uint32_t i, std::int32_t run) {
       const char bit = SampleBuffer[i] == kLight ? '1' : '0';
-      for (std::int32_t n = (samples_per_bit / 2 + run) / samples_per_bit;
-           n > 0 && length + 1 < kBitstreamSize; --n)
+      for (std::int32_t n = (samples_per_bit / 2 + run) / samples_per_bit; n > 0 && length + 1 < kBitstreamSize; --n)
         Bitstream[length++] = bit;
-      run = 0;
-    }
+    });
   }
   write_dump("ir_data.bitstream.txt", Bitstream, length);
 }

@@ -1,5 +1,6 @@
 #include "capture/interval_histogram.h"
 
+#include "capture/edge_scan.h"
 #include "model/sample_store.h"
 
 std::int32_t IntervalHistogram[kHistogramBins];
@@ -25,17 +26,23 @@ void clear_clock_estimate() {
 
 namespace {
 
+// Run values too long for a bin, kept for the averaging: a run of 2048 or more
+// spans that many samples, so the buffer holds at most this many of them.
+constexpr std::uint32_t kLongRunCapacity = kSampleCapacity / kHistogramBins + 1;
+std::int32_t long_runs[kLongRunCapacity];
+std::uint32_t long_run_count = 0;
+
+// One pass over the buffer: the histogram, the longest run and the runs past it.
 void build_histogram(EdgeMode mode) {
-  std::int32_t run = 0;
-  for (std::uint32_t i = 0; i + 1 < kSampleCapacity; ++i) {
-    if (!is_edge(SampleBuffer[i], SampleBuffer[i + 1], mode)) {
-      ++run;
-      continue;
+  long_run_count = 0;
+  for_each_edge(mode, [](std::uint32_t, std::int32_t run) {
+    if (run < kHistogramBins) {
+      ++IntervalHistogram[run];
+    } else if (long_run_count < kLongRunCapacity) {
+      long_runs[long_run_count++] = run;
     }
-    if (run < kHistogramBins) ++IntervalHistogram[run];
     if (run >= longest_gap) longest_gap = run;
-    run = 0;
-  }
+  });
 }
 
 // The bin inside the window with the largest count-to-index ratio, the lowest
@@ -53,23 +60,26 @@ void choose_period(std::int32_t min_bin, std::int32_t max_bin) {
   }
 }
 
-void average_near_period(EdgeMode mode) {
+// The mean of the run values within a quarter period of the period: of every
+// edge of the buffer, read from the histogram and the long runs.
+void average_near_period() {
   const std::int32_t period = samples_per_period;
   const std::int32_t tolerance = period / 4;
+  const auto near = [&](std::int64_t run) {
+    const std::int64_t deviation = run - period;
+    return (deviation < 0 ? -deviation : deviation) < tolerance;
+  };
   std::int64_t sum = 0;
   std::int64_t k = 0;
-  std::int32_t run = 0;
-  for (std::uint32_t i = 0; i + 1 < kSampleCapacity; ++i) {
-    if (!is_edge(SampleBuffer[i], SampleBuffer[i + 1], mode)) {
-      ++run;
-      continue;
-    }
-    const std::int64_t deviation = static_cast<std::int64_t>(run) - period;
-    if ((deviation < 0 ? -deviation : deviation) < tolerance) {
-      sum += run;
-      ++k;
-    }
-    run = 0;
+  for (std::int32_t run = 0; run < kHistogramBins; ++run) {
+    if (IntervalHistogram[run] == 0 || !near(run)) continue;
+    sum += static_cast<std::int64_t>(run) * IntervalHistogram[run];
+    k += IntervalHistogram[run];
+  }
+  for (std::uint32_t i = 0; i < long_run_count; ++i) {
+    if (!near(long_runs[i])) continue;
+    sum += long_runs[i];
+    ++k;
   }
   if (k == 0) {
     measured_frequency = 0.0f;
@@ -88,5 +98,5 @@ void estimate_clock(EdgeMode mode, std::int32_t min_bin, std::int32_t max_bin) {
   clear_clock_estimate();
   build_histogram(mode);
   choose_period(min_bin, max_bin);
-  average_near_period(mode);
+  average_near_period();
 }

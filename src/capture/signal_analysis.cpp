@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
+#include "capture/edge_scan.h"
 #include "capture/interval_histogram.h"
 #include "capture/key_selection.h"
 #include "model/activity_log.h"
@@ -57,20 +59,15 @@ void store_learned_key(Window& window, double filler, double clock) {
 void remove_carrier() {
   const std::int64_t join_limit = static_cast<std::int64_t>(kBurstJoinPeriods) * samples_per_period;
   std::uint32_t fill_start = 0;
-  std::int64_t gap = 0;
-  for (std::uint32_t i = 0; i + 1 < kSampleCapacity; ++i) {
-    if (SampleBuffer[i] != 0 && SampleBuffer[i + 1] == 0) {
-      if (gap > join_limit) {
-        fill_start = i;
-      } else {
-        for (std::uint32_t j = fill_start; j <= i; ++j) SampleBuffer[j] = kLight;
-        fill_start = i + 1;
-      }
-      gap = 0;
+  // The fill of each edge ends at that edge, so it never reaches a pair not yet looked at.
+  for_each_edge(PulseStart, [&](std::uint32_t i, std::int32_t gap) {
+    if (gap > join_limit) {
+      fill_start = i;
     } else {
-      ++gap;
+      std::memset(SampleBuffer + fill_start, kLight, i - fill_start + 1);
+      fill_start = i + 1;
     }
-  }
+  });
 }
 
 void analyse_capture() {
