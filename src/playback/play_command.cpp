@@ -17,13 +17,6 @@ void play_selected_button(Window& window) {
   const auto data_clock = static_cast<std::int32_t>(window.get_number(control::kDataClock));
   sample_count = 0;
   const auto count = static_cast<std::int32_t>(window.get_number(control::kPacketCount));
-  for (std::int32_t copy = 0; copy < count; ++copy) {
-    const std::uint32_t before = sample_count;
-    synthesize_code(bits, filler, data_clock);
-    append_pause(25);
-    // A copy that added nothing (a full buffer, or nothing to add) means every later
-    // copy adds nothing too; its dump already holds what they would write.
-    if (sample_count == before) break;
-  }
+  synthesize_copies(bits, filler, data_clock, count);
   transmit_samples();
 }

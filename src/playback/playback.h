@@ -15,6 +15,12 @@ void synthesize_code(const char* bits, std::int32_t filler, std::int32_t data_cl
 // Appends idle samples for the given time; what does not fit is dropped.
 void append_pause(std::int32_t milliseconds);
 
+// What the play command lays out: copies of bits one after another from index
+// sample_count on, each as synthesize_code gives it (the dump rewritten after
+// it) and followed by a 25 ms pause. Every copy starts its carrier and its bit
+// clock afresh, so the copies after the first are the first one repeated.
+void synthesize_copies(const char* bits, std::int32_t filler, std::int32_t data_clock, std::int32_t copies);
+
 // The play command: shows the selected button, expands its code with the
 // prefix and suffix, synthesises it as many times as the packet-count field
 // says (25 ms after each copy) and sends the whole waveform. Returns when the
