@@ -91,9 +91,11 @@ void transmit_samples() {
   const std::uint8_t idle = line_masks.mcr_idle;
   const std::uint8_t light = static_cast<std::uint8_t>(idle ^ line_masks.mcr_toggle);
   // A sample of 0 is light; TxInverted makes every non-zero sample light instead.
+  // Both values are chosen here, so that the loop is one test and one write.
   const bool inverted = settings.TxInverted != 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    machine_ops.write_port(control_port, (SampleBuffer[i] == kLight) != inverted ? light : idle);
-  }
+  const std::uint8_t for_zero = inverted ? idle : light;
+  const std::uint8_t for_other = inverted ? light : idle;
+  for (std::uint32_t i = 0; i < count; ++i)
+    machine_ops.write_port(control_port, SampleBuffer[i] == 0 ? for_zero : for_other);
   machine_ops.write_port(control_port, idle);
 }
