@@ -91,13 +91,16 @@ class LedWatcher {
   LedWatcher(QtWindowSystem& system, Window& window, VirtualRemoteHandler& handler)
       : system_(system), window_(window), handler_(handler), thread_([this] { run(); }) {}
 
-  // Stops the watcher, letting the user-interface thread carry out a call it waits on.
+  // Stops the watcher. One that is between its looks ends by itself and is
+  // waited for here; one inside a window call needs the user-interface thread
+  // to carry that call out first.
   void stop() {
     {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       stopping_ = true;
+      wake_.notify_all();
+      if (!in_window_call_) wake_.wait(lock, [this] { return finished_.load(); });
     }
-    wake_.notify_all();
     system_.process_events_until([this] { return finished_.load(); }, 5000);
     if (finished_) thread_.join();
     else thread_.detach();
@@ -107,6 +110,7 @@ class LedWatcher {
   void run() {
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) {
+      in_window_call_ = true;
       lock.unlock();
       window_.on_ui_thread([this] {
         if (!placed_ && main_window != nullptr) {
@@ -116,8 +120,10 @@ class LedWatcher {
         handler_.tick(window_);
       });
       lock.lock();
+      in_window_call_ = false;
     }
     finished_ = true;
+    wake_.notify_all();
   }
 
   QtWindowSystem& system_;
@@ -127,6 +133,7 @@ class LedWatcher {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool in_window_call_ = false;
   std::atomic<bool> finished_{false};
   std::thread thread_;
 };
