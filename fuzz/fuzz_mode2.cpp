@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "sim/mode2.h"
+#include "signal/mode2.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = fuzz::scratch_path("in.mode2");

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "sim/sim_adapter.h"
-#include "sim/timing.h"
+#include "signal/timing.h"
 #include "windowing/window.h"
 
 // A press recorded in a timing file, offered before the built-in buttons.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sim/timing.h"
+#include "signal/timing.h"
 
 struct SampleButton {
   const char* name;      // such as "nec-power", "rc5-volume-up", "sony-mute"

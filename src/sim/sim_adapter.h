@@ -8,7 +8,7 @@
 
 #include "model/settings.h"
 #include "sim/sample_remotes.h"
-#include "sim/timing.h"
+#include "signal/timing.h"
 
 struct SimConfig {
   double read_cost_s = 1.0 / 700000;   // virtual time of one status-register read

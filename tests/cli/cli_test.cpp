@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/mode2.h"
+#include "signal/mode2.h"
 #include "sim/sample_remotes.h"
-#include "sim/timing.h"
+#include "signal/timing.h"
 #include "support/test_env.h"
 #include "windowing/cp1251.h"
 

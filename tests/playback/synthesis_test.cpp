@@ -214,3 +214,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
+
+#include "signal/code_layout.h"
+#include "signal/envelope.h"
+
+namespace {
+
+// The layout the self-check and the decoders rely on is the synthesis itself.
+TEST(Synthesis, LaysOutBitsAsTheCodeLayoutSays) {
+  samples_per_second = 700000.0f;
+  for (const std::int32_t data_clock : {1000, 1200, 1785, 7092, 38888, 900000}) {
+    sample_count = 0;
+    synthesize_code("0011100101000", 0, data_clock);  // Filler 0: marks are steady light
+    static TimingSequence sent;
+    envelope_to_timings(std::span(SampleBuffer, sample_count), samples_per_second, sent);
+    static TimingSequence laid_out;
+    ASSERT_TRUE(lay_out_bits("0011100101000", data_clock, samples_per_second, 0, laid_out));
+    ASSERT_EQ(laid_out.count, 6u) << data_clock;
+    // The final zeros are a space the envelope cannot see the end of.
+    EXPECT_EQ(sent.count, 5u) << data_clock;
+    for (std::uint32_t i = 0; i < sent.count; ++i)
+      EXPECT_NEAR(sent.durations_us[i], laid_out.durations_us[i], 1.0) << data_clock << " entry " << i;
+  }
+}
+
+}  // namespace

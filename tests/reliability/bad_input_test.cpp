@@ -9,7 +9,7 @@
 
 #include "model/button_list.h"
 #include "reliability_fixture.h"
-#include "sim/mode2.h"
+#include "signal/mode2.h"
 #include "storage/settings_file.h"
 
 using reliability_test::ReliabilityTest;

@@ -13,9 +13,9 @@
 #include "app/main_window.h"
 #include "app/virtual_remote.h"
 #include "model/main_window.h"
-#include "sim/mode2.h"
+#include "signal/mode2.h"
 #include "sim/sim_adapter.h"
-#include "sim/timing.h"
+#include "signal/timing.h"
 #include "windowing/qt/qt_window_system.h"
 
 namespace {

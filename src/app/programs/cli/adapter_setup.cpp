@@ -4,10 +4,10 @@
 
 #include "model/settings.h"
 #include "port/hardware_ops.h"
-#include "sim/mode2.h"
+#include "signal/mode2.h"
 #include "sim/sample_remotes.h"
 #include "sim/sim_adapter.h"
-#include "sim/timing.h"
+#include "signal/timing.h"
 #include "window_session.h"
 
 namespace {

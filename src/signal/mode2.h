@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "sim/timing.h"
+#include "signal/timing.h"
 
 // Reads a mode2 file. Comments ("#..."), "timeout N", "code ..." and blank
 // lines are skipped; a space before the first pulse is dropped and runs of the

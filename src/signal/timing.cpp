@@ -1,4 +1,4 @@
-#include "sim/timing.h"
+#include "signal/timing.h"
 
 bool timing_append(TimingSequence& sequence, bool mark, std::uint32_t duration_us) {
   if (duration_us == 0) return true;
@@ -17,4 +17,8 @@ std::uint64_t timing_total_us(const TimingSequence& sequence) {
   std::uint64_t total = 0;
   for (std::uint32_t i = 0; i < sequence.count && i < kMaxTimings; ++i) total += sequence.durations_us[i];
   return total;
+}
+
+std::uint32_t timing_mark_count(std::span<const std::uint32_t> durations_us) {
+  return static_cast<std::uint32_t>((durations_us.size() + 1) / 2);
 }

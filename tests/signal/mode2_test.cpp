@@ -1,4 +1,4 @@
-#include "sim/mode2.h"
+#include "signal/mode2.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,35 @@
+#include "signal/compare.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "signal/timing.h"
+
+TimingDeviation compare_timings(std::span<const std::uint32_t> expected, std::span<const std::uint32_t> actual,
+                                TimingTolerance tolerance) {
+  TimingDeviation result{timing_mark_count(expected), timing_mark_count(actual), -1, 0, 0, false};
+  const std::size_t common = std::min(expected.size(), actual.size());
+  double worst_share = -1;
+  bool every_entry_matches = true;
+  for (std::size_t i = 0; i < common; ++i) {
+    const double want = expected[i];
+    const double miss = std::fabs(static_cast<double>(actual[i]) - want);
+    const double allowed = std::max(tolerance.fraction * want, tolerance.slack_us);
+    const double share = allowed > 0 ? miss / allowed : (miss > 0 ? INFINITY : 0);
+    if (share > 1) every_entry_matches = false;
+    if (share > worst_share) {
+      worst_share = share;
+      result.worst_index = static_cast<std::int32_t>(i);
+      result.worst_us = miss;
+      result.worst_percent = want > 0 ? 100.0 * miss / want : 0;
+    }
+  }
+  result.within = every_entry_matches && result.expected_marks == result.actual_marks &&
+                  expected.size() == actual.size();
+  return result;
+}
+
+std::span<const std::uint32_t> without_final_gap(std::span<const std::uint32_t> durations_us) {
+  if (!durations_us.empty() && durations_us.size() % 2 == 0) return durations_us.first(durations_us.size() - 1);
+  return durations_us;
+}

@@ -1,0 +1,33 @@
+// Comparing two timing sequences entry by entry within a tolerance: the
+// self-check of a learned code, and the judge of the tests.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// An entry matches when it misses by at most this fraction of the expected
+// duration or by slack_us, whichever is more.
+struct TimingTolerance {
+  double fraction;
+  double slack_us;
+};
+
+// What a receiver forgives: a quarter of each duration, and never less than 100 us.
+inline constexpr TimingTolerance kReceiverTolerance{0.25, 100.0};
+
+struct TimingDeviation {
+  std::uint32_t expected_marks;
+  std::uint32_t actual_marks;
+  std::int32_t worst_index;  // the entry nearest to failing (or failing most); -1 when none was compared
+  double worst_us;           // how far it misses
+  double worst_percent;      // ... in percent of its expected duration
+  bool within;               // the marks agree in number and every entry matches
+};
+
+// Compares the entries the two have in common and counts their marks. The
+// worst entry is the one whose miss is largest against what it is allowed.
+TimingDeviation compare_timings(std::span<const std::uint32_t> expected, std::span<const std::uint32_t> actual,
+                                TimingTolerance tolerance);
+
+// The entries without a final space: a frame without the gap that follows it.
+std::span<const std::uint32_t> without_final_gap(std::span<const std::uint32_t> durations_us);

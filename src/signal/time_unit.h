@@ -1,0 +1,34 @@
+// The time unit that fits a set of frames: the largest unit of which every
+// mark and space is close to a whole multiple. A code is bits at one unit, so
+// this is the DataClock at which learned or imported timings play at their
+// own lengths. Shared by the adaptive analysis and every import.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+struct TimeUnitLimits {
+  double shortest_unit_us;  // what the sample rate can resolve
+  double tolerance;         // a duration may miss its multiple by this fraction of itself...
+  double slack_us;          // ... or by this many microseconds, whichever is more
+};
+
+// The tolerances tried in turn, tightest first: a coarser unit is accepted
+// only where no finer one keeps a frame short enough.
+inline constexpr double kTimeUnitTolerances[] = {0.05, 0.10, 0.15};
+
+struct TimeUnit {
+  double unit_us;        // 0: no unit fits
+  double worst_fraction; // the largest miss of any duration, as a fraction of it
+};
+
+// The largest unit, at least limits.shortest_unit_us, of which every duration
+// lies within the tolerance of a whole multiple (at least one). Units are
+// taken from the durations themselves, each divided by a whole number, and
+// refined to the least-squares fit of the multiples they give. Zero durations
+// are ignored. Allocates nothing.
+TimeUnit fit_time_unit(std::span<const std::uint32_t> durations_us, const TimeUnitLimits& limits);
+
+// Whether every duration lies within the tolerance of a whole multiple of
+// unit_us; worst_fraction as above.
+TimeUnit check_time_unit(std::span<const std::uint32_t> durations_us, double unit_us, const TimeUnitLimits& limits);

@@ -1,0 +1,66 @@
+#include "signal/time_unit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "signal/code_layout.h"
+
+namespace {
+
+constexpr TimeUnitLimits kLimits{2.9, 0.05, 0};
+
+struct UnitCase {
+  const char* family;
+  std::vector<std::uint32_t> durations_us;
+  double unit_us;  // 0: none fits
+};
+
+TEST(TimeUnit, FindsTheLargestUnitOfWhichEveryDurationIsAMultiple) {
+  const UnitCase cases[] = {
+      {"pulse distance", {9000, 4500, 560, 560, 560, 1690, 560}, 562.5},
+      {"bi-phase", {889, 889, 1778, 889, 1778, 1778}, 889},
+      {"pulse width", {2400, 600, 1200, 600, 600, 600}, 600},
+      {"short spaces below the mark", {625, 375, 625, 1625, 625, 375}, 125},
+      {"short spaces, odd lengths", {663, 497, 663, 1503, 663, 497}, 165.9},
+      {"very short marks", {141, 5090, 141, 7590, 141, 5090}, 141},
+      {"one duration", {1000}, 1000},
+  };
+  for (const UnitCase& c : cases) {
+    const TimeUnit unit = fit_time_unit(c.durations_us, kLimits);
+    EXPECT_NEAR(unit.unit_us, c.unit_us, c.unit_us * 0.01) << c.family;
+    // Every duration comes back from the unit within the tolerance.
+    EXPECT_GT(check_time_unit(c.durations_us, unit.unit_us, kLimits).unit_us, 0) << c.family;
+    EXPECT_LE(unit.worst_fraction, kLimits.tolerance) << c.family;
+  }
+}
+
+TEST(TimeUnit, NoUnitAboveTheResolutionFitsDurationsWithoutACommonMeasure) {
+  const std::vector<std::uint32_t> durations{100, 173, 241, 317};
+  EXPECT_EQ(fit_time_unit(durations, {30, 0.02, 0}).unit_us, 0);
+  // A finer resolution allowed, a unit is found and every duration fits it.
+  const TimeUnit fine = fit_time_unit(durations, {1, 0.02, 0});
+  EXPECT_GT(fine.unit_us, 1);
+  EXPECT_GT(check_time_unit(durations, fine.unit_us, {1, 0.02, 0}).unit_us, 0);
+  EXPECT_EQ(fit_time_unit(std::vector<std::uint32_t>{}, kLimits).unit_us, 0);
+  EXPECT_EQ(fit_time_unit(std::vector<std::uint32_t>{0, 0}, kLimits).unit_us, 0);
+}
+
+TEST(TimeUnit, SlackForgivesShortDurationsTheRelativeToleranceWouldNot) {
+  const std::vector<std::uint32_t> durations{26, 500, 26, 1000};
+  EXPECT_EQ(check_time_unit(durations, 25, {2, 0.01, 0}).unit_us, 0);
+  EXPECT_EQ(check_time_unit(durations, 25, {2, 0.01, 1.5}).unit_us, 25);
+}
+
+TEST(CodeLayout, TimingsBecomeBitsAtTheUnitAndBack) {
+  const std::vector<std::uint32_t> frame{1690, 560, 560, 1690, 560, 40000};
+  char bits[128];
+  ASSERT_EQ(timings_to_bits(frame, 562.5, bits, sizeof bits), 3 + 1 + 1 + 3 + 1 + 71);
+  EXPECT_EQ(std::string(bits, 9), "111010001");
+  EXPECT_EQ(bits_needed(frame, 562.5), 80u);
+  EXPECT_EQ(timings_to_bits(frame, 562.5, bits, 80), -1) << "80 characters need 81 bytes";
+  EXPECT_STREQ(bits, "");
+}
+
+}  // namespace
