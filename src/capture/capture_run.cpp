@@ -1,9 +1,11 @@
 #include "capture/capture_run.h"
 
 #include <cstdint>
+#include <cstring>
 
-#include "model/dump_file.h"
+#include "capture/analysis_report.h"
 #include "capture/interval_histogram.h"
+#include "model/dump_file.h"
 #include "capture/signal_analysis.h"
 #include "model/activity_log.h"
 #include "model/button_list.h"
@@ -75,6 +77,8 @@ void run_capture(Window& window) {
   write_dump("ir_data.raw", SampleBuffer, kSampleCapacity);
 
   if (needs_inversion()) invert_samples();
+  captured_count = valid_samples();
+  std::memcpy(CapturedSamples, SampleBuffer, captured_count);
   analyse_capture();
 
   dump_histogram();

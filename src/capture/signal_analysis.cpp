@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "capture/analysis_report.h"
 #include "capture/edge_scan.h"
 #include "capture/interval_histogram.h"
 #include "capture/key_selection.h"
@@ -71,6 +72,11 @@ void remove_carrier() {
 }
 
 void analyse_capture() {
+  analysis_report = {};
+  analysis_report.analysed = true;
+  analysis_report.samples_per_second = samples_per_second;
+  analysis_report.key_frame = -1;
+  analysis_report.repeat_frame = -1;
   std::int32_t rate = whole_samples_per_second();
   estimate_within_rates(PulseStart, rate, settings.FillerFreqMax, settings.FillerFreqMin);
 
@@ -92,6 +98,7 @@ void analyse_capture() {
   }
   const double clock = static_cast<double>(measured_frequency);
   log_format("main data clock=%0.2f baud (~%d samples)\r\n", clock, samples_per_period);
+  analysis_report.samples_per_bit = samples_per_period;
 
   select_key(samples_per_period);
   if (key_text[0] == '\0') return;
@@ -100,4 +107,5 @@ void analyse_capture() {
   log_format("Filler=%0.2f\r\nDataClock=%0.2f\r\nKey=%s\r\nRepeat-Key=%s\r\n", filler, clock, key_text,
              repeat_key_text);
   if (Window* window = main_window) store_learned_key(*window, filler, clock);
+  analysis_report.key_learned = true;
 }
