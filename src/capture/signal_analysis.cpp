@@ -72,7 +72,8 @@ void remove_carrier() {
 }
 
 void analyse_capture() {
-  analysis_report = {};
+  // Cleared in place: the worker's small stack has no room for a whole report.
+  std::memset(&analysis_report, 0, sizeof analysis_report);
   analysis_report.analysed = true;
   analysis_report.samples_per_second = samples_per_second;
   analysis_report.key_frame = -1;
