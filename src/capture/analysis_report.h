@@ -42,3 +42,7 @@ extern AnalysisReport analysis_report;
 // samples are valid.
 extern std::uint8_t CapturedSamples[kSampleCapacity];
 extern std::uint32_t captured_count;
+
+// The envelope the analysis left, carrier removed (0 light, 128 dark), over
+// the same captured_count samples; a playback later overwrites the sample store.
+extern std::uint8_t CapturedEnvelope[kSampleCapacity];

@@ -80,6 +80,7 @@ void run_capture(Window& window) {
   captured_count = valid_samples();
   std::memcpy(CapturedSamples, SampleBuffer, captured_count);
   analyse_capture();
+  std::memcpy(CapturedEnvelope, SampleBuffer, captured_count);
 
   dump_histogram();
   write_dump("ir_data.env.raw", SampleBuffer, kSampleCapacity);
