@@ -5,7 +5,9 @@
 #include <cstring>
 #include <limits>
 
+#include "capture/adaptive_analysis.h"
 #include "capture/analysis_report.h"
+#include "capture/analysis_steps.h"
 #include "capture/edge_scan.h"
 #include "capture/interval_histogram.h"
 #include "capture/key_selection.h"
@@ -26,9 +28,16 @@ std::int32_t whole_samples_per_second() {
 
 namespace {
 
-// A zero bound cannot be divided by: the estimate then sees no edge at all.
-void estimate_within_rates(EdgeMode mode, std::int32_t rate, std::int32_t highest_hz,
-                           std::int32_t lowest_hz) {
+void set_number_text(Window& window, int id, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%0.2f", value);
+  window.set_text(id, text);
+}
+
+}  // namespace
+
+void estimate_within_rates(EdgeMode mode, std::int32_t rate, std::int32_t highest_hz, std::int32_t lowest_hz) {
+  // A zero bound cannot be divided by: the estimate then sees no edge at all.
   if (highest_hz == 0 || lowest_hz == 0) {
     clear_clock_estimate();
     return;
@@ -36,26 +45,34 @@ void estimate_within_rates(EdgeMode mode, std::int32_t rate, std::int32_t highes
   estimate_clock(mode, rate / highest_hz, rate / lowest_hz);
 }
 
-void set_number_text(Window& window, int id, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%0.2f", value);
-  window.set_text(id, text);
+double estimate_carrier_and_log() {
+  estimate_within_rates(PulseStart, whole_samples_per_second(), settings.FillerFreqMax, settings.FillerFreqMin);
+  // The quotient is kept in single precision; its thousandfold is not rounded again.
+  const float pause_s = static_cast<float>(longest_gap) / samples_per_second;
+  const double pause_ms = static_cast<double>(pause_s) * 1000.0;
+  const double filler = settings.NoFill ? kNoFillCarrierHz : static_cast<double>(measured_frequency);
+  log_format(" filler=%0.2f hz (~%d samples), pause=%0.3f millisec\r\n", filler, samples_per_period, pause_ms);
+  return filler;
 }
 
-// The learned key becomes a button and the window's fields show it; all in one
-// step on the user-interface thread, which never sees the table half-changed.
-void store_learned_key(Window& window, double filler, double clock) {
-  window.on_ui_thread([&] {
-    window.set_text(control::kRepeatCode, repeat_key_text);
-    add_button(kLearnedButtonName, key_text);
-    set_number_text(window, control::kFiller, filler);
-    set_number_text(window, control::kDataClock, clock);
-    refresh_button_list(window);
-    window.list_select(control::kButtonList, window.list_count(control::kButtonList) - 1);
+void log_learned_key(double filler, double clock, const char* key, const char* repeat_key) {
+  log_append("--------------\r\n", kLogLineSize - 1);
+  log_format("Filler=%0.2f\r\nDataClock=%0.2f\r\nKey=%s\r\nRepeat-Key=%s\r\n", filler, clock, key, repeat_key);
+}
+
+void store_learned_key(double filler, double clock, const char* key, const char* repeat_key) {
+  Window* window = main_window;
+  if (window == nullptr) return;
+  // All in one step on the user-interface thread, which never sees the table half-changed.
+  window->on_ui_thread([&] {
+    window->set_text(control::kRepeatCode, repeat_key);
+    add_button(kLearnedButtonName, key);
+    set_number_text(*window, control::kFiller, filler);
+    set_number_text(*window, control::kDataClock, clock);
+    refresh_button_list(*window);
+    window->list_select(control::kButtonList, window->list_count(control::kButtonList) - 1);
   });
 }
-
-}  // namespace
 
 void remove_carrier() {
   const std::int64_t join_limit = static_cast<std::int64_t>(kBurstJoinPeriods) * samples_per_period;
@@ -78,21 +95,17 @@ void analyse_capture() {
   analysis_report.samples_per_second = samples_per_second;
   analysis_report.key_frame = -1;
   analysis_report.repeat_frame = -1;
-  std::int32_t rate = whole_samples_per_second();
-  estimate_within_rates(PulseStart, rate, settings.FillerFreqMax, settings.FillerFreqMin);
-
-  // The quotient is kept in single precision; its thousandfold is not rounded again.
-  const float pause_s = static_cast<float>(longest_gap) / samples_per_second;
-  const double pause_ms = static_cast<double>(pause_s) * 1000.0;
-  const double filler = settings.NoFill ? kNoFillCarrierHz : static_cast<double>(measured_frequency);
-  log_format(" filler=%0.2f hz (~%d samples), pause=%0.3f millisec\r\n", filler, samples_per_period,
-             pause_ms);
+  if (settings.Adaptive) {
+    analysis_report.adaptive = true;
+    analyse_capture_adaptively();
+    return;
+  }
+  const double filler = estimate_carrier_and_log();
 
   if (settings.NoFill) samples_per_period = kNoFillCarrierPeriod;
   remove_carrier();
 
-  rate = whole_samples_per_second();
-  estimate_within_rates(AnyChange, rate, settings.BaudMax, settings.BaudMin);
+  estimate_within_rates(AnyChange, whole_samples_per_second(), settings.BaudMax, settings.BaudMin);
   if (!(measured_frequency >= 1.0f)) {  // also NaN
     log_append("No data found!\r\n", kLogLineSize - 1);
     return;
@@ -104,9 +117,7 @@ void analyse_capture() {
   select_key(samples_per_period);
   if (key_text[0] == '\0') return;
 
-  log_append("--------------\r\n", kLogLineSize - 1);
-  log_format("Filler=%0.2f\r\nDataClock=%0.2f\r\nKey=%s\r\nRepeat-Key=%s\r\n", filler, clock, key_text,
-             repeat_key_text);
-  if (Window* window = main_window) store_learned_key(*window, filler, clock);
+  log_learned_key(filler, clock, key_text, repeat_key_text);
+  store_learned_key(filler, clock, key_text, repeat_key_text);
   analysis_report.key_learned = true;
 }

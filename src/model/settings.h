@@ -38,6 +38,7 @@ struct Settings {
   std::int32_t BaudMin;
   std::int32_t BaudMax;
   std::int32_t PauseMin;  // bit times of "0" before a "1" that starts a packet
+  std::uint8_t Adaptive;  // the adaptive analysis; 0 (or the key missing) keeps the plain one
   std::uint8_t RC5;
   std::uint8_t FinalZeroes;
   std::uint8_t Shortcut;

@@ -32,12 +32,17 @@ constexpr SectionName kSections[] = {
 
 enum class ValueKind { Hex, RxName, LineModeText, Flag, Decimal };
 
+// Keys that files of the original platform lack are written only when set,
+// so that saving such a file with them off changes none of its bytes.
+enum class Presence { Always, WhenSet };
+
 struct Key {
   Section section;
   const char* name;
   ValueKind kind;
   std::int32_t* number;  // Hex, RxName, LineModeText, Decimal
   std::uint8_t* flag;    // Flag
+  Presence presence = Presence::Always;
 };
 
 // Every key of the file, in the order it is written; loading looks keys up here too.
@@ -56,6 +61,7 @@ const Key kKeys[] = {
     {Section::DSP, "BaudMin", ValueKind::Decimal, &settings.BaudMin, nullptr},
     {Section::DSP, "BaudMax", ValueKind::Decimal, &settings.BaudMax, nullptr},
     {Section::DSP, "PauseMin", ValueKind::Decimal, &settings.PauseMin, nullptr},
+    {Section::DSP, "Adaptive", ValueKind::Flag, nullptr, &settings.Adaptive, Presence::WhenSet},
     {Section::Optimize, "RC5", ValueKind::Flag, nullptr, &settings.RC5},
     {Section::Optimize, "Shortcut", ValueKind::Flag, nullptr, &settings.Shortcut},
     {Section::Optimize, "FinalZeroes", ValueKind::Flag, nullptr, &settings.FinalZeroes},
@@ -128,6 +134,8 @@ void store(const Key& key, const char* value) {
     case ValueKind::Decimal: *key.number = parse_decimal(value); break;
   }
 }
+
+bool is_set(const Key& key) { return key.kind == ValueKind::Flag ? *key.flag != 0 : *key.number != 0; }
 
 void write_value(AtomicFile& file, const Key& key) {
   switch (key.kind) {
@@ -219,7 +227,7 @@ void save_settings() {
   Section section = Section::None;
   for (const Key& key : kKeys) {
     if (key.section != section) write_section(file, section = key.section);
-    write_value(file, key);
+    if (key.presence == Presence::Always || is_set(key)) write_value(file, key);
   }
   write_section(file, Section::HotButtons);
   const HotButtonList& hot = settings.HotButtons;

@@ -20,7 +20,8 @@ class LearnCommandTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    write_file("vantrel.ini", read_file(source_path("config/vantrel.ini")));
+    // The plain analysis, whose key texts these tests compare with.
+    write_file("vantrel.ini", vantrel_test::shipped_settings(vantrel_test::Analysis::Plain));
   }
 
   // Holds the button and clicks the read command; every_pump runs on the

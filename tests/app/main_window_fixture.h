@@ -16,6 +16,7 @@
 #include "model/main_window.h"
 #include "model/settings.h"
 #include "sim/sim_adapter.h"
+#include "support/field_window.h"
 #include "support/test_env.h"
 #include "windowing/headless/headless.h"
 

@@ -10,6 +10,7 @@
 
 #include "app/dialog_templates.h"
 #include "app/main_window_fixture.h"
+#include "support/field_window.h"
 #include "support/test_env.h"
 
 namespace reliability_test {
@@ -60,7 +61,8 @@ class ShippedSettingsTest : public ReliabilityTest {
  protected:
   void SetUp() override {
     ReliabilityTest::SetUp();
-    vantrel_test::write_file("vantrel.ini", vantrel_test::read_file(vantrel_test::source_path("config/vantrel.ini")));
+    // The plain analysis, whose key texts these tests compare with.
+    vantrel_test::write_file("vantrel.ini", vantrel_test::shipped_settings(vantrel_test::Analysis::Plain));
   }
 };
 

@@ -324,3 +324,21 @@ TEST_F(SettingsFile, ReplacingAFileKeepsItsPermissionBits) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_NE(read_file(file), "old");
 }
+
+namespace {
+
+// Files of the original platform have no Adaptive key: saving them with the
+// adaptive analysis off must not add one.
+TEST_F(SettingsFile, TheAdaptiveKeyIsReadAndWrittenOnlyWhenSet) {
+  load_text("[DSP]\r\nPauseMin=14\r\nAdaptive=1\r\n");
+  EXPECT_EQ(settings.Adaptive, 1);
+  save_settings();
+  EXPECT_NE(read_file(file).find("PauseMin=14\r\nAdaptive=1\r\n\r\n[Optimize]"), std::string::npos);
+
+  load_text("[DSP]\r\nPauseMin=14\r\n");
+  EXPECT_EQ(settings.Adaptive, 0);
+  save_settings();
+  EXPECT_EQ(read_file(file).find("Adaptive"), std::string::npos);
+}
+
+}  // namespace

@@ -33,9 +33,17 @@ FieldWindow::FieldWindow() : dialog_(system_.open(kFieldWindow, behaviour_)) { m
 
 FieldWindow::~FieldWindow() { main_window = nullptr; }
 
-void load_shipped_settings() {
+std::string shipped_settings(Analysis analysis) {
+  std::string text = read_file(source_path("config/vantrel.ini"));
+  const std::string on = "Adaptive=1\r\n";
+  const std::size_t at = text.find(on);
+  if (analysis == Analysis::Plain && at != std::string::npos) text.replace(at, on.size(), "Adaptive=0\r\n");
+  return text;
+}
+
+void load_shipped_settings(Analysis analysis) {
   // A copy in the scratch folder, so that a capture storing its rate writes there.
-  write_file("vantrel.ini", read_file(source_path("config/vantrel.ini")));
+  write_file("vantrel.ini", shipped_settings(analysis));
   set_settings_directory(scratch_dir().c_str());
   load_settings();
 }

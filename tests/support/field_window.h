@@ -33,7 +33,12 @@ class FieldWindow {
   HeadlessDialog& dialog_;
 };
 
-// Copies the shipped config/vantrel.ini into the scratch folder and loads it from there.
-void load_shipped_settings();
+// The shipped config/vantrel.ini, with the adaptive analysis on as shipped or
+// off, for the tests of the plain analysis's exact results.
+enum class Analysis { Plain, Adaptive };
+std::string shipped_settings(Analysis analysis);
+
+// Copies the shipped settings into the scratch folder and loads them from there.
+void load_shipped_settings(Analysis analysis = Analysis::Plain);
 
 }  // namespace vantrel_test

@@ -1,0 +1,538 @@
+#include "capture/adaptive_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "capture/analysis_report.h"
+#include "capture/analysis_steps.h"
+#include "capture/bit_slicing.h"
+#include "capture/edge_scan.h"
+#include "capture/glitch_filter.h"
+#include "capture/interval_histogram.h"
+#include "capture/key_selection.h"
+#include "capture/signal_analysis.h"
+#include "model/activity_log.h"
+#include "model/button_table.h"
+#include "model/dump_file.h"
+#include "model/sample_store.h"
+#include "model/settings.h"
+#include "notation/code_notation.h"
+#include "signal/code_layout.h"
+#include "signal/compare.h"
+#include "signal/time_unit.h"
+#include "signal/timing.h"
+#include "windowing/window.h"
+
+namespace {
+
+// Runs of the envelope looked at; a capture of more is noise, and the rest is left out.
+constexpr std::uint32_t kMaxRuns = 131072;
+constexpr std::int32_t kMaxFrames = kReportedFrameCapacity;
+constexpr std::int32_t kMaxGroups = 64;
+// A code holds 1023 characters, so a frame of more marks and spaces cannot be one.
+constexpr std::uint32_t kMaxFrameRuns = kCodeSize - 1;
+// Two frames are the same frame sent again when every mark and space of one
+// lies within this share (or these samples) of the other's.
+constexpr double kSameFrameShare = 0.25;
+constexpr double kSameFrameSlackSamples = 3;
+// The plain bit clock is kept wherever every duration fits it this well.
+constexpr double kPlainClockTolerance = 0.15;
+// The finest unit a rate resolves, and the slack of measuring in whole samples.
+constexpr double kShortestUnitSamples = 2;
+constexpr double kSlackSamples = 1.5;
+// Space lengths are counted in bins 2 % wide; bins this many empty bins apart
+// (about 10 %) belong to different kinds of space.
+constexpr double kSpaceBinRatio = 1.02;
+constexpr int kSpaceBins = 720;  // up to 2^21 samples
+constexpr int kClusterGapBins = 5;
+// Where no space reaches PauseMin bit times, a jump of this ratio between two
+// kinds of space still marks the pause between frames.
+constexpr double kLeastPauseJump = 2.0;
+constexpr double kMicrosPerSecond = 1e6;
+
+// The envelope as runs: run i ends with sample run_end[i]; runs alternate.
+struct Runs {
+  std::uint32_t end[kMaxRuns];
+  std::uint32_t count;
+  bool first_light;
+};
+
+struct Frame {
+  std::uint32_t first_run;  // its first mark
+  std::uint32_t gap_run;    // the pause after its last mark
+  std::int32_t group;
+};
+
+struct Group {
+  std::int32_t first_frame;
+  std::int32_t last_frame;
+  std::int32_t members;
+};
+
+// One frame's marks and spaces in samples, averaged over a group's members,
+// its pause last.
+struct Representative {
+  double samples[kMaxFrameRuns + 1];
+  std::uint32_t count;  // marks and spaces, the pause not counted
+};
+
+Runs runs;
+Frame frames[kMaxFrames];
+std::int32_t frame_count;
+Group groups[kMaxGroups];
+std::int32_t group_count;
+Representative key_frame;
+Representative repeat_frame;
+std::uint32_t scratch[kMaxRuns];
+std::uint32_t fit_durations_us[2 * kMaxFrameRuns];
+char learned_key[kCodeSize];
+char learned_repeat_key[kCodeSize];
+char expanded[kCodeTextSize];
+char frame_bits[kCodeSize];
+
+std::uint32_t run_length(std::uint32_t i) { return i == 0 ? runs.end[0] + 1 : runs.end[i] - runs.end[i - 1]; }
+bool run_is_light(std::uint32_t i) { return runs.first_light != (i % 2 == 1); }
+std::uint32_t run_start(std::uint32_t i) { return i == 0 ? 0 : runs.end[i - 1] + 1; }
+
+double samples_to_us(double samples) { return samples * kMicrosPerSecond / samples_per_second; }
+
+void collect_runs() {
+  runs.count = 0;
+  runs.first_light = false;
+  bool first = true;
+  for_each_edge(AnyChange, [&](std::uint32_t i, std::int32_t) {
+    if (first) runs.first_light = SampleBuffer[i] == kLight;
+    first = false;
+    if (runs.count < kMaxRuns) runs.end[runs.count++] = i;
+  });
+}
+
+// The median mark, a first guess at the bit time where no plain clock was found.
+double median_mark() {
+  std::uint32_t count = 0;
+  for (std::uint32_t i = 0; i < runs.count; ++i)
+    if (run_is_light(i)) scratch[count++] = run_length(i);
+  if (count == 0) return 0;
+  std::nth_element(scratch, scratch + count / 2, scratch + count);
+  return scratch[count / 2];
+}
+
+int space_bin(std::uint32_t length) {
+  const int bin = static_cast<int>(std::log(static_cast<double>(length)) / std::log(kSpaceBinRatio));
+  return std::clamp(bin, 0, kSpaceBins - 1);
+}
+
+// The shortest pause that separates frames: spaces fall into kinds of nearly
+// equal length, and frames are parted at the widest jump between two kinds
+// whose longer kind reaches PauseMin bit times. Infinite when nothing parts them.
+double least_pause_samples(double bit_samples) { return std::max(0.0, settings.PauseMin * bit_samples); }
+
+double pause_threshold(double bit_samples) {
+  static std::uint32_t shortest[kSpaceBins];
+  static std::uint32_t longest[kSpaceBins];
+  std::fill(shortest, shortest + kSpaceBins, UINT32_MAX);
+  std::fill(longest, longest + kSpaceBins, 0u);
+  for (std::uint32_t i = 1; i < runs.count; ++i) {
+    if (run_is_light(i)) continue;
+    const std::uint32_t length = run_length(i);
+    const int bin = space_bin(length);
+    shortest[bin] = std::min(shortest[bin], length);
+    longest[bin] = std::max(longest[bin], length);
+  }
+  const double least_pause = least_pause_samples(bit_samples);
+  double best_ratio = 0;
+  double best_eligible_ratio = 0;
+  double threshold = INFINITY;
+  double eligible_threshold = INFINITY;
+  double kind_longest = -1;  // the longest space of the kind below, -1 before the first
+  int empty_run = kClusterGapBins;
+  for (int bin = 0; bin < kSpaceBins; ++bin) {
+    if (longest[bin] == 0) {
+      ++empty_run;
+      continue;
+    }
+    if (empty_run >= kClusterGapBins) {  // a new kind of space begins here
+      const double kind_shortest = shortest[bin];
+      if (kind_longest > 0) {
+        const double ratio = kind_shortest / kind_longest;
+        if (ratio > best_ratio) {
+          best_ratio = ratio;
+          threshold = kind_shortest;
+        }
+        if (kind_shortest >= least_pause && ratio > best_eligible_ratio) {
+          best_eligible_ratio = ratio;
+          eligible_threshold = kind_shortest;
+        }
+      } else if (kind_shortest >= least_pause) {
+        eligible_threshold = kind_shortest;  // every space is long: each one parts frames
+      }
+    }
+    kind_longest = longest[bin];
+    empty_run = 0;
+  }
+  if (eligible_threshold < INFINITY) return eligible_threshold;
+  return best_ratio >= kLeastPauseJump ? threshold : INFINITY;
+}
+
+// Frames begin after a pause and end with the next one. How long the dark
+// before the first frame lasts says nothing of the remote's pauses: any lead-in
+// of PauseMin bit times or more opens a frame, as it opens a packet in the
+// plain analysis.
+void find_frames(double pause, double least_pause) {
+  frame_count = 0;
+  std::int64_t open = -1;  // the first mark of the frame being read
+  for (std::uint32_t i = 0; i < runs.count; ++i) {
+    if (run_is_light(i)) {
+      if (i == 1 && run_length(0) >= std::min(pause, least_pause)) open = i;
+      continue;
+    }
+    if (run_length(i) < pause || open < 0) continue;
+    // The pause ends the open frame; a frame needs a mark after its pause to be whole.
+    if (i + 1 < runs.count && frame_count < kMaxFrames) {
+      frames[frame_count++] = {static_cast<std::uint32_t>(open), i, -1};
+    }
+    open = i + 1 < runs.count ? static_cast<std::int64_t>(i + 1) : -1;
+  }
+}
+
+bool same_frame(const Frame& a, const Frame& b) {
+  const std::uint32_t length = a.gap_run - a.first_run;
+  if (b.gap_run - b.first_run != length) return false;
+  for (std::uint32_t k = 0; k < length; ++k) {
+    const double x = run_length(a.first_run + k);
+    const double y = run_length(b.first_run + k);
+    if (std::fabs(x - y) > std::max(kSameFrameShare * std::max(x, y), kSameFrameSlackSamples)) return false;
+  }
+  return true;
+}
+
+void group_frames() {
+  group_count = 0;
+  for (std::int32_t f = 0; f < frame_count; ++f) {
+    std::int32_t group = -1;
+    for (std::int32_t g = 0; g < group_count && group < 0; ++g)
+      if (same_frame(frames[groups[g].first_frame], frames[f])) group = g;
+    if (group < 0) {
+      if (group_count == kMaxGroups) continue;  // too many kinds of frame: noise, left out
+      group = group_count++;
+      groups[group] = {f, f, 0};
+    }
+    frames[f].group = group;
+    groups[group].last_frame = f;
+    ++groups[group].members;
+  }
+}
+
+// The group with the most members; the earliest of equals.
+std::int32_t largest_group() {
+  std::int32_t best = -1;
+  for (std::int32_t g = 0; g < group_count; ++g)
+    if (best < 0 || groups[g].members > groups[best].members) best = g;
+  return best;
+}
+
+// Another group of at least three frames, all sent before or all after the
+// largest one's: two buttons were pressed one after the other. Frames that
+// take turns (as some protocols send them) are one button.
+std::int32_t second_button(std::int32_t best) {
+  for (std::int32_t g = 0; g < group_count; ++g) {
+    if (g == best || groups[g].members < kReliableKeyCount) continue;
+    if (groups[g].last_frame < groups[best].first_frame || groups[g].first_frame > groups[best].last_frame)
+      return g;
+  }
+  return -1;
+}
+
+// Samples from a frame's first mark to the end of its last.
+double frame_extent(const Frame& frame) {
+  return static_cast<double>(runs.end[frame.gap_run - 1]) - run_start(frame.first_run) + 1;
+}
+
+void average_group(std::int32_t group, Representative& out) {
+  const Frame& first = frames[groups[group].first_frame];
+  out.count = std::min(first.gap_run - first.first_run, kMaxFrameRuns);
+  std::fill(out.samples, out.samples + out.count + 1, 0.0);
+  double members = 0;
+  for (std::int32_t f = 0; f < frame_count; ++f) {
+    if (frames[f].group != group) continue;
+    for (std::uint32_t k = 0; k <= out.count; ++k) {
+      const std::uint32_t run = k == out.count ? frames[f].gap_run : frames[f].first_run + k;
+      out.samples[k] += run_length(run);
+    }
+    members += 1;
+  }
+  for (std::uint32_t k = 0; k <= out.count; ++k) out.samples[k] /= members;
+}
+
+// The marks and spaces that the unit must fit, in microseconds: the key's
+// and the repeat key's, without their pauses.
+std::uint32_t gather_fit_durations(bool with_repeat) {
+  std::uint32_t count = 0;
+  for (const Representative* frame : {&key_frame, &repeat_frame}) {
+    if (frame == &repeat_frame && !with_repeat) break;
+    for (std::uint32_t k = 0; k < frame->count; ++k)
+      fit_durations_us[count++] = static_cast<std::uint32_t>(std::lround(samples_to_us(frame->samples[k])));
+  }
+  return count;
+}
+
+std::uint64_t frame_characters(const Representative& frame, double unit_samples) {
+  std::uint64_t characters = 0;
+  for (std::uint32_t k = 0; k < frame.count; ++k)
+    characters += static_cast<std::uint64_t>(std::max(1.0, std::round(frame.samples[k] / unit_samples)));
+  return characters;
+}
+
+struct LearnedUnit {
+  double samples;        // the unit, in samples
+  double clock;          // DataClock: units per second
+  std::int32_t shown;    // the samples the log line shows
+  std::uint64_t characters;  // of the longer of key and repeat key, without the pause
+};
+
+// The plain bit clock where it fits the frames; else the largest unit that
+// fits them at the tightest tolerance that keeps them within a code. A unit
+// of whole samples plays at its exact length.
+LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_clock, std::int32_t plain_samples) {
+  const std::uint32_t count = gather_fit_durations(with_repeat);
+  const std::span<const std::uint32_t> durations(fit_durations_us, count);
+  const double slack_us = samples_to_us(kSlackSamples);
+  auto longest_frame = [&](double unit) {
+    const std::uint64_t key = frame_characters(key_frame, unit);
+    return with_repeat ? std::max(key, frame_characters(repeat_frame, unit)) : key;
+  };
+  if (plain_clock_found) {
+    // The plain clock's period is its mean run value, one sample short of the bit.
+    const double unit = samples_per_second / plain_clock + 1;
+    const TimeUnitLimits limits{0, kPlainClockTolerance, slack_us};
+    if (check_time_unit(durations, samples_to_us(unit), limits).unit_us > 0 && longest_frame(unit) < kCodeSize - 1)
+      return {unit, plain_clock, plain_samples, longest_frame(unit)};
+  }
+  LearnedUnit finest{0, 0, 0, 0};
+  for (const double tolerance : kTimeUnitTolerances) {
+    const TimeUnit fit = fit_time_unit(durations, {samples_to_us(kShortestUnitSamples), tolerance, slack_us});
+    if (!(fit.unit_us > 0)) continue;
+    const double exact = fit.unit_us * samples_per_second / kMicrosPerSecond;
+    // Of the two whole numbers of samples around it, the one that misses least.
+    double best_samples = 0;
+    double best_worst = INFINITY;
+    for (const double whole : {std::floor(exact), std::ceil(exact)}) {
+      if (whole < kShortestUnitSamples) continue;
+      const TimeUnit check = check_time_unit(durations, samples_to_us(whole), {0, 1.0, 0});
+      if (check.unit_us > 0 && check.worst_fraction < best_worst) {
+        best_worst = check.worst_fraction;
+        best_samples = whole;
+      }
+    }
+    if (best_samples == 0) continue;
+    const LearnedUnit unit{best_samples, samples_per_second / best_samples, static_cast<std::int32_t>(best_samples),
+                           longest_frame(best_samples)};
+    if (unit.characters < kCodeSize - 1) return unit;
+    if (finest.samples == 0) finest = unit;
+  }
+  return finest;  // characters tell whether it fits
+}
+
+// The frame's bits at the unit, its pause as the final zeros, cut to what a code holds.
+void frame_to_bits(const Representative& frame, double unit_samples, char* bits) {
+  std::size_t length = 0;
+  for (std::uint32_t k = 0; k <= frame.count && length < kCodeSize - 1; ++k) {
+    const auto units = static_cast<std::size_t>(std::max(1.0, std::round(frame.samples[k] / unit_samples)));
+    const std::size_t room = kCodeSize - 1 - length;
+    std::memset(bits + length, k % 2 == 0 ? '1' : '0', std::min(units, room));
+    length += std::min(units, room);
+  }
+  bits[length] = '\0';
+}
+
+// The same for one captured frame, for the dumps.
+void captured_frame_to_bits(const Frame& frame, double unit_samples, char* bits) {
+  std::size_t length = 0;
+  for (std::uint32_t run = frame.first_run; run <= frame.gap_run && length < kCodeSize - 1; ++run) {
+    const auto units = static_cast<std::size_t>(std::max(1.0, std::round(run_length(run) / unit_samples)));
+    const std::size_t room = kCodeSize - 1 - length;
+    std::memset(bits + length, run_is_light(run) ? '1' : '0', std::min(units, room));
+    length += std::min(units, room);
+  }
+  bits[length] = '\0';
+}
+
+// The bit stream and packet dumps, written from the frames at the learned
+// unit: every frame once in the stream, one frame a line in the packet list.
+void write_frame_dumps(double unit_samples) {
+  std::size_t length = 0;
+  DumpFile list = create_dump("ir_data.last_key.txt");
+  for (std::int32_t f = 0; f < frame_count; ++f) {
+    captured_frame_to_bits(frames[f], unit_samples, frame_bits);
+    const std::size_t bits = std::strlen(frame_bits);
+    append_dump(list, frame_bits, bits);
+    append_dump(list, "\n", 1);
+    const std::size_t room = kBitstreamSize - 1 - length;
+    std::memcpy(Bitstream + length, frame_bits, std::min(bits, room));
+    length += std::min(bits, room);
+  }
+  close_dump(list);
+  Bitstream[length] = '\0';
+  write_dump("ir_data.bitstream.txt", Bitstream, length);
+  if (length >= 2) write_dump("z_111b", Bitstream, length);
+}
+
+void report_frames(std::int32_t key_group, std::int32_t repeat_group, double unit_samples) {
+  analysis_report.frame_count = frame_count;
+  for (std::int32_t f = 0; f < frame_count; ++f) {
+    const Frame& frame = frames[f];
+    analysis_report.frames[f] = {run_start(frame.first_run), runs.end[frame.gap_run - 1] + 1,
+                                 runs.end[frame.gap_run] + 1, frame.group};
+  }
+  analysis_report.key_frame = key_group >= 0 ? groups[key_group].first_frame : -1;
+  analysis_report.repeat_frame = repeat_group >= 0 ? groups[repeat_group].first_frame : -1;
+  analysis_report.samples_per_bit = unit_samples;
+}
+
+// Why no key came out of the frames, in words a user can act on.
+void explain_no_key(std::int32_t best) {
+  if (frame_count < kReliableKeyCount) {
+    log_format("adaptive: only %d whole frames were received; hold the button down longer\r\n", frame_count);
+  } else if (best < 0 || groups[best].members < kReliableKeyCount) {
+    log_append("adaptive: no frame repeats: the capture holds noise or interference, not a button\r\n",
+               kLogLineSize - 1);
+  }
+}
+
+// The DataClock the play command will read: the field's "%0.2f" text as a number.
+std::int32_t played_clock(double clock) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%0.2f", clock);
+  const std::uint32_t number = parse_dialog_number(text);
+  return number > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(number);
+}
+
+const char* entry_kind(std::int32_t index) { return index % 2 == 0 ? "mark" : "space"; }
+
+// Lays the learned key out as the play command will send it and compares it
+// with the frame that was captured.
+void self_check(const char* key, std::int32_t data_clock) {
+  static TimingSequence played;
+  static TimingSequence captured;
+  const bool laid_out = lay_out_bits(key, data_clock, samples_per_second, 0, played);
+  captured.count = 0;
+  for (std::uint32_t k = 0; k < key_frame.count && k < kMaxTimings; ++k)
+    captured.durations_us[captured.count++] =
+        static_cast<std::uint32_t>(std::lround(samples_to_us(key_frame.samples[k])));
+  const auto played_frame = laid_out ? without_final_gap(timing_entries(played)) : std::span<const std::uint32_t>{};
+  const TimingDeviation deviation = compare_timings(timing_entries(captured), played_frame, kReceiverTolerance);
+  analysis_report.self_checked = true;
+  analysis_report.self_check = deviation;
+  analysis_report.self_check_failed = !deviation.within;
+  if (deviation.expected_marks != deviation.actual_marks) {
+    log_format("self-check: the code plays %u marks where the capture has %u\r\n", deviation.actual_marks,
+               deviation.expected_marks);
+  } else {
+    log_format("self-check: worst deviation %0.0f us (%0.1f %%) at %s %d of %u\r\n", deviation.worst_us,
+               deviation.worst_percent, entry_kind(deviation.worst_index), deviation.worst_index / 2 + 1,
+               deviation.expected_marks);
+  }
+  if (!deviation.within)
+    log_append("WARNING: this button will probably not work. Hold the remote closer to the receiver, "
+               "hold the button down longer, and try again.\r\n",
+               kLogLineSize - 1);
+}
+
+}  // namespace
+
+void analyse_capture_adaptively() {
+  const std::int32_t rate = whole_samples_per_second();
+  filter_glitches(longest_glitch_run(rate, settings.FillerFreqMax));
+  const double filler = estimate_carrier_and_log();
+  if (settings.NoFill) {
+    samples_per_period = kNoFillCarrierPeriod;
+  } else if (!(measured_frequency > 0)) {
+    samples_per_period = 0;  // no carrier: the marks are steady light, nothing to join
+  }
+  remove_carrier();
+
+  estimate_within_rates(AnyChange, rate, settings.BaudMax, settings.BaudMin);
+  const bool plain_clock_found = measured_frequency >= 1.0f;
+  const double plain_clock = measured_frequency;
+  const std::int32_t plain_samples = samples_per_period;
+
+  collect_runs();
+  const double bit_guess = plain_clock_found ? samples_per_second / plain_clock + 1 : median_mark();
+  find_frames(pause_threshold(bit_guess), least_pause_samples(bit_guess));
+  group_frames();
+  const std::int32_t best = largest_group();
+  if (best < 0 && !plain_clock_found) {
+    log_append("No data found!\r\n", kLogLineSize - 1);
+    return;
+  }
+
+  // The key and repeat key, as the plain key selection chooses them.
+  bool disproportional = false;
+  std::int32_t key_group = best;
+  std::int32_t repeat_group = -1;
+  if (best >= 0 && frame_count >= 2 && frame_extent(frames[0]) > 1.5 * frame_extent(frames[1])) {
+    disproportional = true;
+    key_group = frames[0].group;
+    repeat_group = best;
+  }
+  LearnedUnit unit{plain_clock_found ? samples_per_second / plain_clock + 1 : 0, plain_clock, plain_samples, 0};
+  bool unit_fits = false;
+  if (key_group >= 0) {
+    average_group(key_group, key_frame);
+    if (repeat_group >= 0) average_group(repeat_group, repeat_frame);
+    const LearnedUnit learned = learn_unit(repeat_group >= 0, plain_clock_found, plain_clock, plain_samples);
+    unit_fits = learned.samples > 0;
+    if (unit_fits) unit = learned;
+  }
+  if (!(unit.samples > 0)) {
+    log_append("No data found!\r\n", kLogLineSize - 1);
+    return;
+  }
+  log_format("main data clock=%0.2f baud (~%d samples)\r\n", unit.clock, unit.shown);
+  report_frames(key_group, repeat_group, unit.samples);
+
+  const std::int32_t equal = best >= 0 ? groups[best].members : 0;
+  log_format("got %d keys, from those %d are equal\r\n", frame_count, equal);
+  write_frame_dumps(unit.samples);
+  if (equal < kReliableKeyCount) {
+    log_append("sorry, no reliadble keys read\r\n", kLogLineSize - 1);
+    explain_no_key(best);
+    return;
+  }
+  if (const std::int32_t other = second_button(best); other >= 0) {
+    log_format("adaptive: two different signals in one capture (%d and %d frames); press one button at a time\r\n",
+               groups[std::min(best, other)].members, groups[std::max(best, other)].members);
+    return;
+  }
+  if (!unit_fits) {
+    log_append("adaptive: no time unit fits the frame's marks and spaces\r\n", kLogLineSize - 1);
+    return;
+  }
+  if (unit.characters >= kCodeSize - 1) {
+    log_format("adaptive: the frame of %u marks and spaces (%0.1f ms) needs %llu characters even at %0.1f us a "
+               "character; a code holds %u\r\n",
+               key_frame.count, samples_to_us(frame_extent(frames[groups[key_group].first_frame])) / 1000.0,
+               static_cast<unsigned long long>(unit.characters), samples_to_us(unit.samples),
+               static_cast<unsigned>(kCodeSize - 1));
+    return;
+  }
+  log_append(disproportional ? "disproportional repeat packet found\r\n" : "normal repeat packet found\r\n",
+             kLogLineSize - 1);
+
+  frame_to_bits(key_frame, unit.samples, learned_key);
+  expand_code(learned_key, expanded);
+  std::memcpy(learned_key, expanded, kCodeSize);
+  learned_repeat_key[0] = '\0';
+  if (repeat_group >= 0) {
+    frame_to_bits(repeat_frame, unit.samples, learned_repeat_key);
+    expand_code(learned_repeat_key, expanded);
+    std::memcpy(learned_repeat_key, expanded, kCodeSize);
+  }
+  log_learned_key(filler, unit.clock, learned_key, learned_repeat_key);
+  store_learned_key(filler, unit.clock, learned_key, learned_repeat_key);
+  analysis_report.key_learned = true;
+  self_check(learned_key, played_clock(unit.clock));
+}

@@ -1,0 +1,21 @@
+// The steps that the plain and the adaptive analysis share.
+#pragma once
+
+#include <cstdint>
+
+#include "capture/interval_histogram.h"
+
+// estimate_clock over the run values that lie between the two rates; a zero
+// bound gives the estimate of a buffer without edges.
+void estimate_within_rates(EdgeMode mode, std::int32_t rate, std::int32_t highest_hz, std::int32_t lowest_hz);
+
+// The carrier estimate and its log line; returns the filler to report.
+double estimate_carrier_and_log();
+
+// The learned key becomes a button named "New IR key" and the main window's
+// Filler, DataClock and repeat-code fields show the result, in one step on the
+// user-interface thread; then the result block is in the log already.
+void store_learned_key(double filler, double clock, const char* key, const char* repeat_key);
+
+// The result block: the separator line, then Filler, DataClock, Key and Repeat-Key.
+void log_learned_key(double filler, double clock, const char* key, const char* repeat_key);
