@@ -48,10 +48,14 @@ constexpr double kSlackSamples = 1.5;
 constexpr double kSpaceBinRatio = 1.02;
 constexpr int kSpaceBins = 720;  // up to 2^21 samples
 constexpr int kClusterGapBins = 5;
-// Where no space reaches PauseMin bit times, a jump of this ratio between two
-// kinds of space still marks the pause between frames.
-constexpr double kLeastPauseJump = 2.0;
+// A kind of space this much longer than the kind below it can be the pause
+// between frames (of the protocols in use, RCA's is the least: twice its
+// longest space in a frame; the 7.6 ms spaces of RECS80 frames are 1.5 times
+// their 5.1 ms ones).
+constexpr double kLeastPauseJump = 1.8;
 constexpr double kMicrosPerSecond = 1e6;
+// After carrier removal, runs of up to this many glitches' length are merged too.
+constexpr std::int32_t kEnvelopeGlitchRuns = 2;
 
 // The envelope as runs: run i ends with sample run_end[i]; runs alternate.
 struct Runs {
@@ -125,11 +129,15 @@ int space_bin(std::uint32_t length) {
   return std::clamp(bin, 0, kSpaceBins - 1);
 }
 
-// The shortest pause that separates frames: spaces fall into kinds of nearly
-// equal length, and frames are parted at the widest jump between two kinds
-// whose longer kind reaches PauseMin bit times. Infinite when nothing parts them.
 double least_pause_samples(double bit_samples) { return std::max(0.0, settings.PauseMin * bit_samples); }
 
+// The shortest pause that separates frames. Spaces fall into kinds of nearly
+// equal length; the pause between frames is the shortest kind that reaches
+// PauseMin bit times and is markedly longer than the kind below it (a long
+// first frame leaves a shorter pause than the repeats after it, so the
+// shortest such kind, not the longest, parts them). Where no kind reaches
+// PauseMin bit times, the widest marked jump between kinds parts them.
+// Infinite when nothing does.
 double pause_threshold(double bit_samples) {
   static std::uint32_t shortest[kSpaceBins];
   static std::uint32_t longest[kSpaceBins];
@@ -143,10 +151,8 @@ double pause_threshold(double bit_samples) {
     longest[bin] = std::max(longest[bin], length);
   }
   const double least_pause = least_pause_samples(bit_samples);
-  double best_ratio = 0;
-  double best_eligible_ratio = 0;
-  double threshold = INFINITY;
-  double eligible_threshold = INFINITY;
+  double widest_jump = 0;
+  double widest_jump_kind = INFINITY;
   double kind_longest = -1;  // the longest space of the kind below, -1 before the first
   int empty_run = kClusterGapBins;
   for (int bin = 0; bin < kSpaceBins; ++bin) {
@@ -154,27 +160,19 @@ double pause_threshold(double bit_samples) {
       ++empty_run;
       continue;
     }
-    if (empty_run >= kClusterGapBins) {  // a new kind of space begins here
+    if (empty_run >= kClusterGapBins && kind_longest > 0) {  // a new kind of space begins here
       const double kind_shortest = shortest[bin];
-      if (kind_longest > 0) {
-        const double ratio = kind_shortest / kind_longest;
-        if (ratio > best_ratio) {
-          best_ratio = ratio;
-          threshold = kind_shortest;
-        }
-        if (kind_shortest >= least_pause && ratio > best_eligible_ratio) {
-          best_eligible_ratio = ratio;
-          eligible_threshold = kind_shortest;
-        }
-      } else if (kind_shortest >= least_pause) {
-        eligible_threshold = kind_shortest;  // every space is long: each one parts frames
+      const double jump = kind_shortest / kind_longest;
+      if (jump >= kLeastPauseJump && kind_shortest >= least_pause) return kind_shortest;
+      if (jump > widest_jump) {
+        widest_jump = jump;
+        widest_jump_kind = kind_shortest;
       }
     }
     kind_longest = longest[bin];
     empty_run = 0;
   }
-  if (eligible_threshold < INFINITY) return eligible_threshold;
-  return best_ratio >= kLeastPauseJump ? threshold : INFINITY;
+  return widest_jump >= kLeastPauseJump ? widest_jump_kind : INFINITY;
 }
 
 // Frames begin after a pause and end with the next one. How long the dark
@@ -189,9 +187,9 @@ void find_frames(double pause, double least_pause) {
       if (i == 1 && run_length(0) >= std::min(pause, least_pause)) open = i;
       continue;
     }
-    if (run_length(i) < pause || open < 0) continue;
-    // The pause ends the open frame; a frame needs a mark after its pause to be whole.
-    if (i + 1 < runs.count && frame_count < kMaxFrames) {
+    if (run_length(i) < pause) continue;
+    // The pause ends the open frame, if any; a frame needs a mark after its pause to be whole.
+    if (open >= 0 && i + 1 < runs.count && frame_count < kMaxFrames) {
       frames[frame_count++] = {static_cast<std::uint32_t>(open), i, -1};
     }
     open = i + 1 < runs.count ? static_cast<std::int64_t>(i + 1) : -1;
@@ -445,7 +443,8 @@ void self_check(const char* key, std::int32_t data_clock) {
 
 void analyse_capture_adaptively() {
   const std::int32_t rate = whole_samples_per_second();
-  filter_glitches(longest_glitch_run(rate, settings.FillerFreqMax));
+  const std::int32_t longest_glitch = longest_glitch_run(rate, settings.FillerFreqMax);
+  filter_glitches(longest_glitch);
   const double filler = estimate_carrier_and_log();
   if (settings.NoFill) {
     samples_per_period = kNoFillCarrierPeriod;
@@ -453,6 +452,10 @@ void analyse_capture_adaptively() {
     samples_per_period = 0;  // no carrier: the marks are steady light, nothing to join
   }
   remove_carrier();
+  // Two misread samples in a row are rare but not gone: a lone pulse of them
+  // in a space, or a gap of them in a steady mark. No mark or space of a
+  // remote is that short.
+  filter_glitches(kEnvelopeGlitchRuns * longest_glitch);
 
   estimate_within_rates(AnyChange, rate, settings.BaudMax, settings.BaudMin);
   const bool plain_clock_found = measured_frequency >= 1.0f;

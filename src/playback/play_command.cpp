@@ -1,4 +1,5 @@
 #include "model/button_list.h"
+#include "model/button_table.h"
 #include "model/main_window.h"
 #include "model/sample_store.h"
 #include "notation/code_notation.h"
@@ -11,6 +12,10 @@ void play_selected_button(Window& window) {
   compute_line_masks();
   char code[kCodeTextSize];
   window.get_text(control::kButtonCode, code, sizeof code);
+  // The field shows at most 511 characters of a code; a longer one (up to the
+  // table's 1023) is played whole, not cut where the field cut it.
+  const int selected = window.list_selection(control::kButtonList);
+  if (selected >= 0 && selected < button_count()) get_button_code(selected, code, sizeof code);
   char bits[kCodeTextSize];
   expand_code(code, bits);
   const auto filler = static_cast<std::int32_t>(window.get_number(control::kFiller));

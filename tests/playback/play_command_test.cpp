@@ -130,6 +130,18 @@ TEST_F(PlayCommandTest, PlaysTheStoredCodeBetweenPrefixAndSuffix) {
   EXPECT_EQ(line_runs(), (std::vector<LineRun>{{0, 1}, {1, 1401}, {0, 17501}}));
 }
 
+// The code field shows 511 characters of a longer code; cutting the code
+// there would send another signal than the one stored.
+TEST_F(PlayCommandTest, ACodeLongerThanTheFieldShowsIsPlayedWhole) {
+  select_new_button("Long", (std::string(600, '0') + "1").c_str());
+  window->type(control::kDataClock, "700000");  // a bit a sample
+  window->type(control::kPacketCount, "1");
+  play_selected_button(*window);
+  EXPECT_EQ(window->text(control::kButtonCode), std::string(511, '0'));
+  // The first bit lasts two samples; the mark comes after all 600 dark bits.
+  EXPECT_EQ(line_runs(), (std::vector<LineRun>{{0, 1 + 601}, {1, 1}, {0, 17501}}));
+}
+
 TEST_F(PlayCommandTest, EmptyCodeSendsOnlyThePauses) {
   window->type(control::kFiller, "35000");
   window->type(control::kDataClock, "1000");

@@ -1,0 +1,161 @@
+// The adaptive analysis judged as a user would: buttons of every signal
+// family are held before the simulated receiver, learned, played back, and
+// the virtual LED's frame compared with what the remote sent, under a clean
+// line, port-timing jitter, and receiver noise on a raw and on a demodulating
+// receiver. A button passes when its replay matches the remote's frame within
+// what a receiver forgives, max(25 %, 100 us) per mark and space.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "capture/analysis_report.h"
+#include "capture/capture_run.h"
+#include "model/button_table.h"
+#include "model/main_window.h"
+#include "model/settings.h"
+#include "play_window.h"
+#include "playback/playback.h"
+#include "remote_corpus.h"
+#include "signal/compare.h"
+#include "sim/sim_adapter.h"
+
+namespace {
+
+using corpus::Family;
+using vantrel_test::Analysis;
+
+constexpr std::uint32_t kStartDelayUs = 20000;
+constexpr int kButtonsPerFamily = 16;
+constexpr double kLeastPassShare = 0.97;
+
+struct Condition {
+  const char* name;
+  double jitter;
+  double noise;
+  bool demodulating;
+};
+
+constexpr Condition kConditions[] = {
+    {"clean", 0, 0, false},
+    {"jitter", 0.03, 0, false},
+    {"noise_raw", 0, 0.0005, false},
+    {"noise_demodulating", 0, 0.0005, true},
+};
+
+class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testing::WithParamInterface<Condition> {
+ protected:
+  void SetUp() override {
+    PlayWindowTest::SetUp();
+    install_simulated_adapter();
+  }
+
+  // Learns the held button and plays it once; true when the LED sends the
+  // remote's frame within the receiver's tolerance.
+  bool learns_and_replays(const SampleButton& button, const Condition& condition, Analysis analysis,
+                          std::uint64_t seed, std::string& why) {
+    vantrel_test::load_shipped_settings(analysis);
+    settings.NoFill = condition.demodulating ? 1 : 0;
+    clear_buttons();
+    SimConfig config;
+    config.jitter = condition.jitter;
+    config.noise = condition.noise;
+    config.demodulating = condition.demodulating;
+    config.seed = seed;
+    sim_configure(config);
+    sim_hold(button, kStartDelayUs);
+    run_capture(*window);
+    sim_release();
+    if (button_count() != 1) {
+      why = "nothing learned:\n" + window->text(control::kLog);
+      return false;
+    }
+    window->list_select(control::kButtonList, 0);
+    window->type(control::kPacketCount, "1");
+    sim_led_clear();
+    play_selected_button(*window);
+    static TimingSequence led;
+    if (!sim_led_timings(led)) {
+      why = "the LED sent nothing";
+      return false;
+    }
+    const TimingDeviation deviation =
+        compare_timings(without_final_gap(timing_entries(button.frame)), timing_entries(led), kReceiverTolerance);
+    if (!deviation.within) {
+      char text[200];
+      std::snprintf(text, sizeof text, "replay: %u marks for %u, worst %0.0f us (%0.1f %%) at entry %d\n",
+                    deviation.actual_marks, deviation.expected_marks, deviation.worst_us, deviation.worst_percent,
+                    deviation.worst_index);
+      why = text + window->text(control::kLog);
+      if (std::getenv("VANTREL_CORPUS_FAILURES") != nullptr) {
+        why += "\nled:";
+        for (std::uint32_t i = 0; i < led.count; ++i) why += " " + std::to_string(led.durations_us[i]);
+        why += "\nremote:";
+        for (std::uint32_t i = 0; i < button.frame.count; ++i) why += " " + std::to_string(button.frame.durations_us[i]);
+      }
+    }
+    return deviation.within;
+  }
+
+  struct Tally {
+    int passed = 0;
+    int tried = 0;
+  };
+
+  // Every family's buttons under one condition; the seeds are fixed, so a
+  // failure is found again by its family and button number.
+  std::map<Family, Tally> run_corpus(const Condition& condition, Analysis analysis, bool report_failures) {
+    std::map<Family, Tally> tallies;
+    for (const Family family : corpus::kFamilies) {
+      std::mt19937 random(static_cast<std::uint32_t>(family) * 7919u + 17u);
+      for (int n = 0; n < kButtonsPerFamily; ++n) {
+        const SampleButton button = corpus::make_button(family, random);
+        std::string why;
+        const bool passed = learns_and_replays(button, condition, analysis, 1000u + static_cast<unsigned>(n), why);
+        Tally& tally = tallies[family];
+        ++tally.tried;
+        if (passed) ++tally.passed;
+        if (!passed && report_failures)
+          ADD_FAILURE() << corpus::family_name(family) << " button " << n << " (" << button.carrier_hz << " Hz, "
+                        << button.duty << " duty) under " << condition.name << ": " << why;
+      }
+    }
+    return tallies;
+  }
+};
+
+TEST_P(AdaptiveLearningTest, NearlyEveryButtonOfEveryFamilyReplaysAsTheRemoteSentIt) {
+  const Condition& condition = GetParam();
+  int passed = 0;
+  int tried = 0;
+  std::string rates;
+  for (const auto& [family, tally] : run_corpus(condition, Analysis::Adaptive, false)) {
+    passed += tally.passed;
+    tried += tally.tried;
+    rates += std::string(corpus::family_name(family)) + ": " + std::to_string(tally.passed) + "/" +
+             std::to_string(tally.tried) + "\n";
+  }
+  EXPECT_GE(passed, kLeastPassShare * tried) << condition.name << "\n" << rates;
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, AdaptiveLearningTest, testing::ValuesIn(kConditions),
+                         [](const testing::TestParamInfo<Condition>& condition) { return std::string(condition.param.name); });
+
+// The table of pass rates for both analyses, for reading rather than for
+// judging: --gtest_also_run_disabled_tests --gtest_filter='*PassRates*'.
+// With VANTREL_CORPUS_FAILURES=1 every failing button is reported with its log.
+TEST_P(AdaptiveLearningTest, DISABLED_PrintsPassRatesOfBothAnalyses) {
+  const Condition& condition = GetParam();
+  const bool report = std::getenv("VANTREL_CORPUS_FAILURES") != nullptr;
+  const auto plain = run_corpus(condition, Analysis::Plain, false);
+  const auto adaptive = run_corpus(condition, Analysis::Adaptive, report);
+  std::printf("| %-20s | %-28s | %9s | %9s |\n", "condition", "family", "Adaptive=0", "Adaptive=1");
+  for (const Family family : corpus::kFamilies)
+    std::printf("| %-20s | %-28s | %5d/%-4d | %5d/%-4d |\n", condition.name, corpus::family_name(family),
+                plain.at(family).passed, plain.at(family).tried, adaptive.at(family).passed,
+                adaptive.at(family).tried);
+}
+
+}  // namespace
