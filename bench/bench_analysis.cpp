@@ -140,6 +140,22 @@ void register_benchmarks(const Capture& capture, bool in_detail) {
         ->Unit(benchmark::kMicrosecond);
   };
   add("analysis", [c](benchmark::State& state) { time_stage(state, *c, Start::Capture, true, analyse_capture); });
+  // The adaptive analysis against the plain one, of the same capture.
+  add("adaptive", [c](benchmark::State& state) {
+    bench::time_against(
+        state,
+        [c] {
+          settings.Adaptive = 1;
+          lay_out_input(*c, Start::Capture);
+        },
+        analyse_capture,
+        [c] {
+          settings.Adaptive = 0;
+          lay_out_input(*c, Start::Capture);
+        },
+        analyse_capture);
+    settings.Adaptive = 0;
+  });
   if (!in_detail) return;
   // With the dump files written, against the analysis without them.
   add("dumps", [c](benchmark::State& state) {
@@ -206,6 +222,10 @@ std::uint64_t count_analysis_allocations() {
     total += allocations_of([&] { slice_bits(c.bit_period); });
     total += allocations_of(split_packets);
     total += allocations_of([&] { select_key(c.bit_period); });
+    settings.Adaptive = 1;
+    restore(c, c.samples);
+    total += allocations_of(analyse_capture);
+    settings.Adaptive = 0;
   }
   set_dumps_blocked(true);
   return total;
@@ -260,6 +280,10 @@ void report() {
                             ") / counting pass",
                         worst, 12.0);
   }
+  std::string worst_adaptive;
+  const double adaptive = worst_ratio("adaptive", nullptr, &worst_adaptive);
+  bench::report_ratio("adaptive analysis / plain analysis of the same capture (worst: " + worst_adaptive + ")",
+                      adaptive, 1.5);
   for (std::size_t s = 0; s < sizeof kStages / sizeof kStages[0]; ++s)
     bench::report_value(std::string("  stage: ") + kStageTitles[s] + ", worst / counting pass",
                         format("%.2f", worst_ratio(kStages[s], nullptr, nullptr)));
@@ -276,7 +300,7 @@ void report() {
   const LogCost log = measure_log_cost();
   bench::report_value("  apart: the main window registered, its log messages sleeping 1 ms each",
                       format("%.0f messages, +%.1f ms per analysis", log.messages, log.seconds * 1e3));
-  bench::report_count("allocations in the analysis and its stages, every remote", count_analysis_allocations(),
+  bench::report_count("allocations in the plain and the adaptive analysis and the stages, every remote", count_analysis_allocations(),
                       allocation_counting_available());
 }
 
@@ -286,6 +310,7 @@ int main(int argc, char** argv) {
   bench::ScratchDirectory folder;
   scratch = &folder;
   bench::load_shipped_settings(folder);
+  settings.Adaptive = 0;  // the plain analysis, unless a benchmark says otherwise
   set_dumps_blocked(true);
   install_simulated_adapter();
   for (int i = 0; i < sample_button_count() && capture_count < kMaxCaptures; ++i) {

@@ -34,6 +34,8 @@ constexpr std::int32_t kMaxFrames = kReportedFrameCapacity;
 constexpr std::int32_t kMaxGroups = 64;
 // A code holds 1023 characters, so a frame of more marks and spaces cannot be one.
 constexpr std::uint32_t kMaxFrameRuns = kCodeSize - 1;
+// A lone flash is no button's frame (the shortest, NEC's repeat, has two marks).
+constexpr std::int64_t kLeastFrameMarks = 2;
 // Two frames are the same frame sent again when every mark and space of one
 // lies within this share (or these samples) of the other's.
 constexpr double kSameFrameShare = 0.25;
@@ -189,7 +191,8 @@ void find_frames(double pause, double least_pause) {
     }
     if (run_length(i) < pause) continue;
     // The pause ends the open frame, if any; a frame needs a mark after its pause to be whole.
-    if (open >= 0 && i + 1 < runs.count && frame_count < kMaxFrames) {
+    const bool whole = open >= 0 && i + 1 < runs.count;
+    if (whole && (i - open + 1) / 2 >= kLeastFrameMarks && frame_count < kMaxFrames) {
       frames[frame_count++] = {static_cast<std::uint32_t>(open), i, -1};
     }
     open = i + 1 < runs.count ? static_cast<std::int64_t>(i + 1) : -1;
@@ -277,17 +280,31 @@ std::uint32_t gather_fit_durations(bool with_repeat) {
   return count;
 }
 
-std::uint64_t frame_characters(const Representative& frame, double unit_samples) {
+// How runs become characters: as the plain bit slicer counts them, each run
+// of length L is (samples / 2 + L - run_offset) / samples characters, at
+// least one. The plain clock's period is a run value, one less than the bit's
+// samples, so it slices with an offset of 1; a learned unit of whole samples
+// with none.
+struct Slicing {
+  std::int32_t samples;
+  std::int32_t run_offset;
+};
+
+std::size_t units_of(double length, Slicing slicing) {
+  const double units = std::floor((slicing.samples / 2 + length - slicing.run_offset) / slicing.samples);
+  return units < 1 ? 1 : static_cast<std::size_t>(units);
+}
+
+std::uint64_t frame_characters(const Representative& frame, Slicing slicing) {
   std::uint64_t characters = 0;
-  for (std::uint32_t k = 0; k < frame.count; ++k)
-    characters += static_cast<std::uint64_t>(std::max(1.0, std::round(frame.samples[k] / unit_samples)));
+  for (std::uint32_t k = 0; k < frame.count; ++k) characters += units_of(frame.samples[k], slicing);
   return characters;
 }
 
 struct LearnedUnit {
-  double samples;        // the unit, in samples
-  double clock;          // DataClock: units per second
-  std::int32_t shown;    // the samples the log line shows
+  Slicing slicing;
+  double bit_samples;        // the samples a bit lasts
+  double clock;              // DataClock: bits per second
   std::uint64_t characters;  // of the longer of key and repeat key, without the pause
 };
 
@@ -298,18 +315,19 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
   const std::uint32_t count = gather_fit_durations(with_repeat);
   const std::span<const std::uint32_t> durations(fit_durations_us, count);
   const double slack_us = samples_to_us(kSlackSamples);
-  auto longest_frame = [&](double unit) {
-    const std::uint64_t key = frame_characters(key_frame, unit);
-    return with_repeat ? std::max(key, frame_characters(repeat_frame, unit)) : key;
+  auto longest_frame = [&](Slicing slicing) {
+    const std::uint64_t key = frame_characters(key_frame, slicing);
+    return with_repeat ? std::max(key, frame_characters(repeat_frame, slicing)) : key;
   };
-  if (plain_clock_found) {
+  if (plain_clock_found && plain_samples > 0) {
     // The plain clock's period is its mean run value, one sample short of the bit.
-    const double unit = samples_per_second / plain_clock + 1;
+    const double bit = samples_per_second / plain_clock + 1;
+    const Slicing slicing{plain_samples, 1};
     const TimeUnitLimits limits{0, kPlainClockTolerance, slack_us};
-    if (check_time_unit(durations, samples_to_us(unit), limits).unit_us > 0 && longest_frame(unit) < kCodeSize - 1)
-      return {unit, plain_clock, plain_samples, longest_frame(unit)};
+    if (check_time_unit(durations, samples_to_us(bit), limits).unit_us > 0 && longest_frame(slicing) < kCodeSize - 1)
+      return {slicing, bit, plain_clock, longest_frame(slicing)};
   }
-  LearnedUnit finest{0, 0, 0, 0};
+  LearnedUnit finest{{0, 0}, 0, 0, 0};
   for (const double tolerance : kTimeUnitTolerances) {
     const TimeUnit fit = fit_time_unit(durations, {samples_to_us(kShortestUnitSamples), tolerance, slack_us});
     if (!(fit.unit_us > 0)) continue;
@@ -326,45 +344,52 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
       }
     }
     if (best_samples == 0) continue;
-    const LearnedUnit unit{best_samples, samples_per_second / best_samples, static_cast<std::int32_t>(best_samples),
-                           longest_frame(best_samples)};
+    const Slicing slicing{static_cast<std::int32_t>(best_samples), 0};
+    const LearnedUnit unit{slicing, best_samples, samples_per_second / best_samples, longest_frame(slicing)};
     if (unit.characters < kCodeSize - 1) return unit;
-    if (finest.samples == 0) finest = unit;
+    if (finest.slicing.samples == 0) finest = unit;
   }
   return finest;  // characters tell whether it fits
 }
 
-// The frame's bits at the unit, its pause as the final zeros, cut to what a code holds.
-void frame_to_bits(const Representative& frame, double unit_samples, char* bits) {
+// Runs as characters into bits, cut to what a code holds; run(k) gives run k's
+// length and whether it is a mark.
+template <class Run>
+void runs_to_bits(std::uint32_t count, Run&& run, Slicing slicing, char* bits) {
   std::size_t length = 0;
-  for (std::uint32_t k = 0; k <= frame.count && length < kCodeSize - 1; ++k) {
-    const auto units = static_cast<std::size_t>(std::max(1.0, std::round(frame.samples[k] / unit_samples)));
-    const std::size_t room = kCodeSize - 1 - length;
-    std::memset(bits + length, k % 2 == 0 ? '1' : '0', std::min(units, room));
-    length += std::min(units, room);
+  for (std::uint32_t k = 0; k < count && length < kCodeSize - 1; ++k) {
+    const auto [samples, mark] = run(k);
+    const std::size_t units = std::min(units_of(samples, slicing), kCodeSize - 1 - length);
+    std::memset(bits + length, mark ? '1' : '0', units);
+    length += units;
   }
   bits[length] = '\0';
 }
 
+// The frame's bits, its pause as the final zeros.
+void frame_to_bits(const Representative& frame, Slicing slicing, char* bits) {
+  runs_to_bits(frame.count + 1, [&](std::uint32_t k) { return std::pair{frame.samples[k], k % 2 == 0}; }, slicing,
+               bits);
+}
+
 // The same for one captured frame, for the dumps.
-void captured_frame_to_bits(const Frame& frame, double unit_samples, char* bits) {
-  std::size_t length = 0;
-  for (std::uint32_t run = frame.first_run; run <= frame.gap_run && length < kCodeSize - 1; ++run) {
-    const auto units = static_cast<std::size_t>(std::max(1.0, std::round(run_length(run) / unit_samples)));
-    const std::size_t room = kCodeSize - 1 - length;
-    std::memset(bits + length, run_is_light(run) ? '1' : '0', std::min(units, room));
-    length += std::min(units, room);
-  }
-  bits[length] = '\0';
+void captured_frame_to_bits(const Frame& frame, Slicing slicing, char* bits) {
+  runs_to_bits(
+      frame.gap_run - frame.first_run + 1,
+      [&](std::uint32_t k) {
+        const std::uint32_t run = frame.first_run + k;
+        return std::pair{static_cast<double>(run_length(run)), run_is_light(run)};
+      },
+      slicing, bits);
 }
 
 // The bit stream and packet dumps, written from the frames at the learned
 // unit: every frame once in the stream, one frame a line in the packet list.
-void write_frame_dumps(double unit_samples) {
+void write_frame_dumps(Slicing slicing) {
   std::size_t length = 0;
   DumpFile list = create_dump("ir_data.last_key.txt");
   for (std::int32_t f = 0; f < frame_count; ++f) {
-    captured_frame_to_bits(frames[f], unit_samples, frame_bits);
+    captured_frame_to_bits(frames[f], slicing, frame_bits);
     const std::size_t bits = std::strlen(frame_bits);
     append_dump(list, frame_bits, bits);
     append_dump(list, "\n", 1);
@@ -390,12 +415,20 @@ void report_frames(std::int32_t key_group, std::int32_t repeat_group, double uni
   analysis_report.samples_per_bit = unit_samples;
 }
 
-// Why no key came out of the frames, in words a user can act on.
+// Why no key came out of the frames, in words a user can act on: marks that
+// fall into no frame are noise; a few whole frames, a press too short.
 void explain_no_key(std::int32_t best) {
-  if (frame_count < kReliableKeyCount) {
-    log_format("adaptive: only %d whole frames were received; hold the button down longer\r\n", frame_count);
-  } else if (best < 0 || groups[best].members < kReliableKeyCount) {
+  std::uint32_t marks = 0;
+  for (std::uint32_t i = 0; i < runs.count; ++i) marks += run_is_light(i) ? 1 : 0;
+  std::uint32_t framed = 0;
+  for (std::int32_t f = 0; f < frame_count; ++f) framed += (frames[f].gap_run - frames[f].first_run + 1) / 2;
+  if (2 * framed < marks || (frame_count >= kReliableKeyCount && (best < 0 || groups[best].members < 2))) {
     log_append("adaptive: no frame repeats: the capture holds noise or interference, not a button\r\n",
+               kLogLineSize - 1);
+  } else if (frame_count < kReliableKeyCount) {
+    log_format("adaptive: only %d whole frames were received; hold the button down longer\r\n", frame_count);
+  } else {
+    log_append("adaptive: the frames differ from each other; hold the remote steady and closer, and try again\r\n",
                kLogLineSize - 1);
   }
 }
@@ -481,25 +514,26 @@ void analyse_capture_adaptively() {
     key_group = frames[0].group;
     repeat_group = best;
   }
-  LearnedUnit unit{plain_clock_found ? samples_per_second / plain_clock + 1 : 0, plain_clock, plain_samples, 0};
+  LearnedUnit unit{{plain_clock_found ? plain_samples : 0, 1},
+                   plain_clock_found ? samples_per_second / plain_clock + 1 : 0, plain_clock, 0};
   bool unit_fits = false;
   if (key_group >= 0) {
     average_group(key_group, key_frame);
     if (repeat_group >= 0) average_group(repeat_group, repeat_frame);
     const LearnedUnit learned = learn_unit(repeat_group >= 0, plain_clock_found, plain_clock, plain_samples);
-    unit_fits = learned.samples > 0;
+    unit_fits = learned.slicing.samples > 0;
     if (unit_fits) unit = learned;
   }
-  if (!(unit.samples > 0)) {
+  if (unit.slicing.samples <= 0) {
     log_append("No data found!\r\n", kLogLineSize - 1);
     return;
   }
-  log_format("main data clock=%0.2f baud (~%d samples)\r\n", unit.clock, unit.shown);
-  report_frames(key_group, repeat_group, unit.samples);
+  log_format("main data clock=%0.2f baud (~%d samples)\r\n", unit.clock, unit.slicing.samples);
+  report_frames(key_group, repeat_group, unit.bit_samples);
 
   const std::int32_t equal = best >= 0 ? groups[best].members : 0;
   log_format("got %d keys, from those %d are equal\r\n", frame_count, equal);
-  write_frame_dumps(unit.samples);
+  write_frame_dumps(unit.slicing);
   if (equal < kReliableKeyCount) {
     log_append("sorry, no reliadble keys read\r\n", kLogLineSize - 1);
     explain_no_key(best);
@@ -518,19 +552,19 @@ void analyse_capture_adaptively() {
     log_format("adaptive: the frame of %u marks and spaces (%0.1f ms) needs %llu characters even at %0.1f us a "
                "character; a code holds %u\r\n",
                key_frame.count, samples_to_us(frame_extent(frames[groups[key_group].first_frame])) / 1000.0,
-               static_cast<unsigned long long>(unit.characters), samples_to_us(unit.samples),
+               static_cast<unsigned long long>(unit.characters), samples_to_us(unit.bit_samples),
                static_cast<unsigned>(kCodeSize - 1));
     return;
   }
   log_append(disproportional ? "disproportional repeat packet found\r\n" : "normal repeat packet found\r\n",
              kLogLineSize - 1);
 
-  frame_to_bits(key_frame, unit.samples, learned_key);
+  frame_to_bits(key_frame, unit.slicing, learned_key);
   expand_code(learned_key, expanded);
   std::memcpy(learned_key, expanded, kCodeSize);
   learned_repeat_key[0] = '\0';
   if (repeat_group >= 0) {
-    frame_to_bits(repeat_frame, unit.samples, learned_repeat_key);
+    frame_to_bits(repeat_frame, unit.slicing, learned_repeat_key);
     expand_code(learned_repeat_key, expanded);
     std::memcpy(learned_repeat_key, expanded, kCodeSize);
   }

@@ -1,0 +1,159 @@
+// The adaptive analysis on the simulated adapter: what it learns where the
+// plain clock fits, and what it tells the user where no button can be learned.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "capture/analysis_report.h"
+#include "capture/capture_run.h"
+#include "capture_fixtures.h"
+#include "model/button_table.h"
+#include "model/main_window.h"
+#include "model/sample_store.h"
+#include "model/settings.h"
+#include "port/machine_ops.h"
+#include "sim/sample_remotes.h"
+#include "sim/sim_adapter.h"
+
+namespace {
+
+using capture_test::CaptureWindowTest;
+using vantrel_test::Analysis;
+
+constexpr std::uint32_t kStartDelayUs = 20000;
+
+class AdaptiveAnalysisTest : public CaptureWindowTest {
+ protected:
+  void SetUp() override {
+    CaptureWindowTest::SetUp();
+    saved_machine_ = machine_ops;
+    vantrel_test::load_shipped_settings(Analysis::Adaptive);
+    samples_per_second = 700000.0f;
+    install_simulated_adapter();
+    sim_configure(SimConfig{});
+    window().set_text(control::kFiller, "1");
+    window().set_text(control::kDataClock, "2");
+    window().set_text(control::kRepeatCode, "3");
+  }
+  void TearDown() override {
+    sim_release();
+    machine_ops = saved_machine_;
+  }
+
+  void capture() { capture_thread(window()); }
+
+  // Nothing of a failed capture reaches the remote.
+  void expect_nothing_learned() {
+    EXPECT_EQ(button_count(), 0) << log();
+    EXPECT_EQ(window().text(control::kFiller), "1");
+    EXPECT_EQ(window().text(control::kDataClock), "2");
+    EXPECT_EQ(window().text(control::kRepeatCode), "3");
+    EXPECT_FALSE(analysis_report.key_learned);
+  }
+
+  // A press of frames made of one mark and space pattern, each frame followed by a 40 ms pause.
+  static void append_frames(TimingSequence& press, const std::vector<std::uint32_t>& frame, int copies) {
+    for (int copy = 0; copy < copies; ++copy) {
+      for (std::size_t i = 0; i < frame.size(); ++i) timing_append(press, i % 2 == 0, frame[i]);
+      timing_append(press, false, 40000);
+    }
+  }
+
+  MachineOps saved_machine_{};
+};
+
+TEST_F(AdaptiveAnalysisTest, WhereThePlainClockFitsItLearnsWhatThePlainAnalysisLearnsAndChecksIt) {
+  const SampleButton& nec = *find_sample_button("nec-power");
+  sim_hold(nec, kStartDelayUs);
+  capture();
+  ASSERT_EQ(button_count(), 1) << log();
+  const std::string adaptive_log = log();
+  const std::string adaptive_code = button_table.codes[0];
+  const std::string adaptive_clock = window().text(control::kDataClock);
+  const std::string adaptive_repeat = window().text(control::kRepeatCode);
+  EXPECT_TRUE(analysis_report.self_checked);
+  EXPECT_FALSE(analysis_report.self_check_failed);
+  EXPECT_EQ(analysis_report.key_frame, 0);
+  EXPECT_GE(analysis_report.repeat_frame, 1);
+  EXPECT_GT(analysis_report.frame_count, 10);
+  EXPECT_NE(adaptive_log.find("disproportional repeat packet found\r\n"), std::string::npos);
+  EXPECT_NE(adaptive_log.find("\r\nself-check: worst deviation "), std::string::npos) << adaptive_log;
+  EXPECT_EQ(adaptive_log.find("WARNING"), std::string::npos);
+
+  vantrel_test::load_shipped_settings(Analysis::Plain);
+  clear_buttons();
+  window().list_clear(control::kButtonList);
+  sim_configure(SimConfig{});
+  sim_hold(nec, kStartDelayUs);
+  capture();
+  ASSERT_EQ(button_count(), 1) << log();
+  EXPECT_EQ(window().text(control::kDataClock), adaptive_clock);
+  EXPECT_EQ(std::string(button_table.codes[0]), adaptive_code);
+  EXPECT_EQ(window().text(control::kRepeatCode), adaptive_repeat);
+  // The same lines, and the self-check's after them.
+  const std::string plain_log = log();
+  EXPECT_EQ(adaptive_log.substr(0, plain_log.size()), plain_log);
+  EXPECT_EQ(plain_log.find("self-check"), std::string::npos);
+}
+
+TEST_F(AdaptiveAnalysisTest, NoiseAloneIsNamedAndLeavesTheRemoteAsItWas) {
+  SimConfig config;
+  config.noise = 0.01;  // a busy lamp, no remote
+  sim_configure(config);
+  capture();
+  EXPECT_NE(log().find("adaptive: no frame repeats: the capture holds noise or interference, not a button\r\n"),
+            std::string::npos)
+      << log();
+  expect_nothing_learned();
+
+  sim_configure(SimConfig{});  // darkness
+  capture();
+  EXPECT_NE(log().find("No data found!\r\n"), std::string::npos) << log();
+  expect_nothing_learned();
+}
+
+TEST_F(AdaptiveAnalysisTest, TwoButtonsInOneCaptureAreNamedAndNeitherIsLearned) {
+  static TimingSequence press;
+  press.count = 0;
+  append_frames(press, {9000, 4500, 560, 560, 560, 1690, 560, 560, 560}, 5);
+  append_frames(press, {9000, 4500, 560, 1690, 560, 560, 560, 1690, 560}, 5);
+  sim_send(press, 38000, 0.33, kStartDelayUs, false);
+  capture();
+  EXPECT_NE(log().find("adaptive: two different signals in one capture (5 and 4 frames); press one button at a time\r\n"),
+            std::string::npos)
+      << log();
+  expect_nothing_learned();
+}
+
+TEST_F(AdaptiveAnalysisTest, AFrameNoUnitCanExpressWithinACodeIsNamed) {
+  // 250 marks of 300 us and spaces of 450 us: only 150 us units fit, 1250 of them.
+  std::vector<std::uint32_t> frame;
+  for (int i = 0; i < 250; ++i) {
+    frame.push_back(300);
+    frame.push_back(450);
+  }
+  frame.push_back(300);
+  static TimingSequence press;
+  press.count = 0;
+  append_frames(press, frame, 6);
+  sim_send(press, 38000, 0.33, kStartDelayUs, false);
+  capture();
+  EXPECT_NE(log().find("adaptive: the frame of 501 marks and spaces (187."), std::string::npos) << log();
+  EXPECT_NE(log().find(" characters even at "), std::string::npos);
+  expect_nothing_learned();
+}
+
+TEST_F(AdaptiveAnalysisTest, ACodeThatWouldNotPlayAsCapturedIsWarnedAbout) {
+  // A prefix typed while the capture runs lands in front of the key.
+  window().set_text(control::kPrefix, "1");
+  sim_hold(*find_sample_button("rc5-power"), kStartDelayUs);
+  capture();
+  ASSERT_EQ(button_count(), 1) << log();
+  EXPECT_NE(log().find("self-check: worst deviation 9"), std::string::npos) << log();  // the first mark, doubled
+  EXPECT_NE(log().find("WARNING: this button will probably not work. Hold the remote closer to the receiver, hold "
+                       "the button down longer, and try again.\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(analysis_report.self_check_failed);
+}
+
+}  // namespace
