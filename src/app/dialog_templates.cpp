@@ -63,7 +63,7 @@ constexpr ControlTemplate kSettingsControls[] = {
     {K::RadioButton, sc::kOtherAddress, "Другой:"_cp1251, 137, 14, 40, 10, kStyleNone},
     {K::CheckBox, sc::kNoFill, "Без заполнения"_cp1251, 7, 31, 78, 8, kStyleWrap},
     {K::DropDownList, sc::kTd, "", 32, 72, 48, 48, kStyleNone},
-    {K::GroupBox, kNone, "Передача"_cp1251, 4, 56, 87, 75, kStyleNone},
+    {K::GroupBox, kNone, "Передача"_cp1251, 4, 56, 87, 87, kStyleNone},
     {K::GroupBox, kNone, "Прием"_cp1251, 4, 4, 87, 50, kStyleNone},
     {K::DropDownList, sc::kRts, "", 32, 108, 48, 49, kStyleNone},
     {K::Label, kNone, "TxD", 16, 74, 14, 8, kStyleNone},
@@ -73,7 +73,7 @@ constexpr ControlTemplate kSettingsControls[] = {
     {K::DropDownList, sc::kDtr, "", 32, 90, 48, 49, kStyleNone},
     {K::DropDownList, sc::kRx, "", 24, 15, 47, 57, kStyleNone},
     {K::CheckBox, sc::kDisableInterrupts, "Откл. прерывания"_cp1251, 7, 41, 78, 10, kStyleNone},
-    {K::GroupBox, kNone, "Параметры DSP"_cp1251, 95, 42, 95, 89, kStyleNone},
+    {K::GroupBox, kNone, "Параметры DSP"_cp1251, 95, 42, 95, 101, kStyleNone},
     {K::Label, kNone, "Частота заполнения, Гц"_cp1251, 100, 49, 83, 8, kStyleNone},
     {K::Label, kNone, "мин."_cp1251, 101, 56, 16, 8, kStyleNone},
     {K::Label, kNone, "макс."_cp1251, 143, 56, 20, 8, kStyleNone},
@@ -86,7 +86,8 @@ constexpr ControlTemplate kSettingsControls[] = {
     {K::Edit, sc::kBaudMax, "", 143, 94, 40, 12, kStyleNone},
     {K::Edit, sc::kPauseMin, "", 101, 117, 40, 12, kStyleNone},
     {K::Label, kNone, "Минимальная пауза, бит"_cp1251, 101, 108, 85, 8, kStyleNone},
-    {K::GroupBox, kNone, "Оптимизация"_cp1251, 193, 42, 81, 89, kStyleNone},
+    {K::CheckBox, sc::kAdaptive, "Адаптивный анализ"_cp1251, 101, 131, 85, 10, kStyleNone},
+    {K::GroupBox, kNone, "Оптимизация"_cp1251, 193, 42, 81, 101, kStyleNone},
     {K::CheckBox, sc::kRc5, "RC5", 198, 53, 30, 10, kStyleNone},
     {K::CheckBox, sc::kShortcut, "Shortcuts", 198, 75, 46, 10, kStyleNone},
     {K::CheckBox, sc::kRle, "RLE", 198, 84, 30, 10, kStyleNone},
@@ -124,7 +125,7 @@ const DialogTemplate kMainWindowTemplate = {
     kMainWindowControls, count_of(kMainWindowControls)};
 
 const DialogTemplate kSettingsTemplate = {
-    kSettingsDialogId, "Установки"_cp1251, 0, 0, 277, 133, "MS Sans Serif", 8,
+    kSettingsDialogId, "Установки"_cp1251, 0, 0, 277, 145, "MS Sans Serif", 8,
     kSettingsControls, count_of(kSettingsControls)};
 
 const DialogTemplate kAboutTemplate = {

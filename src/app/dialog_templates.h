@@ -44,6 +44,7 @@ inline constexpr int kRle = 1048;
 inline constexpr int kPrefixSuffix = 1049;
 inline constexpr int kRleShortcut = 1050;
 inline constexpr int kFinalZeroes = 1051;
+inline constexpr int kAdaptive = 1052;           // the adaptive analysis
 }  // namespace settings_control
 
 // Control numbers of the virtual remote window.

@@ -71,6 +71,7 @@ void store_and_save(Window& window) {
   settings.BaudMin = read_number(window, sc::kBaudMin);
   settings.BaudMax = read_number(window, sc::kBaudMax);
   settings.PauseMin = read_number(window, sc::kPauseMin);
+  settings.Adaptive = read_flag(window, sc::kAdaptive);
   settings.RC5 = read_flag(window, sc::kRc5);
   settings.FinalZeroes = read_flag(window, sc::kFinalZeroes);
   settings.Shortcut = read_flag(window, sc::kShortcut);
@@ -117,6 +118,7 @@ void SettingsDialogHandler::on_open(Window& window) {
   window.set_number(sc::kBaudMin, static_cast<std::uint32_t>(settings.BaudMin));
   window.set_number(sc::kBaudMax, static_cast<std::uint32_t>(settings.BaudMax));
   window.set_number(sc::kPauseMin, static_cast<std::uint32_t>(settings.PauseMin));
+  show_flag(window, sc::kAdaptive, settings.Adaptive);
   show_flag(window, sc::kRc5, settings.RC5);
   show_flag(window, sc::kFinalZeroes, settings.FinalZeroes);
   show_flag(window, sc::kShortcut, settings.Shortcut);

@@ -168,7 +168,7 @@ TEST_F(SettingsDialogTest, OkStoresEveryControlInItsField) {
   d.choose(sc::kDtr, 1);
   d.choose(sc::kRts, 2);
   for (int box : {sc::kNoFill, sc::kDisableInterrupts, sc::kRc5, sc::kShortcut, sc::kFinalZeroes,
-                  sc::kRle, sc::kRleShortcut, sc::kPrefixSuffix})
+                  sc::kRle, sc::kRleShortcut, sc::kPrefixSuffix, sc::kAdaptive})
     d.click(box);
   d.type(sc::kFillerFreqMin, "30000.5");
   d.type(sc::kFillerFreqMax, " 61000");
@@ -195,6 +195,7 @@ TEST_F(SettingsDialogTest, OkStoresEveryControlInItsField) {
   EXPECT_EQ(settings.RLE, 1);
   EXPECT_EQ(settings.RLE_Shortcut, 0);
   EXPECT_EQ(settings.PrefixSuffix, 1);
+  EXPECT_EQ(settings.Adaptive, 1);
   // Fields without a control stay as loaded.
   EXPECT_EQ(settings.CPUspeed, 712000);
   EXPECT_EQ(settings.TxInverted, 1);
@@ -206,6 +207,7 @@ TEST_F(SettingsDialogTest, OkStoresEveryControlInItsField) {
   const std::string saved = read_file("vantrel.ini");
   EXPECT_NE(saved.find("Address=2e8\r\n"), std::string::npos);
   EXPECT_NE(saved.find("FillerFreqMin=30000\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("PauseMin=9\r\nAdaptive=1\r\n"), std::string::npos);
 }
 
 TEST_F(SettingsDialogTest, OkWithAnAddressThatIsNoNumberKeepsTheAddress) {
