@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "signal/compare.h"
 #include "signal/mode2.h"
 #include "sim/sample_remotes.h"
 #include "signal/timing.h"
@@ -249,6 +250,47 @@ TEST_F(CliTest, LearnSucceedsOnlyWhenTheCaptureHeldAClearCode) {
              0);
   expect_same_timings(read_timings("sent.mode2"), press,
                       1e6 / std::atof(shown.header.at("DataClock").c_str()), "recorded press");
+}
+
+// Marks of 141 us between spaces of 5 and 7.6 ms: the plain analysis's bit
+// clock window holds none of them; the adaptive one learns the unit, checks
+// the code and plays it back as recorded.
+TEST_F(CliTest, TheAdaptiveAnalysisLearnsWhatThePlainOneCannotAndChecksIt) {
+  static TimingSequence press;
+  press.count = 0;
+  for (int copy = 0; copy < 8; ++copy) {
+    for (int bit = 0; bit < 10; ++bit) {
+      timing_append(press, true, 141);
+      timing_append(press, false, bit % 3 == 0 ? 7590 : 5090);
+    }
+    timing_append(press, true, 141);
+    timing_append(press, false, 50000);
+  }
+  char error[256];
+  ASSERT_TRUE(write_mode2("press.mode2", press, error, sizeof error)) << error;
+  const std::vector<std::string> learn = {"--simulate", "--sim-input",  "press.mode2", "learn",
+                                          "remote.ir",  "--name",       "Power",       "--strict"};
+
+  std::string plain = read_file("vantrel.ini");
+  plain.replace(plain.find("Adaptive=1"), 10, "Adaptive=0");
+  write_file("vantrel.ini", plain);
+  const CliRun without = expect_run(learn, 1);
+  EXPECT_NE(without.out.find("No data found!"), std::string::npos) << without.out;
+
+  write_file("vantrel.ini", read_file(source_path("config/vantrel.ini")));
+  const CliRun with_it = expect_run(learn, 0);
+  EXPECT_NE(with_it.out.find("self-check: worst deviation "), std::string::npos) << with_it.out;
+  EXPECT_EQ(with_it.out.find("WARNING"), std::string::npos) << with_it.out;
+  expect_run({"--simulate", "--sim-output", "sent.mode2", "play", "remote.ir", "Power", "--count", "1"}, 0);
+  const TimingSequence sent = read_timings("sent.mode2");
+  const TimingDeviation replay =
+      compare_timings(std::span(press.durations_us, 21), timing_entries(sent), kReceiverTolerance);
+  EXPECT_TRUE(replay.within) << "worst " << replay.worst_us << " us at " << replay.worst_index;
+
+  // A slower port learns the same button.
+  std::filesystem::remove("remote.ir");
+  const CliRun slower = expect_run(with({"--sim-rate", "400000"}, learn), 0);
+  EXPECT_NE(slower.out.find("done @ 400000"), std::string::npos) << slower.out;
 }
 
 TEST_F(CliTest, LearnKeepsWhatTheFileHeldAndAddsTheButton) {

@@ -42,6 +42,8 @@ bool prepare_adapter(const CliOptions& options) {
 
 void configure_simulation(const SimOptions& sim) {
   SimConfig config;
+  config.read_cost_s = 1 / sim.samples_per_second;
+  config.write_cost_s = 1 / sim.samples_per_second;
   config.jitter = sim.jitter_percent / 100;
   config.seed = sim.seed;
   config.line = sim.line.value_or(settings.RX);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "adapter_setup.h"
+#include "capture/analysis_report.h"
 #include "model/button_table.h"
 #include "model/main_window.h"
 #include "notation/code_notation.h"
@@ -103,6 +104,12 @@ int learn(const CliOptions& options) {
   HeadlessDialog& window = session.window();
   const int learned = button_count() - 1;
   if (window.list_selection(control::kButtonList) != learned) window.choose(control::kButtonList, learned);
+  if (options.strict && analysis_report.self_check_failed) {
+    report_error(remote.shown,
+                 "not changed: the self-check warns that the learned button will probably not work "
+                 "(the log above tells why)");
+    return kExitFailed;
+  }
   if (!options.button_name.empty()) {
     window.type(control::kButtonName, utf8_to_cp1251(options.button_name));
     window.click(control::kRename);

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr char kOverview[] =
-    "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME]\n"
+    "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME] [--strict]\n"
     "       vantrel-cli [OPTIONS] play REMOTE.ir BUTTON [--count N]\n"
     "       vantrel-cli [OPTIONS] optimise REMOTE.ir [--output OUT.ir]\n"
     "       vantrel-cli [OPTIONS] show REMOTE.ir\n"
@@ -60,6 +60,8 @@ constexpr char kOverview[] =
     "  --sim-noise RATE           chance from 0 to 1 that a sample reads inverted\n"
     "                             (default 0)\n"
     "  --sim-seed N               seed of the jitter and the noise (default 1)\n"
+    "  --sim-rate SAMPLES         how many times a second the simulated port is\n"
+    "                             read and written (default 700000)\n"
     "  --sim-output FILE.mode2    play: write what the virtual LED sent, as\n"
     "                             \"pulse N\" and \"space N\" lines\n"
     "\n"
@@ -77,7 +79,7 @@ constexpr char kExample[] =
     "  vantrel-cli --simulate --sim-output sent.mode2 play tv.ir Power\n";
 
 constexpr char kLearnText[] =
-    "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME]\n"
+    "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME] [--strict]\n"
     "\n"
     "Reads one button from a remote control, as \"Считать с пульта\" in the\n"
     "window does: point the remote at the receiver, start the command and hold\n"
@@ -91,10 +93,16 @@ constexpr char kLearnText[] =
     "  --name NAME   the button's name (default \"%s\"): at most 63\n"
     "                characters, Russian letters welcome, no \"=\" and no space\n"
     "                at either end\n"
+    "  --strict      keep no button that the self-check warns about: with the\n"
+    "                adaptive analysis (Adaptive=1 in vantrel.ini, as shipped)\n"
+    "                the learned code is laid out as play sends it and compared\n"
+    "                with the capture; where a mark or space misses by more\n"
+    "                than max(25 %%, 100 us), or the marks differ in number, the\n"
+    "                log warns, and --strict then leaves REMOTE.ir as it was\n"
     "\n"
     "Exit status: 0 a button was learned and saved; 1 nothing clear was received\n"
-    "(REMOTE.ir is then left as it was), or REMOTE.ir cannot be read or written;\n"
-    "2 wrong usage.\n"
+    "or, with --strict, the self-check warned (REMOTE.ir is then left as it\n"
+    "was), or REMOTE.ir cannot be read or written; 2 wrong usage.\n"
     "\n"
     "Example, without hardware:\n"
     "  vantrel-cli --simulate --sim-sample rc5-power learn tv.ir --name Power\n"

@@ -167,6 +167,12 @@ bool apply_noise(CliOptions& options, const char* value, std::string& problem) {
   return true;
 }
 
+bool apply_rate(CliOptions& options, const char* value, std::string& problem) {
+  if (!read_decimal(value, 1000, 10000000, options.sim.samples_per_second))
+    return bad_value(problem, value, "a rate from 1000 to 10000000 samples per second");
+  return true;
+}
+
 bool apply_seed(CliOptions& options, const char* value, std::string& problem) {
   if (!read_whole(value, UINT64_MAX, options.sim.seed)) return bad_value(problem, value, "a whole number");
   return true;
@@ -174,6 +180,8 @@ bool apply_seed(CliOptions& options, const char* value, std::string& problem) {
 
 const KnownOption kOptions[] = {
     {"--name", true, false, Command::Learn, apply_name},
+    {"--strict", false, false, Command::Learn,
+     [](CliOptions& o, const char*, std::string&) { return o.strict = true; }},
     {"--count", true, false, Command::Play, apply_count},
     {"--output", true, false, Command::Optimise,
      [](CliOptions& o, const char* v, std::string&) { return o.output_path = v, true; }},
@@ -193,6 +201,7 @@ const KnownOption kOptions[] = {
     {"--sim-jitter", true, true, Command::None, apply_jitter},
     {"--sim-noise", true, true, Command::None, apply_noise},
     {"--sim-seed", true, true, Command::None, apply_seed},
+    {"--sim-rate", true, true, Command::None, apply_rate},
     {"--sim-output", true, true, Command::Play,
      [](CliOptions& o, const char* v, std::string&) { return o.sim.output_path = v, true; }},
 };

@@ -27,6 +27,7 @@ struct SimOptions {
   bool asserted_by_light = false;
   double jitter_percent = 0;
   double noise_rate = 0;
+  double samples_per_second = 700000;  // how fast the simulated port is read
   std::uint64_t seed = 1;
   std::string output_path;  // play: what the virtual LED sent, as mode2
 };
@@ -40,6 +41,7 @@ struct CliOptions {
   std::string button_name;  // learn: the new name (empty: keep the capture's); play: the button; UTF-8
   std::optional<std::uint32_t> count;  // play: copies to send
   std::string output_path;             // optimise: where to save; empty: in place
+  bool strict = false;                 // learn: a button the self-check warns about is not saved
   SimOptions sim;
 };
 
