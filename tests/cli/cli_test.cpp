@@ -440,7 +440,7 @@ TEST_F(CliTest, HelpTellsANewcomerWhatToType) {
     const char* first_line;
   };
   const Case cases[] = {
-      {{"learn", "--help"}, "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME]\n"},
+      {{"learn", "--help"}, "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME] [--strict]\n"},
       {{"play", "-h"}, "usage: vantrel-cli [OPTIONS] play REMOTE.ir BUTTON [--count N]\n"},
       {{"--help", "optimise"}, "usage: vantrel-cli [OPTIONS] optimise REMOTE.ir [--output OUT.ir]\n"},
       {{"show", "remote.ir", "--help"}, "usage: vantrel-cli [OPTIONS] show REMOTE.ir\n"},
