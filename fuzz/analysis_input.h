@@ -18,6 +18,7 @@ enum Flags : std::uint8_t {
   kFirstRunDark = 2,
   kRawRateBits = 4,   // the rate is a float's bits rather than whole samples per second
   kSignedBounds = 8,  // the four frequency bounds are signed, as a settings file may give them
+  kAdaptive = 16,     // the adaptive analysis
 };
 
 // Offsets into the header; 16-bit and 32-bit values are little-endian.

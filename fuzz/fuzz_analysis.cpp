@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "analysis_input.h"
+#include "capture/analysis_report.h"
 #include "capture/bit_slicing.h"
 #include "capture/capture_run.h"
 #include "capture/interval_histogram.h"
@@ -91,6 +92,7 @@ void set_up(Input& input) {
   const std::uint32_t flags = input.header(kFlags, 1);
   reset_settings();
   settings.NoFill = (flags & kNoFill) != 0 ? 1 : 0;
+  settings.Adaptive = (flags & kAdaptive) != 0 ? 1 : 0;
   const auto bound = [&](std::size_t offset) {
     const std::uint32_t value = input.header(offset, 2);
     return (flags & kSignedBounds) != 0 ? static_cast<std::int32_t>(static_cast<std::int16_t>(value))
@@ -150,6 +152,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(fuzz::terminated_within(key_text, kKeyTextSize));
   FUZZ_CHECK(fuzz::terminated_within(repeat_key_text, kKeyTextSize));
   FUZZ_CHECK(only_bits(key_text) && only_bits(repeat_key_text));
+  FUZZ_CHECK(analysis_report.frame_count >= 0 && analysis_report.frame_count <= kReportedFrameCapacity);
+  if (settings.Adaptive) {
+    // The adaptive analysis keeps its keys apart, up to a whole code.
+    FUZZ_CHECK(button_count() == (analysis_report.key_learned ? 1 : 0));
+    if (button_count() == 1) {
+      FUZZ_CHECK(fuzz::terminated_within(button_table.codes[0], kCodeSize));
+      FUZZ_CHECK(only_bits(button_table.codes[0]) && button_table.codes[0][0] == '1');
+      FUZZ_CHECK(only_bits(window.text(control::kRepeatCode).c_str()));
+      FUZZ_CHECK(analysis_report.self_checked);
+    }
+    return 0;
+  }
   if (key_text[0] == '\0') {
     FUZZ_CHECK(button_count() == 0);
   } else {

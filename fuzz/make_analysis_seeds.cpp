@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
     envelope[kCarrierLight] = static_cast<std::uint8_t>(std::lround(period * button->duty));
     append_runs(envelope, kSampleCapacity);
     write(folder + "/" + name + ".envelope", envelope);
+    envelope[kFlags] |= kAdaptive;
+    write(folder + "/" + name + ".adaptive.envelope", envelope);
 
     capture(*button, false);
     std::vector<std::uint8_t> raw = header(SampleBuffer[0] == kDark ? kFirstRunDark : 0, rate);

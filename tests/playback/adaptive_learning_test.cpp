@@ -6,6 +6,7 @@
 // what a receiver forgives, max(25 %, 100 us) per mark and space.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -106,11 +107,12 @@ class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testin
 
   // Every family's buttons under one condition; the seeds are fixed, so a
   // failure is found again by its family and button number.
-  std::map<Family, Tally> run_corpus(const Condition& condition, Analysis analysis, bool report_failures) {
+  std::map<Family, Tally> run_corpus(const Condition& condition, Analysis analysis, bool report_failures,
+                                     int buttons_per_family = kButtonsPerFamily) {
     std::map<Family, Tally> tallies;
     for (const Family family : corpus::kFamilies) {
       std::mt19937 random(static_cast<std::uint32_t>(family) * 7919u + 17u);
-      for (int n = 0; n < kButtonsPerFamily; ++n) {
+      for (int n = 0; n < buttons_per_family; ++n) {
         const SampleButton button = corpus::make_button(family, random);
         std::string why;
         const bool passed = learns_and_replays(button, condition, analysis, 1000u + static_cast<unsigned>(n), why);
@@ -145,12 +147,15 @@ INSTANTIATE_TEST_SUITE_P(Conditions, AdaptiveLearningTest, testing::ValuesIn(kCo
 
 // The table of pass rates for both analyses, for reading rather than for
 // judging: --gtest_also_run_disabled_tests --gtest_filter='*PassRates*'.
-// With VANTREL_CORPUS_FAILURES=1 every failing button is reported with its log.
+// With VANTREL_CORPUS_FAILURES=1 every failing button is reported with its
+// log; VANTREL_CORPUS_BUTTONS=N tries N buttons of each family.
 TEST_P(AdaptiveLearningTest, DISABLED_PrintsPassRatesOfBothAnalyses) {
   const Condition& condition = GetParam();
   const bool report = std::getenv("VANTREL_CORPUS_FAILURES") != nullptr;
-  const auto plain = run_corpus(condition, Analysis::Plain, false);
-  const auto adaptive = run_corpus(condition, Analysis::Adaptive, report);
+  const char* buttons = std::getenv("VANTREL_CORPUS_BUTTONS");
+  const int per_family = buttons != nullptr ? std::max(1, std::atoi(buttons)) : kButtonsPerFamily;
+  const auto plain = run_corpus(condition, Analysis::Plain, false, per_family);
+  const auto adaptive = run_corpus(condition, Analysis::Adaptive, report, per_family);
   std::printf("| %-20s | %-28s | %9s | %9s |\n", "condition", "family", "Adaptive=0", "Adaptive=1");
   for (const Family family : corpus::kFamilies)
     std::printf("| %-20s | %-28s | %5d/%-4d | %5d/%-4d |\n", condition.name, corpus::family_name(family),
