@@ -48,7 +48,7 @@ constexpr double kSlackSamples = 1.5;
 // Space lengths are counted in bins 2 % wide; bins this many empty bins apart
 // (about 10 %) belong to different kinds of space.
 constexpr double kSpaceBinRatio = 1.02;
-constexpr int kSpaceBins = 720;  // up to 2^21 samples
+constexpr int kSpaceBins = 720;  // 1.02^720: up to 1.6 million samples
 constexpr int kClusterGapBins = 5;
 // A kind of space this much longer than the kind below it can be the pause
 // between frames (of the protocols in use, RCA's is the least: twice its
