@@ -1,0 +1,26 @@
+// Remotes as other infrared tools exchange them: named buttons, each a Signal.
+// Every interchange format reads into and writes from these values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "signal/signal.h"
+
+struct SignalButton {
+  std::string name;  // UTF-8, as the file spells it
+  Signal signal;
+};
+
+struct SignalRemote {
+  std::string name;                  // UTF-8; empty where the format names no remote
+  std::vector<SignalButton> buttons;
+  std::uint32_t min_repeat = 0;      // repeats the remote sends at least after the first frame
+  std::vector<std::string> notes;    // what the reader left out or changed, one line each
+};
+
+// A file may hold several remotes (lircd.conf); the other formats hold one.
+struct SignalFile {
+  std::vector<SignalRemote> remotes;
+};
