@@ -44,10 +44,10 @@ bool write_mode2_text(const SignalRemote& remote, std::string& text, std::string
 
 // Sniffed in this order: the formats with a signature line come first.
 inline constexpr FormatCodec kFormatCodecs[] = {
-    {"lirc", "LIRC (lircd.conf)", ".conf", sniff_lirc, read_lirc, write_lirc},
-    {"flipper", "Flipper (.ir)", ".ir", sniff_flipper, read_flipper, write_flipper},
-    {"pronto", "Pronto Hex (.txt)", ".txt", sniff_pronto, read_pronto, write_pronto},
-    {"mode2", "mode2 (.mode2)", ".mode2", sniff_mode2, read_mode2_text, write_mode2_text},
+    {"lirc", "LIRC lircd.conf", ".conf", sniff_lirc, read_lirc, write_lirc},
+    {"flipper", "Flipper", ".ir", sniff_flipper, read_flipper, write_flipper},
+    {"pronto", "Pronto Hex", ".txt", sniff_pronto, read_pronto, write_pronto},
+    {"mode2", "mode2", ".mode2", sniff_mode2, read_mode2_text, write_mode2_text},
 };
 
 // The codec called name, null when none is.

@@ -58,6 +58,19 @@ const char* section_line(Section section) {
 
 }  // namespace
 
+bool is_remote_file_text(const char* text, std::size_t size) {
+  bool blank = true;
+  for (std::size_t start = 0; start < size;) {
+    std::size_t end = start;
+    while (end < size && text[end] != '\r' && text[end] != '\n') ++end;
+    for (const SectionName& s : kSections)
+      if (end - start == std::strlen(s.line) && std::memcmp(text + start, s.line, end - start) == 0) return true;
+    for (std::size_t i = start; i < end; ++i) blank = blank && (text[i] == ' ' || text[i] == '\t');
+    start = end + 1;
+  }
+  return blank;
+}
+
 int remote_header_control(int field) {
   return field >= 0 && field < kRemoteHeaderFieldCount ? kHeaderFields[field].control : 0;
 }

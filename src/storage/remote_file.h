@@ -23,6 +23,11 @@ void save_remote_file(char* path, Window& window);
 // before the file's values arrive. The caller refreshes its button list afterwards.
 void load_remote_file(const char* path, Window& window);
 
+// Whether text reads as a remote file: some line is one of its section lines,
+// or the text holds nothing but line ends and blanks (an empty remote). Any
+// other text loads as nothing at all, so it is no remote file.
+bool is_remote_file_text(const char* text, std::size_t size);
+
 // The ten header values as texts, in the order the file holds them, for those
 // that read or write a remote file without a window (the command line's import
 // and export): Filler, DataClock, Repeat, Prefix, Suffix, RepeatCode, Class,
