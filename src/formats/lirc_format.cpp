@@ -20,8 +20,7 @@ namespace {
 
 constexpr double kDefaultFrequencyHz = 38000;
 constexpr std::uint32_t kMaxBits = 64;
-constexpr double kSameGapFraction = 0.01;  // gaps this close are written as one
-constexpr std::uint32_t kSameGapUs = 100;
+constexpr std::uint64_t kSameGapUs = 100;  // gaps and frame lengths this close are written as one
 constexpr std::size_t kDurationsPerLine = 6;
 
 enum Flag : std::uint32_t {
@@ -371,9 +370,7 @@ std::string lirc_name(const std::string& name, std::size_t index) {
 }
 
 bool near(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t difference = a > b ? a - b : b - a;
-  const auto allowed = static_cast<std::uint64_t>(kSameGapFraction * static_cast<double>(std::max(a, b)));
-  return difference <= std::max<std::uint64_t>(kSameGapUs, allowed);
+  return (a > b ? a - b : b - a) <= kSameGapUs;
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ constexpr double kCopyPauseUs = kCopyPauseMs * 1000.0;   // what play adds after
 constexpr std::uint64_t kMaxCodeLength = kCodeSize - 1;  // characters of one code
 constexpr double kSameUnitFraction = 0.001;              // candidate units this close are one
 constexpr double kSameCarrierFraction = 0.02;            // carriers this close play as one
+// Before the tolerances of an analysis: marks and spaces that are whole
+// multiples of one unit to this fraction (as the program's own exports are)
+// keep that unit, where the tolerances would take a coarser one that merely
+// comes close. A unit finer than the shortest duration over this many is no
+// such measure.
+constexpr double kExactTolerance = 0.01;
+constexpr double kExactUnitsInShortest = 8;
 
 struct Frame {
   std::span<const std::uint32_t> body;  // marks and spaces without the final gap
@@ -43,6 +50,16 @@ std::uint64_t code_length(const Frame& frame, double unit_us) {
 }
 
 TimeUnitLimits limits_at(double tolerance) { return {kShortestUnitUs, tolerance, 0}; }
+
+// The unit of which every duration is a whole multiple to kExactTolerance; 0 when none is.
+double exact_unit(const std::vector<std::uint32_t>& durations) {
+  std::uint32_t shortest = UINT32_MAX;
+  for (std::uint32_t d : durations)
+    if (d > 0) shortest = std::min(shortest, d);
+  if (shortest == UINT32_MAX) return 0;
+  const TimeUnitLimits limits{std::max(kShortestUnitUs, shortest / kExactUnitsInShortest), kExactTolerance, 0};
+  return fit_time_unit(durations, limits).unit_us;
+}
 
 bool frame_fits(const Frame& frame, double unit_us, double tolerance) {
   return !frame.body.empty() && check_time_unit(frame.body, unit_us, limits_at(tolerance)).unit_us > 0 &&
@@ -100,6 +117,9 @@ UnitChoice choose_unit(const std::vector<ButtonFrames>& frames) {
       if (std::fabs(known.unit_us - unit_us) <= kSameUnitFraction * unit_us && known.tolerance <= tolerance) return;
     candidates.push_back({unit_us, tolerance});
   };
+  const double exact = exact_unit(durations);
+  if (exact > 0 && buttons_fitting(frames, {exact, kExactTolerance}) == static_cast<int>(frames.size()))
+    return {exact, kExactTolerance};
   for (double tolerance : kTimeUnitTolerances) {
     const TimeUnit unit = fit_time_unit(durations, limits_at(tolerance));
     if (unit.unit_us > 0 && buttons_fitting(frames, {unit.unit_us, tolerance}) == static_cast<int>(frames.size()))
@@ -259,8 +279,8 @@ bool code_remote(const SignalRemote& remote, CodedRemote& out, std::vector<std::
   for (std::size_t i = 0; i < frames.size(); ++i)
     if (frames[i].has_repeat && repeat_codes[i] != out.repeat_code) ++own_repeats;
   if (own_repeats > 0)
-    notes.push_back(std::to_string(own_repeats) +
-                    " buttons repeat a frame of their own while held; the remote keeps one repeat code");
+    notes.push_back("buttons that repeat a frame of their own while held: " + std::to_string(own_repeats) +
+                    "; the remote keeps one repeat code, the one most buttons share");
 
   out.filler = format_number(carrier_hz);
   out.data_clock = format_number(1e6 / unit.unit_us);

@@ -29,8 +29,17 @@ void copy_frame(std::span<const std::uint32_t> durations, FrameRange range, std:
   if (out.count % 2 == 1) timing_append(out, false, gap_us);
 }
 
-std::uint32_t gap_of(std::span<const std::uint32_t> durations, FrameRange range) {
-  return (range.end - range.begin) % 2 == 0 ? durations[range.end - 1] : 0;
+// The gap of a last frame that the recording cut off: what makes it as long,
+// start to start, as the first frame is, else the first frame's own gap.
+std::uint32_t gap_for(std::span<const std::uint32_t> durations, FrameRange first, FrameRange last) {
+  const bool first_has_gap = (first.end - first.begin) % 2 == 0;
+  if (!first_has_gap) return 0;
+  std::uint64_t first_total = 0, last_total = 0;
+  for (std::size_t i = first.begin; i < first.end; ++i) first_total += durations[i];
+  for (std::size_t i = last.begin; i < last.end; ++i) last_total += durations[i];
+  if (first_total > last_total && first_total - last_total >= kFrameGapUs)
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(first_total - last_total, UINT32_MAX));
+  return durations[first.end - 1];
 }
 
 }  // namespace
@@ -46,7 +55,7 @@ bool signal_from_recording(std::span<const std::uint32_t> durations_us, double c
   if (first.end >= durations_us.size()) return true;
   const FrameRange second = next_frame(durations_us, first.end);
   TimingSequence& repeat = out.repeat;
-  copy_frame(durations_us, second, gap_of(durations_us, first), repeat);
+  copy_frame(durations_us, second, gap_for(durations_us, first, second), repeat);
   const TimingDeviation deviation =
       compare_timings(without_final_gap(timing_entries(out.intro)), without_final_gap(timing_entries(repeat)),
                       kReceiverTolerance);
