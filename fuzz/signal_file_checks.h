@@ -41,8 +41,11 @@ inline void check_reader(const FormatCodec& codec, const std::uint8_t* data, std
         FUZZ_CHECK(button.name.find('=') == std::string::npos);
       }
     }
+    // What the readers give the writers back: buttons that send something.
+    bool every_button_sends = !remote.buttons.empty();
+    for (const SignalButton& button : remote.buttons) every_button_sends = every_button_sends && button.signal.intro.count > 0;
     std::string written;
-    if (!codec.write(remote, written, error) || remote.buttons.empty()) continue;
+    if (!every_button_sends || !codec.write(remote, written, error)) continue;
     static SignalFile again;
     again.remotes.clear();
     FUZZ_CHECK(codec.sniff(written));

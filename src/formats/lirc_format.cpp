@@ -482,7 +482,13 @@ bool read_lirc(std::string_view text, SignalFile& out, std::string& error) {
   return true;
 }
 
-bool write_lirc(const SignalRemote& remote, std::string& text, std::string& /*error*/) {
+bool write_lirc(const SignalRemote& remote, std::string& text, std::string& error) {
+  // A raw code must hold a pulse: buttons that send nothing have none to write.
+  for (const SignalButton& button : remote.buttons)
+    if (button.signal.intro.count == 0) {
+      error = "\"" + button.name + "\" sends nothing, which a raw code cannot say";
+      return false;
+    }
   // One gap for all: the spaces after the frames where they agree, else the
   // frames' whole lengths where those agree (CONST_LENGTH), else the longest space.
   std::uint64_t longest_gap = 0, longest_frame = 0;
@@ -524,7 +530,7 @@ bool write_lirc(const SignalRemote& remote, std::string& text, std::string& /*er
     const TimingSequence& intro = remote.buttons[i].signal.intro;
     const std::uint32_t body = intro.count % 2 == 0 && intro.count > 0 ? intro.count - 1 : intro.count;
     for (std::uint32_t k = 0; k < body; ++k) {
-      std::snprintf(line, sizeof line, "%s%8u", k % kDurationsPerLine == 0 ? "            " : "", intro.durations_us[k]);
+      std::snprintf(line, sizeof line, "%s %8u", k % kDurationsPerLine == 0 ? "           " : "", intro.durations_us[k]);
       text += line;
       if (k % kDurationsPerLine == kDurationsPerLine - 1 || k + 1 == body) text += "\n";
     }

@@ -45,6 +45,14 @@ std::uint32_t expected_words(const ProntoCode& code) {
 
 bool complete(const ProntoCode& code) { return code.words.size() >= expected_words(code); }
 
+// False with the error when code has fewer words than its pair counts say.
+bool cut_short(const ProntoCode& code, std::string& error) {
+  if (complete(code)) return true;
+  error = line_error(code.line, "the code is cut short: " + std::to_string(code.words.size()) + " of " +
+                                    std::to_string(expected_words(code)) + " words");
+  return false;
+}
+
 // Splits "NAME: words" (the name may hold blanks); a line without ":" is words only.
 void split_name(std::string_view line, std::string_view& name, std::string_view& words, bool& named) {
   const std::size_t colon = line.find(':');
@@ -177,6 +185,7 @@ bool read_pronto(std::string_view text, SignalFile& out, std::string& error) {
     split_name(line, name, words, named);
     // A line of words alone continues a code that is not complete yet.
     if (named || codes.empty() || complete(codes.back())) {
+      if (!codes.empty() && !cut_short(codes.back(), error)) return false;
       codes.push_back({std::string(name), lines.number(), {}});
       if (!named) codes.back().name = "Code " + std::to_string(codes.size());
     }
@@ -193,11 +202,7 @@ bool read_pronto(std::string_view text, SignalFile& out, std::string& error) {
     error = "holds no Pronto code";
     return false;
   }
-  if (!complete(codes.back())) {
-    error = line_error(codes.back().line, "the code is cut short: " + std::to_string(codes.back().words.size()) +
-                                              " of " + std::to_string(expected_words(codes.back())) + " words");
-    return false;
-  }
+  if (!cut_short(codes.back(), error)) return false;
   out.remotes.assign(1, SignalRemote{});
   SignalRemote& remote = out.remotes.front();
   for (const ProntoCode& code : codes) {
