@@ -63,6 +63,8 @@ std::vector<std::string> irsimreceive(const std::string& conf, const std::string
   std::istringstream given(read_file(mode2));
   for (std::string line; std::getline(given, line);)
     if (line.rfind("pulse ", 0) == 0 || line.rfind("space ", 0) == 0) input += line + "\n";
+  // ... and silence after the last pulse to see that the frame has ended.
+  input += std::string("space ") + kStartSpaceUs + "\n";
   const std::string with_start = "irsim_input.mode2";
   write_file(with_start, input);
   run(kIrsimreceive, {conf, with_start}, "irsimreceive.stdout");
