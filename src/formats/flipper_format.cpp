@@ -139,7 +139,7 @@ bool finish_signal(const FlipperSignal& signal, SignalRemote& remote, std::strin
     error = line_error(signal.line, "signal \"" + signal.name + "\" has no " + key + " line");
     return false;
   };
-  SignalButton button{signal.name, {}};
+  SignalButton button(signal.name);
   if (signal.type == "raw") {
     if (!signal.has_frequency) return missing("frequency:");
     if (signal.data.empty()) return missing("data:");
@@ -313,7 +313,7 @@ bool write_flipper(const SignalRemote& remote, std::string& text, std::string& /
     text += std::string("type: raw\nfrequency: ") + number + "\n";
     std::snprintf(number, sizeof number, "%.6f", signal.duty > 0 ? signal.duty : kDefaultDuty);
     text += std::string("duty_cycle: ") + number + "\ndata:";
-    for (std::uint32_t duration : timing_entries(signal.intro)) text += " " + std::to_string(duration);
+    for (std::uint32_t duration : timing_entries(signal.intro)) text.append(1, ' ').append(std::to_string(duration));
     text += "\n";
   }
   return true;

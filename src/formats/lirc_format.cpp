@@ -199,10 +199,10 @@ std::string too_long(unsigned line) { return line_error(line, "more than " + std
 bool render_remote(const LircRemote& r, SignalRemote& out, std::string& error) {
   out.name = r.name;
   out.min_repeat = r.min_repeat;
+  out.buttons.reserve(r.raw_codes.size() + r.codes.size());
   auto start = [&](const std::string& name) {
-    out.buttons.push_back({name, {}});
+    out.buttons.emplace_back(name);
     Signal& signal = out.buttons.back().signal;
-    signal_clear(signal);
     signal.carrier_hz = r.frequency_hz;
     signal.duty = r.duty;
     return &signal;
@@ -525,7 +525,7 @@ bool write_lirc(const SignalRemote& remote, std::string& text, std::string& erro
   std::map<std::string, int> taken;
   for (std::size_t i = 0; i < remote.buttons.size(); ++i) {
     std::string name = lirc_name(remote.buttons[i].name, i);
-    if (taken[name]++ > 0) name += "_" + std::to_string(taken[name]);
+    if (taken[name]++ > 0) name.append(1, '_').append(std::to_string(taken[name]));
     text += "\n          name " + name + "\n";
     const TimingSequence& intro = remote.buttons[i].signal.intro;
     const std::uint32_t body = intro.count % 2 == 0 && intro.count > 0 ? intro.count - 1 : intro.count;

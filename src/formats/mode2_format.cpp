@@ -62,7 +62,7 @@ bool read_mode2_text(std::string_view text, SignalFile& out, std::string& error)
   std::string name;
   auto end_button = [&] {
     if (recording.count == 0) return;
-    remote.buttons.push_back({name.empty() ? "Button " + std::to_string(remote.buttons.size() + 1) : name, {}});
+    remote.buttons.emplace_back(name.empty() ? "Button " + std::to_string(remote.buttons.size() + 1) : name);
     signal_from_recording(timing_entries(recording), kDefaultCarrierHz, 0, remote.buttons.back().signal);
     recording.count = 0;
     name.clear();

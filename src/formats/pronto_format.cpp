@@ -206,7 +206,7 @@ bool read_pronto(std::string_view text, SignalFile& out, std::string& error) {
   out.remotes.assign(1, SignalRemote{});
   SignalRemote& remote = out.remotes.front();
   for (const ProntoCode& code : codes) {
-    SignalButton button{code.name, {}};
+    SignalButton button(code.name);
     std::string note;
     if (code_signal_of(code, button.signal, error, note)) {
       remote.buttons.push_back(std::move(button));

@@ -215,7 +215,7 @@ std::string unique_name(const std::string& name, std::map<std::string, int>& tak
   }
 }
 
-std::string shown_name(const std::string& utf8) { return "\"" + utf8_to_cp1251(utf8) + "\""; }
+std::string shown_name(const std::string& utf8) { return std::string(1, '"').append(utf8_to_cp1251(utf8)).append(1, '"'); }
 
 }  // namespace
 
@@ -304,7 +304,7 @@ bool signal_remote_from_codes(const CodedRemote& remote, double samples_per_seco
   expand_joined("", remote.repeat_code.c_str(), "", repeat_bits);
   for (const CodedButton& button : remote.buttons) {
     expand_joined(remote.prefix.c_str(), button.code.c_str(), remote.suffix.c_str(), bits);
-    SignalButton signal_button{cp1251_to_utf8(button.name), {}};
+    SignalButton signal_button(cp1251_to_utf8(button.name));
     if (!code_signal(bits, repeat_bits, filler, data_clock, samples_per_second, signal_button.signal)) {
       notes.push_back("left out \"" + button.name + "\": it sends nothing");
       continue;

@@ -4,11 +4,15 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "signal/signal.h"
 
 struct SignalButton {
+  // An empty signal. Only the counts are cleared: a Signal's room for timings
+  // is large, and a remote of hundreds of buttons should not write it all.
+  explicit SignalButton(std::string button_name = {}) : name(std::move(button_name)) { signal_clear(signal); }
   std::string name;  // UTF-8, as the file spells it
   Signal signal;
 };

@@ -48,8 +48,7 @@ TimingSequence sequence_of(const std::vector<std::uint32_t>& durations) {
 }
 
 SignalButton button(const std::string& name, const std::vector<std::uint32_t>& durations) {
-  SignalButton b{name, {}};
-  signal_clear(b.signal);
+  SignalButton b(name);
   b.signal.intro = sequence_of(durations);
   b.signal.repeat = b.signal.intro;
   b.signal.carrier_hz = 38000;
