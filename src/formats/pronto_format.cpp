@@ -169,6 +169,7 @@ bool sniff_pronto(std::string_view text) {
     std::string_view name, words, bad;
     bool named = false;
     split_name(line, name, words, named);
+    // The first code's line: four words of four hexadecimal digits at least.
     std::vector<std::uint32_t> values;
     return read_words(words, values, bad) && values.size() >= kHeaderWords;
   }

@@ -159,21 +159,26 @@ struct RoundTrip {
 
 class ImportExportTest : public testing::TestWithParam<RoundTrip> {};
 
+// The codes as the adapter plays them, written in codec's format and read back.
+SignalRemote through(const CodedRemote& codes, const FormatCodec& codec) {
+  SignalRemote played;
+  std::vector<std::string> notes;
+  std::string error, text;
+  EXPECT_TRUE(signal_remote_from_codes(codes, kSamplesPerSecond, played, notes, error)) << error;
+  EXPECT_TRUE(codec.write(played, text, error)) << error;
+  SignalFile again;
+  EXPECT_TRUE(codec.read(text, again, error)) << codec.name << ": " << error << "\n" << text;
+  return again.remotes.empty() ? SignalRemote{} : again.remotes.front();
+}
+
 TEST_P(ImportExportTest, ImportThenExportGivesBackEveryMarkAndSpaceWithinABit) {
   const RoundTrip& trip = GetParam();
   const FormatCodec& codec = *find_codec(trip.codec);
   const SignalRemote original = read_remote(trip.fixture, trip.codec);
   const CodedRemote codes = coded(original);
   const double unit_us = 1e6 / std::atof(codes.data_clock.c_str());
-  SignalRemote played;
-  std::vector<std::string> notes;
-  std::string error, text;
-  ASSERT_TRUE(signal_remote_from_codes(codes, kSamplesPerSecond, played, notes, error)) << error;
-  ASSERT_TRUE(codec.write(played, text, error)) << error;
-  SignalFile again;
-  ASSERT_TRUE(codec.read(text, again, error)) << error << "\n" << text;
-  const SignalRemote& back = again.remotes.at(0);
-  ASSERT_EQ(back.buttons.size(), original.buttons.size()) << text;
+  const SignalRemote back = through(codes, codec);
+  ASSERT_EQ(back.buttons.size(), original.buttons.size());
   for (std::size_t i = 0; i < original.buttons.size(); ++i) {
     const Signal& want = original.buttons[i].signal;
     const Signal& got = back.buttons[i].signal;
@@ -191,14 +196,7 @@ TEST_P(ImportExportTest, ExportThenImportGivesBackTheSameCodes) {
     // Pronto keeps whole carrier periods (26 us at 38 kHz): the recorded raw
     // timings' unit is not told apart from a coarser one that nearly fits.
     if (trip.fixture == std::string("raw.conf") && codec.name == std::string("pronto")) continue;
-    SignalRemote played;
-    std::vector<std::string> notes;
-    std::string error, text;
-    ASSERT_TRUE(signal_remote_from_codes(codes, kSamplesPerSecond, played, notes, error)) << error;
-    ASSERT_TRUE(codec.write(played, text, error)) << error;
-    SignalFile again;
-    ASSERT_TRUE(codec.read(text, again, error)) << codec.name << ": " << error;
-    const CodedRemote back = coded(again.remotes.at(0));
+    const CodedRemote back = coded(through(codes, codec));
     SCOPED_TRACE(std::string(trip.fixture) + " through " + codec.name);
     EXPECT_NEAR(std::atof(back.data_clock.c_str()), std::atof(codes.data_clock.c_str()),
                 0.01 * std::atof(codes.data_clock.c_str()));
