@@ -90,7 +90,7 @@ TEST_F(InterchangeWindowTest, ABadFileIsOneLineNamingFileAndLineAndTheRemoteStay
   } cases[] = {
       {"flags.conf", "begin remote\n  flags RC5|WOBBLE\n", "line 2: unknown flag \"WOBBLE\""},
       {"cut.txt", "Power: 0000 006D 0022 0002 0156 00AB\n", "line 1: the code is cut short"},
-      {"garbage.bin", std::string("\x01\x02 binary \xff\xfe no sections\n", 29), "neither a remote file"},
+      {"garbage.bin", "\x01\x02 binary \xff\xfe no sections\n", "neither a remote file"},
   };
   for (const auto& c : cases) {
     write_file(scratch_dir() + "/" + c.name, c.text);  // the open dialog moved the process to the fixtures
