@@ -113,6 +113,15 @@ constexpr ControlTemplate kVirtualRemoteControls[] = {
     {K::Button, rc::kRefresh, "Обновить"_cp1251, 84, 142, 60, 14, kStyleNone},
 };
 
+namespace cc = choice_control;
+
+constexpr ControlTemplate kRemoteChoiceControls[] = {
+    {K::Label, kNone, "В файле несколько пультов. Какой загрузить?"_cp1251, 4, 4, 160, 8, kStyleNone},
+    {K::ListBox, cc::kRemotes, "", 4, 14, 160, 70, kStyleNotify | kStyleVScroll},
+    {K::DefaultButton, cc::kOk, "OK", 60, 88, 50, 14, kStyleNone},
+    {K::Button, cc::kCancel, "Отмена"_cp1251, 114, 88, 50, 14, kStyleNone},
+};
+
 template <class T, int N>
 constexpr int count_of(const T (&)[N]) {
   return N;
@@ -135,3 +144,7 @@ const DialogTemplate kAboutTemplate = {
 const DialogTemplate kVirtualRemoteTemplate = {
     kVirtualRemoteDialogId, "Виртуальный пульт"_cp1251, 0, 0, 148, 160, "MS Sans Serif", 8,
     kVirtualRemoteControls, count_of(kVirtualRemoteControls)};
+
+const DialogTemplate kRemoteChoiceTemplate = {
+    kRemoteChoiceDialogId, "Выбор пульта"_cp1251, 0, 0, 168, 106, "MS Sans Serif", 8,
+    kRemoteChoiceControls, count_of(kRemoteChoiceControls)};

@@ -9,6 +9,7 @@ inline constexpr int kMainWindowDialogId = 130;
 inline constexpr int kSettingsDialogId = 131;
 inline constexpr int kAboutDialogId = 103;
 inline constexpr int kVirtualRemoteDialogId = 140;
+inline constexpr int kRemoteChoiceDialogId = 141;
 
 // The program's icon, drawn in the About box; register_program_icon()
 // (app/program_icon.h) makes it known to the backends.
@@ -18,6 +19,7 @@ extern const DialogTemplate kMainWindowTemplate;
 extern const DialogTemplate kSettingsTemplate;
 extern const DialogTemplate kAboutTemplate;
 extern const DialogTemplate kVirtualRemoteTemplate;
+extern const DialogTemplate kRemoteChoiceTemplate;  // which remote of a file to import
 
 // Control numbers of the settings dialog (131).
 namespace settings_control {
@@ -54,3 +56,10 @@ inline constexpr int kLedMarks = 1102;    // what the virtual LED sent last: mar
 inline constexpr int kLedLength = 1103;   // ... and total length
 inline constexpr int kRefresh = 1104;     // reads the LED again
 }  // namespace remote_control
+
+// Control numbers of the remote choice dialog.
+namespace choice_control {
+inline constexpr int kOk = 1;
+inline constexpr int kCancel = 2;
+inline constexpr int kRemotes = 1201;  // the remotes of the file
+}  // namespace choice_control

@@ -57,8 +57,9 @@ void FileChooser::choose(Window& owner, FileDialogKind kind) {
   convert_filter(filter, filters, sizeof filters);
   path[0] = '\0';
 
+  filter_index = 0;
   const FileDialogRequest request{kind, filters, initial_directory, proposed_name,
-                                  kind == FileDialogKind::Open};
+                                  kind == FileDialogKind::Open, &filter_index};
   // The platform may return a path longer than path can hold; a cut path would
   // name another file, so such a choice is refused instead.
   char chosen[PATH_MAX];

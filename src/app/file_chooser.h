@@ -22,6 +22,8 @@ class FileChooser {
   // filter's last character. Not owned.
   const char* filter;
   char path[kFileChooserPathSize];
+  // After a confirmed choice: which pair of the filter the user had chosen (0: the first).
+  int filter_index = 0;
 
  private:
   void choose(Window& owner, FileDialogKind kind);

@@ -12,6 +12,7 @@
 #include "app/about_box.h"
 #include "app/dialog_templates.h"
 #include "app/program_icon.h"
+#include "app/remote_interchange.h"
 #include "app/settings_dialog.h"
 #include "capture/capture_run.h"
 #include "model/activity_log.h"
@@ -40,6 +41,8 @@
 MainWindowState main_window_state;
 
 namespace {
+
+const char* const kRemoteFileFilter = "Файлы описания ИК-пультов (*.ir)|*.ir|"_cp1251;
 
 #ifdef VANTREL_SANITIZED_BUILD
 // The sanitizers' shadow frames, red zones and reports need far more than the
@@ -97,6 +100,27 @@ void start_capture_worker(Window& window) {
     show_capture_under_way(window, false);
     log_format("cannot start the capture: %s\r\n", std::strerror(failure));
   }
+}
+
+// The file types of the save dialog: the remote file first, as ever, then the
+// interchange formats in the order of the codec table.
+const std::string& save_filter() {
+  static const std::string filter = [] {
+    std::string text = kRemoteFileFilter;
+    for (const FormatCodec& codec : kFormatCodecs) text += std::string(codec.description) + "|*" + codec.suffix + "|";
+    return text;
+  }();
+  return filter;
+}
+
+// The open dialog shows the files of other tools too; what a file is, its content decides.
+const char* const kOpenFilter =
+    "Файлы описания ИК-пультов (*.ir)|*.ir|Пульты LIRC, Pronto, Flipper, mode2|*.conf;*.txt;*.ir;*.mode2|Все файлы (*.*)|*.*|"_cp1251;
+
+// A file name without a suffix gets the format's.
+void add_suffix(char* path, std::size_t size, const char* suffix) {
+  const char* name = std::strrchr(path, '/');
+  if (std::strchr(name != nullptr ? name : path, '.') == nullptr) bounded_append(path, size, suffix, 16);
 }
 
 void select_and_show(Window& window, int index) {
@@ -160,19 +184,30 @@ void save_as(Window& window, FileChooser& chooser) {
   std::size_t length = std::min(file_name.size(), sizeof chooser.path - 1);
   while (length > 0 && length < file_name.size() && (file_name[length] & 0xC0) == 0x80) --length;
   bounded_copy(chooser.path, sizeof chooser.path, file_name.c_str(), length);
+  chooser.filter = save_filter().c_str();
   chooser.choose_save(window);
+  chooser.filter = kRemoteFileFilter;
   char* remote_path = main_window_state.remote_path;
   bounded_copy(remote_path, kRemotePathSize, chooser.path, sizeof chooser.path);
-  if (remote_path[0] != '\0') save_remote_file(remote_path, window);
+  if (remote_path[0] == '\0') return;
+  const int format = chooser.filter_index - 1;  // the remote file is type 0
+  if (format < 0 || format >= static_cast<int>(std::size(kFormatCodecs))) {
+    save_remote_file(remote_path, window);
+    return;
+  }
+  add_suffix(remote_path, kRemotePathSize, kFormatCodecs[format].suffix);
+  export_interchange(remote_path, kFormatCodecs[format], window);
 }
 
 void load(Window& window, FileChooser& chooser) {
   char* remote_path = main_window_state.remote_path;
   bounded_copy(chooser.path, sizeof chooser.path, remote_path, kRemotePathSize);
+  chooser.filter = kOpenFilter;
   chooser.choose_open(window);
+  chooser.filter = kRemoteFileFilter;
   bounded_copy(remote_path, kRemotePathSize, chooser.path, sizeof chooser.path);
   if (remote_path[0] != '\0') {
-    load_remote_file(remote_path, window);
+    if (import_interchange(remote_path, window) == ImportOutcome::NotInterchange) load_remote_file(remote_path, window);
     refresh_button_list(window);
   }
   select_and_show(window, 0);
@@ -213,7 +248,7 @@ void MainWindowHandler::on_open(Window& window) {
     window.list_add(control::kButtonName, settings.HotButtons.names[i]);
   clear_buttons();
   state.new_button_counter = 0;
-  file_chooser_.filter = "Файлы описания ИК-пультов (*.ir)|*.ir|"_cp1251;
+  file_chooser_.filter = kRemoteFileFilter;
   samples_per_second = kOpeningSamplesPerSecond;
   bounded_copy(state.remote_path, sizeof state.remote_path, "./file.ir", 9);
   compute_line_masks();

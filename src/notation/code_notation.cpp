@@ -68,7 +68,13 @@ void copy_text(char* out, const char* text) {
   if (out != text) bounded_copy(out, kCodeTextSize, text, kCodeTextSize);
 }
 
-// Expands prefix + code + suffix into out, which may be code's buffer.
+void read_field(Window* window, int id, char (&text)[kCodeTextSize]) {
+  text[0] = '\0';
+  if (window != nullptr) window->get_text(id, text, sizeof text);
+}
+
+}  // namespace
+
 void expand_joined(const char* prefix, const char* code, const char* suffix, char* out) {
   char work[kCodeTextSize];
   // A joined text that would not fit fails the join: the code goes on alone.
@@ -79,13 +85,6 @@ void expand_joined(const char* prefix, const char* code, const char* suffix, cha
   if (rle_expand(text, spare) == 0) std::swap(text, spare);
   shortcut_expand(text, out);
 }
-
-void read_field(Window* window, int id, char (&text)[kCodeTextSize]) {
-  text[0] = '\0';
-  if (window != nullptr) window->get_text(id, text, sizeof text);
-}
-
-}  // namespace
 
 void expand_code(const char* code, char* out) {
   char prefix[kCodeTextSize];

@@ -22,6 +22,10 @@ inline constexpr std::size_t kCodeTextSize = 1024;  // 1023 characters and the t
 // be the same buffer as code. Safe on the capture worker: about 3 KB of stack.
 void expand_code(const char* code, char* out);
 
+// expand_code with the prefix and suffix given instead of read from the main
+// window, for callers that hold a remote without one. out may be code's buffer.
+void expand_joined(const char* prefix, const char* code, const char* suffix, char* out);
+
 // Replaces every code of the button table by its expansion with window's
 // Prefix and Suffix folded in, then empties both fields.
 void expand_all_codes(Window& window);

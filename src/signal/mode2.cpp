@@ -54,6 +54,24 @@ bool read_line(std::FILE* file, char (&line)[kLineSize], bool& cut) {
 
 }  // namespace
 
+Mode2Line parse_mode2_line(const char* line) {
+  const char* text = skip_blanks(line);
+  if (*text == '\0') return {Mode2LineKind::Blank, 0, nullptr};
+  if (*text == '#' || starts_with_word(text, "timeout") || starts_with_word(text, "code"))
+    return {Mode2LineKind::Skipped, 0, nullptr};
+  const bool pulse = starts_with_word(text, "pulse");
+  if (!pulse && !starts_with_word(text, "space"))
+    return {Mode2LineKind::Malformed, 0, "expected \"pulse N\" or \"space N\""};
+  std::uint32_t duration_us = 0;
+  if (!parse_duration(text + 5, duration_us))
+    return {Mode2LineKind::Malformed, 0, "malformed number of microseconds"};
+  return {pulse ? Mode2LineKind::Pulse : Mode2LineKind::Space, duration_us, nullptr};
+}
+
+void format_mode2_line(std::uint32_t index, std::uint32_t duration_us, char (&line)[kMode2LineSize]) {
+  std::snprintf(line, sizeof line, "%s %u", timing_is_mark(index) ? "pulse" : "space", duration_us);
+}
+
 bool read_mode2(const char* path, TimingSequence& out, char* error, std::size_t error_size) {
   out.count = 0;
   std::FILE* file = std::fopen(path, "rb");
@@ -67,23 +85,15 @@ bool read_mode2(const char* path, TimingSequence& out, char* error, std::size_t 
   bool ok = true;
   while (ok && read_line(file, line, cut)) {
     ++line_number;
-    const char* text = skip_blanks(line);
-    if (*text == '\0' || *text == '#' || starts_with_word(text, "timeout") || starts_with_word(text, "code")) {
-      continue;
-    }
-    const bool pulse = starts_with_word(text, "pulse");
-    if (!pulse && !starts_with_word(text, "space")) {
-      std::snprintf(error, error_size, "%s: line %u: expected \"pulse N\" or \"space N\"", path, line_number);
+    const Mode2Line entry = parse_mode2_line(line);
+    if (entry.kind == Mode2LineKind::Skipped || entry.kind == Mode2LineKind::Blank) continue;
+    if (entry.kind == Mode2LineKind::Malformed || cut) {
+      std::snprintf(error, error_size, "%s: line %u: %s", path, line_number,
+                    entry.kind == Mode2LineKind::Malformed ? entry.problem : "malformed number of microseconds");
       ok = false;
       break;
     }
-    std::uint32_t duration_us = 0;
-    if (cut || !parse_duration(text + 5, duration_us)) {
-      std::snprintf(error, error_size, "%s: line %u: malformed number of microseconds", path, line_number);
-      ok = false;
-      break;
-    }
-    if (!timing_append(out, pulse, duration_us)) {
+    if (!timing_append(out, entry.kind == Mode2LineKind::Pulse, entry.duration_us)) {
       std::snprintf(error, error_size, "%s: line %u: more than %u timings", path, line_number, kMaxTimings);
       ok = false;
     }
@@ -105,7 +115,9 @@ bool write_mode2(const char* path, const TimingSequence& sequence, char* error, 
   }
   bool ok = true;
   for (std::uint32_t i = 0; ok && i < sequence.count && i < kMaxTimings; ++i) {
-    ok = std::fprintf(file, "%s %u\n", timing_is_mark(i) ? "pulse" : "space", sequence.durations_us[i]) > 0;
+    char line[kMode2LineSize];
+    format_mode2_line(i, sequence.durations_us[i], line);
+    ok = std::fprintf(file, "%s\n", line) > 0;
   }
   if (std::fclose(file) != 0) ok = false;
   if (!ok) std::snprintf(error, error_size, "cannot write %s completely", path);

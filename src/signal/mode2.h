@@ -3,8 +3,23 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "signal/timing.h"
+
+// One line of a mode2 text: an entry, a line that carries none (a comment,
+// "timeout N", "code ...") or a blank line, or a malformed one with its reason.
+enum class Mode2LineKind { Pulse, Space, Skipped, Blank, Malformed };
+struct Mode2Line {
+  Mode2LineKind kind;
+  std::uint32_t duration_us;  // of a pulse or a space
+  const char* problem;        // of a malformed line
+};
+Mode2Line parse_mode2_line(const char* line);
+
+// The line of entry index (a pulse when the index is even), without a line end.
+inline constexpr std::size_t kMode2LineSize = 24;
+void format_mode2_line(std::uint32_t index, std::uint32_t duration_us, char (&line)[kMode2LineSize]);
 
 // Reads a mode2 file. Comments ("#..."), "timeout N", "code ..." and blank
 // lines are skipped; a space before the first pulse is dropped and runs of the

@@ -1,5 +1,7 @@
 #include "signal/timing.h"
 
+#include <algorithm>
+
 bool timing_append(TimingSequence& sequence, bool mark, std::uint32_t duration_us) {
   if (duration_us == 0) return true;
   if (sequence.count == 0 && !mark) return true;
@@ -21,4 +23,10 @@ std::uint64_t timing_total_us(const TimingSequence& sequence) {
 
 std::uint32_t timing_mark_count(std::span<const std::uint32_t> durations_us) {
   return static_cast<std::uint32_t>((durations_us.size() + 1) / 2);
+}
+
+bool timing_equal(const TimingSequence& a, const TimingSequence& b) {
+  const auto x = timing_entries(a);
+  const auto y = timing_entries(b);
+  return std::equal(x.begin(), x.end(), y.begin(), y.end());
 }

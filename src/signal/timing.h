@@ -32,3 +32,6 @@ std::uint64_t timing_total_us(const TimingSequence& sequence);
 
 // The number of marks among the entries.
 std::uint32_t timing_mark_count(std::span<const std::uint32_t> durations_us);
+
+// The same entries in the same order.
+bool timing_equal(const TimingSequence& a, const TimingSequence& b);

@@ -58,29 +58,36 @@ const char* section_line(Section section) {
 
 }  // namespace
 
-void save_remote_file(char* path, Window& window) {
-  const std::size_t length = bounded_length(path, kRemotePathSize);
-  if (length == kRemotePathSize) return;  // not a text at all: no terminator within the buffer
-  if (std::strstr(path, kExtension) == nullptr) {
-    if (length + std::strlen(kExtension) > kRemotePathSize - 1) {
-      log_format("Not saved: \"%s\" has no room for \".ir\" within 255 characters\r\n", path);
-      return;
-    }
-    bounded_append(path, kRemotePathSize, kExtension, sizeof kExtension);
+bool is_remote_file_text(const char* text, std::size_t size) {
+  bool blank = true;
+  for (std::size_t start = 0; start < size;) {
+    std::size_t end = start;
+    while (end < size && text[end] != '\r' && text[end] != '\n') ++end;
+    for (const SectionName& s : kSections)
+      if (end - start == std::strlen(s.line) && std::memcmp(text + start, s.line, end - start) == 0) return true;
+    for (std::size_t i = start; i < end; ++i) blank = blank && (text[i] == ' ' || text[i] == '\t');
+    start = end + 1;
   }
+  return blank;
+}
 
+int remote_header_control(int field) {
+  return field >= 0 && field < kRemoteHeaderFieldCount ? kHeaderFields[field].control : 0;
+}
+
+bool write_remote_file(const char* path, const RemoteHeader& header) {
   AtomicFile file;
   atomic_begin(file, path);
   Section section = Section::None;
-  char value[kCodeSize];
-  for (const HeaderField& field : kHeaderFields) {
+  for (int i = 0; i < kRemoteHeaderFieldCount; ++i) {
+    const HeaderField& field = kHeaderFields[i];
     if (field.section != section) {
       if (section != Section::None) atomic_write(file, "\r\n", 2);
       atomic_print(file, "%s\r\n", section_line(section = field.section));
     }
-    window.get_text(field.control, value, field.code_text ? sizeof value : kHeaderValueSize);
+    const char* value = header.values[i];
     atomic_print(file, "%s=", field.key);
-    atomic_write(file, value, std::strlen(value));
+    atomic_write(file, value, bounded_length(value, field.code_text ? kCodeSize - 1 : kHeaderValueSize - 1));
     atomic_write(file, "\r\n", 2);
   }
   atomic_print(file, "\r\n%s\r\n", section_line(Section::Buttons));
@@ -94,19 +101,16 @@ void save_remote_file(char* path, Window& window) {
     atomic_write(file, "\r\n", 2);
   }
   atomic_write(file, "\r\n", 2);
-  atomic_finish(file);
+  return atomic_finish(file);
 }
 
-void load_remote_file(const char* path, Window& window) {
+bool read_remote_file(const char* path, RemoteHeader& header) {
   std::FILE* file = open_for_reading(path);
-  if (file == nullptr) {
-    log_file_failure("Cannot load", path, errno);
-    return;
+  if (file == nullptr) return false;
+  for (int i = 0; i < kRemoteHeaderFieldCount; ++i) {
+    header.values[i][0] = '\0';
+    header.present[i] = false;
   }
-  // Only now that the file is open does the old remote give way; a remote
-  // without a Prefix or Suffix key must not keep the previous remote's.
-  window.set_text(control::kPrefix, "");
-  window.set_text(control::kSuffix, "");
   clear_buttons();
 
   Section section = Section::None;
@@ -122,9 +126,43 @@ void load_remote_file(const char* path, Window& window) {
       add_button(key, value);
       continue;
     }
-    for (const HeaderField& field : kHeaderFields)
-      if (field.section == section && std::strcmp(key, field.key) == 0)
-        window.set_text(field.control, value);
+    for (int i = 0; i < kRemoteHeaderFieldCount; ++i)
+      if (kHeaderFields[i].section == section && std::strcmp(key, kHeaderFields[i].key) == 0) {
+        bounded_copy(header.values[i], kCodeSize, value, sizeof value);
+        header.present[i] = true;
+      }
   }
   std::fclose(file);
+  return true;
+}
+
+void save_remote_file(char* path, Window& window) {
+  const std::size_t length = bounded_length(path, kRemotePathSize);
+  if (length == kRemotePathSize) return;  // not a text at all: no terminator within the buffer
+  if (std::strstr(path, kExtension) == nullptr) {
+    if (length + std::strlen(kExtension) > kRemotePathSize - 1) {
+      log_format("Not saved: \"%s\" has no room for \".ir\" within 255 characters\r\n", path);
+      return;
+    }
+    bounded_append(path, kRemotePathSize, kExtension, sizeof kExtension);
+  }
+  static RemoteHeader header;  // 10 KB: kept off the stack
+  for (int i = 0; i < kRemoteHeaderFieldCount; ++i)
+    window.get_text(kHeaderFields[i].control, header.values[i],
+                    kHeaderFields[i].code_text ? kCodeSize : kHeaderValueSize);
+  write_remote_file(path, header);
+}
+
+void load_remote_file(const char* path, Window& window) {
+  static RemoteHeader header;
+  if (!read_remote_file(path, header)) {
+    log_file_failure("Cannot load", path, errno);
+    return;
+  }
+  // Only now that the file is open does the old remote give way; a remote
+  // without a Prefix or Suffix key must not keep the previous remote's.
+  window.set_text(control::kPrefix, "");
+  window.set_text(control::kSuffix, "");
+  for (int i = 0; i < kRemoteHeaderFieldCount; ++i)
+    if (header.present[i]) window.set_text(kHeaderFields[i].control, header.values[i]);
 }

@@ -35,6 +35,9 @@ struct FileDialogRequest {
   const char* proposed_name;
   bool file_must_exist;  // open: only an existing file can be confirmed
   // Save never asks before replacing an existing file.
+  // Where the dialog leaves the index of the description and pattern pair the
+  // user had chosen when confirming (0 for the first); may be null.
+  int* chosen_filter = nullptr;
 };
 
 class Window;

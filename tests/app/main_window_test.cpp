@@ -228,7 +228,9 @@ TEST_F(MainWindowTest, SaveAsProposesTheDescriptionAsName) {
   EXPECT_EQ(seen.kind, FileDialogKind::Save);
   EXPECT_FALSE(seen.file_must_exist);
   EXPECT_EQ(seen.proposed_name, "TV_Video__RC 5");
-  EXPECT_EQ(seen.filter, (Names{"Файлы описания ИК-пультов (*.ir)"_cp1251, "*.ir"}));
+  // The remote file comes first and stays the default; the other tools' formats follow.
+  EXPECT_EQ(seen.filter, (Names{"Файлы описания ИК-пультов (*.ir)"_cp1251, "*.ir", "LIRC lircd.conf", "*.conf",
+                                "Flipper", "*.ir", "Pronto Hex", "*.txt", "mode2", "*.mode2"}));
   EXPECT_EQ(std::string(main_window_state.remote_path), scratch_dir() + "/tv.ir");
   EXPECT_FALSE(read_file(scratch_dir() + "/tv.ir").empty());
   EXPECT_EQ(w.list_selection(control::kButtonList), 0);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "signal/compare.h"
 #include "signal/mode2.h"
 #include "sim/sample_remotes.h"
@@ -21,7 +22,6 @@
 #include "support/test_env.h"
 #include "windowing/cp1251.h"
 
-extern char** environ;
 
 using vantrel_test::file_exists;
 using vantrel_test::read_file;
@@ -29,34 +29,6 @@ using vantrel_test::source_path;
 using vantrel_test::write_file;
 
 namespace {
-
-struct CliRun {
-  int exit_code;
-  std::string out;
-  std::string err;
-};
-
-// Runs the program in the current folder, its output caught in files.
-CliRun run_cli(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  std::string program = VANTREL_CLI_PROGRAM;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = arguments;
-  for (std::string& argument : copies) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "cli.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "cli.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t child = 0;
-  const int failure = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failure != 0) return {-1, "", "cannot start " + program};
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file("cli.out"), read_file("cli.err")};
-}
 
 std::string describe(const std::vector<std::string>& arguments, const CliRun& run) {
   std::string text = "vantrel-cli";

@@ -189,10 +189,11 @@ bool HeadlessDialog::choose_file(const FileDialogRequest& request, char* path, s
       seen.filter.emplace_back(entry);
     system_.file_dialogs_.push_back(std::move(seen));
     if (system_.file_answers_.empty()) return false;
-    std::string answer = std::move(system_.file_answers_.front());
+    HeadlessSystem::FileAnswer answer = std::move(system_.file_answers_.front());
     system_.file_answers_.pop_front();
-    if (answer.empty()) return false;
-    copy_out(answer, path, size);
+    if (answer.path.empty()) return false;
+    copy_out(answer.path, path, size);
+    if (request.chosen_filter != nullptr) *request.chosen_filter = answer.filter_index;
     return true;
   });
 }
@@ -347,11 +348,11 @@ void HeadlessSystem::on_next_modal(std::function<void(HeadlessDialog&)> actor) {
   modal_actors_.push_back(std::move(actor));
 }
 
-void HeadlessSystem::answer_next_file_dialog(std::string full_path) {
-  file_answers_.push_back(std::move(full_path));
+void HeadlessSystem::answer_next_file_dialog(std::string full_path, int filter_index) {
+  file_answers_.push_back({std::move(full_path), filter_index});
 }
 
-void HeadlessSystem::cancel_next_file_dialog() { file_answers_.emplace_back(); }
+void HeadlessSystem::cancel_next_file_dialog() { file_answers_.push_back({"", 0}); }
 
 void HeadlessSystem::set_text_observer(
     std::function<void(HeadlessDialog&, int, const std::string&)> observer) {

@@ -128,7 +128,8 @@ class HeadlessSystem final : public WindowSystem {
   const std::vector<int>& modal_history() const { return modal_history_; }
 
   // The answers to the next file dialogs, in order; without one a file dialog is cancelled.
-  void answer_next_file_dialog(std::string full_path);
+  // filter_index: the file type the user picks in the dialog (0: the first).
+  void answer_next_file_dialog(std::string full_path, int filter_index = 0);
   void cancel_next_file_dialog();
   const std::vector<RecordedFileDialog>& file_dialogs() const { return file_dialogs_; }
 
@@ -155,7 +156,11 @@ class HeadlessSystem final : public WindowSystem {
   std::vector<std::unique_ptr<HeadlessDialog>> dialogs_;
   std::deque<std::function<void(HeadlessDialog&)>> modal_actors_;
   std::vector<int> modal_history_;
-  std::deque<std::string> file_answers_;  // empty string: cancel
+  struct FileAnswer {
+    std::string path;  // empty: cancel
+    int filter_index;
+  };
+  std::deque<FileAnswer> file_answers_;
   std::vector<RecordedFileDialog> file_dialogs_;
   std::function<void(HeadlessDialog&, int, const std::string&)> text_observer_;
 };

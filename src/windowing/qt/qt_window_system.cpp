@@ -1,5 +1,6 @@
 #include "windowing/qt/qt_window_system.h"
 
+#include <algorithm>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -181,6 +182,8 @@ struct QtWindowSystem::Impl final : DialogHost {
     if (dialog.exec() != QDialog::Accepted) return false;
     const QString chosen = dialog.selectedFiles().value(0);
     if (chosen.isEmpty()) return false;
+    if (request.chosen_filter != nullptr)
+      *request.chosen_filter = static_cast<int>(std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())));
     // A path that the buffer cannot hold would name another file: it is no choice.
     const QByteArray bytes = QFile::encodeName(chosen);
     if (static_cast<std::size_t>(bytes.size()) + 1 > size) return false;

@@ -119,6 +119,14 @@ TEST(QtScreenshots, VirtualRemoteWindow) {
   check_and_grab(kVirtualRemoteTemplate, handler, "virtual_remote");
 }
 
+TEST(QtScreenshots, RemoteChoiceDialog) {
+  Filler handler([](Window& w) {
+    for (const char* name : {"tv_nec", "amp_rc5", "Пульт кондиционера"_cp1251}) w.list_add(choice_control::kRemotes, name);
+    w.list_select(choice_control::kRemotes, 0);
+  });
+  check_and_grab(kRemoteChoiceTemplate, handler, "remote_choice");
+}
+
 TEST(QtLayout, ACaptionThatDoesNotFitIsReported) {
   using K = ControlKind;
   static const ControlTemplate controls[] = {

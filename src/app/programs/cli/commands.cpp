@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "adapter_setup.h"
+#include "app/main_window.h"
 #include "capture/analysis_report.h"
+#include "formats/remote_table.h"
 #include "model/button_table.h"
 #include "model/main_window.h"
 #include "notation/code_notation.h"
@@ -183,6 +186,74 @@ int show(const CliOptions& options) {
   return kExitDone;
 }
 
+void print_notes(const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) std::printf("%s\n", cp1251_to_utf8(note).c_str());
+}
+
+// The remote of SOURCE (the first, or the one --remote names) into REMOTE.ir.
+int import_remote(const CliOptions& options) {
+  NamedFile remote;
+  if (!name_target(options.remote_path, remote)) return kExitFailed;
+  ReadInterchange read;
+  std::string error;
+  if (!read_interchange(options.other_path.c_str(), read, error)) {
+    report_error(options.other_path, error);
+    return kExitFailed;
+  }
+  if (read.codec == nullptr) {
+    report_error(options.other_path, "is a remote file already, not a lircd.conf, Pronto Hex, Flipper or mode2 file");
+    return kExitFailed;
+  }
+  const std::vector<std::string> names = remote_names(read.file);
+  std::size_t chosen = 0;
+  if (!options.source_remote.empty()) {
+    while (chosen < names.size() && names[chosen] != options.source_remote) ++chosen;
+    if (chosen == names.size()) {
+      std::string list;
+      for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+      report_error(options.other_path, "has no remote called \"" + options.source_remote + "\" (it has " + list + ")");
+      return kExitFailed;
+    }
+  }
+  CodedRemote coded;
+  std::vector<std::string> notes;
+  const bool coded_ok = code_imported(read.file.remotes[chosen], options.other_path.c_str(), *read.codec, coded,
+                                      notes, error);
+  if (!coded_ok) {
+    print_notes(notes);
+    report_error(options.other_path, error);
+    return kExitFailed;
+  }
+  static RemoteHeader header;
+  table_from_coded(coded, header, notes);
+  print_notes(notes);
+  if (!write_remote_file(remote.path.c_str(), header)) {
+    report_error(remote.shown, "cannot be written");
+    return kExitFailed;
+  }
+  return kExitDone;
+}
+
+// REMOTE.ir as OUT in the format --format or OUT's suffix names.
+int export_remote(const CliOptions& options) {
+  NamedFile remote;
+  if (!name_existing_remote(options, remote)) return kExitFailed;
+  static RemoteHeader header;
+  if (!read_remote_file(remote.path.c_str(), header)) {
+    report_error(remote.shown, std::string("cannot read: ") + std::strerror(errno));
+    return kExitFailed;
+  }
+  CodedRemote coded;
+  coded_from_table(header, coded);
+  std::vector<std::string> notes;
+  std::string error;
+  const bool done = export_coded(coded, kOpeningSamplesPerSecond, *find_codec(options.format),
+                                 options.other_path.c_str(), notes, error);
+  print_notes(notes);
+  if (!done) report_error(options.other_path, error);
+  return done ? kExitDone : kExitFailed;
+}
+
 }  // namespace
 
 int run_command(const CliOptions& options) {
@@ -196,6 +267,10 @@ int run_command(const CliOptions& options) {
       return optimise(options);
     case Command::Show:
       return show(options);
+    case Command::Import:
+      return import_remote(options);
+    case Command::Export:
+      return export_remote(options);
     case Command::None:
       break;
   }

@@ -12,6 +12,8 @@ constexpr char kOverview[] =
     "       vantrel-cli [OPTIONS] play REMOTE.ir BUTTON [--count N]\n"
     "       vantrel-cli [OPTIONS] optimise REMOTE.ir [--output OUT.ir]\n"
     "       vantrel-cli [OPTIONS] show REMOTE.ir\n"
+    "       vantrel-cli import SOURCE REMOTE.ir [--remote NAME]\n"
+    "       vantrel-cli export REMOTE.ir OUT [--format lirc|pronto|flipper|mode2]\n"
     "       vantrel-cli --help | --version | COMMAND --help\n"
     "\n"
     "Learns and sends infrared remote-control codes with the Vantrel adapter on a\n"
@@ -26,6 +28,8 @@ constexpr char kOverview[] =
     "  play      send the button called BUTTON of REMOTE.ir\n"
     "  optimise  rewrite every code of REMOTE.ir in its shortest form\n"
     "  show      print the remote's values and each button's code and bits\n"
+    "  import    make REMOTE.ir from a lircd.conf, Pronto Hex, Flipper or mode2 file\n"
+    "  export    write REMOTE.ir as a lircd.conf, Pronto Hex, Flipper or mode2 file\n"
     "Run 'vantrel-cli COMMAND --help' for the details of one.\n"
     "\n"
     "The activity log of the window goes to standard output as it grows; errors\n"
@@ -156,6 +160,45 @@ constexpr char kShowText[] =
     "\n"
     "Exit status: 0 shown; 1 REMOTE.ir missing or unreadable; 2 wrong usage.\n";
 
+constexpr char kImportText[] =
+    "usage: vantrel-cli import SOURCE REMOTE.ir [--remote NAME]\n"
+    "\n"
+    "Makes REMOTE.ir from the remote in SOURCE, a file of another infrared tool:\n"
+    "a lircd.conf (raw codes, or pulse-distance, RC-5, RC-6 and RCMM coding), Pronto\n"
+    "Hex codes (the learned form 0000, and 5000, 6000 and 900A where the protocol\n"
+    "engine is built in), a Flipper .ir file or mode2 pulse/space lines (blank lines\n"
+    "between buttons, \"# name: NAME\" before one). What SOURCE is, its content\n"
+    "tells, never its name. Every button becomes a code of plain bits at one\n"
+    "carrier and one bit rate for the whole remote; a frame's final gap becomes\n"
+    "its trailing zeros, less the 25 ms that playing adds after every copy. Buttons\n"
+    "that fit no common bit rate within 1023 characters are left out, and names\n"
+    "are made fit for a remote file (code page 1251, no \"=\", at most 63\n"
+    "characters, no two alike); the lines printed name each. REMOTE.ir is created\n"
+    "or replaced; \".ir\" is added to a name that has no \".ir\" in it.\n"
+    "\n"
+    "  --remote NAME   the remote of SOURCE to take, where it holds several\n"
+    "                  (default: the first)\n"
+    "\n"
+    "Exit status: 0 imported; 1 SOURCE unreadable or malformed (one line names the\n"
+    "line of SOURCE), no button fits, or REMOTE.ir not written; 2 wrong usage.\n";
+
+constexpr char kExportText[] =
+    "usage: vantrel-cli export REMOTE.ir OUT [--format lirc|pronto|flipper|mode2]\n"
+    "\n"
+    "Writes the buttons of REMOTE.ir to OUT as another infrared tool reads them,\n"
+    "each as the adapter plays one copy of it (prefix, code and suffix, with the\n"
+    "25 ms after it): lirc a lircd.conf of raw codes with the carrier and the gap,\n"
+    "pronto the learned Pronto Hex form 0000 (the RepeatCode as the repeated part),\n"
+    "flipper a Flipper .ir file (parsed signals where the protocol engine\n"
+    "recognises a Flipper protocol, raw ones otherwise), mode2 pulse/space lines.\n"
+    "\n"
+    "  --format F   the format (default: from the suffix of OUT: .conf lirc,\n"
+    "               .txt pronto, .mode2 mode2; Flipper files end in .ir like\n"
+    "               remote files, so flipper must be given)\n"
+    "\n"
+    "Exit status: 0 written; 1 REMOTE.ir missing or unreadable, no button sends\n"
+    "anything, or OUT not written; 2 wrong usage.\n";
+
 std::string sample_list() {
   std::string list = "\nBuilt-in samples for --sim-sample:\n";
   char line[160];
@@ -183,6 +226,10 @@ std::string help_text(Command command) {
       return kOptimiseText;
     case Command::Show:
       return kShowText;
+    case Command::Import:
+      return kImportText;
+    case Command::Export:
+      return kExportText;
     case Command::None:
       break;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/button_table.h"
+#include "formats/format_codec.h"
 #include "model/settings.h"
 #include "sim/sample_remotes.h"
 #include "windowing/cp1251.h"
@@ -178,6 +179,12 @@ bool apply_seed(CliOptions& options, const char* value, std::string& problem) {
   return true;
 }
 
+bool apply_format(CliOptions& options, const char* value, std::string& problem) {
+  if (find_codec(value) == nullptr) return bad_value(problem, value, "lirc, pronto, flipper or mode2");
+  options.format = value;
+  return true;
+}
+
 const KnownOption kOptions[] = {
     {"--name", true, false, Command::Learn, apply_name},
     {"--strict", false, false, Command::Learn,
@@ -185,6 +192,9 @@ const KnownOption kOptions[] = {
     {"--count", true, false, Command::Play, apply_count},
     {"--output", true, false, Command::Optimise,
      [](CliOptions& o, const char* v, std::string&) { return o.output_path = v, true; }},
+    {"--remote", true, false, Command::Import,
+     [](CliOptions& o, const char* v, std::string&) { return o.source_remote = v, true; }},
+    {"--format", true, false, Command::Export, apply_format},
     {"--simulate", false, false, Command::None,
      [](CliOptions& o, const char*, std::string&) { return o.sim.enabled = true; }},
     {"--sim-input", true, true, Command::Learn,
@@ -224,6 +234,8 @@ constexpr KnownCommand kCommands[] = {
     {Command::Play, "play", "REMOTE.ir BUTTON", 2},
     {Command::Optimise, "optimise", "REMOTE.ir", 1},
     {Command::Show, "show", "REMOTE.ir", 1},
+    {Command::Import, "import", "SOURCE REMOTE.ir", 2},
+    {Command::Export, "export", "REMOTE.ir OUT", 2},
 };
 
 const KnownCommand* find_command(const char* name) {
@@ -245,6 +257,25 @@ std::string check_combination(const CliOptions& options, const std::vector<const
     return "--sim-input and --sim-sample cannot be used together";
   if (sim.loop && sim.input_path.empty()) return "--sim-loop repeats --sim-input and needs it";
   return "";
+}
+
+// export without --format: OUT's suffix names the format; empty, or the problem.
+std::string format_from_suffix(CliOptions& options) {
+  static constexpr struct {
+    const char* suffix;
+    const char* format;
+  } kSuffixes[] = {{".conf", "lirc"}, {".txt", "pronto"}, {".mode2", "mode2"}};
+  const std::string& out = options.other_path;
+  for (const auto& known : kSuffixes) {
+    const std::size_t length = std::strlen(known.suffix);
+    if (out.size() > length && out.compare(out.size() - length, length, known.suffix) == 0) {
+      options.format = known.format;
+      return "";
+    }
+  }
+  return "the format of " + quoted(out.c_str()) +
+         " is not told by its suffix (.conf lirc, .txt pronto, .mode2 mode2): give --format; a Flipper file "
+         "needs --format flipper";
 }
 
 }  // namespace
@@ -328,7 +359,13 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
     }
   }
   if (problem.empty()) {
-    options.remote_path = positionals[1];
+    // import reads SOURCE into REMOTE.ir; every other command starts from REMOTE.ir.
+    const bool import = options.command == Command::Import;
+    options.remote_path = positionals[import ? 2 : 1];
+    if (options.command == Command::Import || options.command == Command::Export) {
+      options.other_path = positionals[import ? 1 : 2];
+      if (options.other_path.empty()) problem = import ? "SOURCE is an empty name" : "OUT is an empty name";
+    }
     if (options.remote_path.empty()) problem = "REMOTE.ir is an empty name";
   }
   if (problem.empty() && options.command == Command::Play) {
@@ -338,6 +375,8 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
       problem = "BUTTON " + quoted(positionals[2]) + " has characters that code page 1251 lacks";
   }
   if (problem.empty()) problem = check_combination(options, given);
+  if (problem.empty() && options.command == Command::Export && options.format.empty())
+    problem = format_from_suffix(options);
 
   if (!problem.empty()) {
     result.outcome = ParseOutcome::UsageError;

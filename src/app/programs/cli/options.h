@@ -11,7 +11,7 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;  // a file, a capture or a button that was not there
 inline constexpr int kExitUsage = 2;   // the command line itself is wrong
 
-enum class Command { None, Learn, Play, Optimise, Show };
+enum class Command { None, Learn, Play, Optimise, Show, Import, Export };
 
 // How the simulated adapter is set up; used only with --simulate.
 struct SimOptions {
@@ -42,6 +42,9 @@ struct CliOptions {
   std::optional<std::uint32_t> count;  // play: copies to send
   std::string output_path;             // optimise: where to save; empty: in place
   bool strict = false;                 // learn: a button the self-check warns about is not saved
+  std::string other_path;              // import: SOURCE; export: OUT (the other tool's file)
+  std::string source_remote;           // import: --remote, the remote of SOURCE to take; empty: the first
+  std::string format;                  // export: --format; empty: from OUT's suffix
   SimOptions sim;
 };
 

@@ -1,0 +1,76 @@
+// Importing a lircd.conf: reading it into signals and coding them at one unit
+// for the whole remote. Its cost per button from 10 to 500 buttons, each size
+// measured in the same iterations as the 500-button file.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "formats/format_codec.h"
+#include "formats/remote_coding.h"
+
+namespace {
+
+constexpr int kSizes[] = {10, 50, 100, 500};
+constexpr int kLargest = 500;
+
+// A NEC remote of buttons distinct codes, as published lircd.conf files are.
+std::string nec_remote(int buttons) {
+  std::string text =
+      "begin remote\n  name bench\n  bits 16\n  flags SPACE_ENC|CONST_LENGTH\n  eps 30\n  aeps 100\n"
+      "  header 9000 4500\n  one 560 1690\n  zero 560 560\n  ptrail 560\n  repeat 9000 2250\n"
+      "  pre_data_bits 16\n  pre_data 0x20DF\n  gap 108000\n  frequency 38000\n  begin codes\n";
+  char line[64];
+  for (int i = 0; i < buttons; ++i) {
+    const unsigned command = static_cast<unsigned>(i % 256);
+    std::snprintf(line, sizeof line, "    KEY_%d 0x%02X%02X\n", i, command, 0xFF - command);
+    text += line;
+  }
+  return text + "  end codes\nend remote\n";
+}
+
+std::vector<std::string> files;
+
+const std::string& file_of(int buttons) {
+  for (std::size_t i = 0; i < std::size(kSizes); ++i)
+    if (kSizes[i] == buttons) return files[i];
+  return files.back();
+}
+
+void import(const std::string& text) {
+  SignalFile file;
+  std::string error;
+  CodedRemote coded;
+  std::vector<std::string> notes;
+  if (!read_lirc(text, file, error) || !code_remote(file.remotes.front(), coded, notes, error))
+    std::fprintf(stderr, "bench_formats: %s\n", error.c_str());
+  benchmark::DoNotOptimize(coded.buttons.data());
+}
+
+void BM_import_against_largest(benchmark::State& state) {
+  const std::string& smaller = file_of(static_cast<int>(state.range(0)));
+  const std::string& largest = file_of(kLargest);
+  bench::time_against(state, bench::nothing_to_prepare, [&] { import(smaller); }, [&] { import(largest); });
+}
+
+BENCHMARK(BM_import_against_largest)->Arg(10)->Arg(50)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int size : kSizes) files.push_back(nec_remote(size));
+  if (!bench::run_benchmarks(argc, argv)) return 1;
+  // Cost per button of each size, in units of the largest file's cost per button.
+  double most = 1, least = 1;
+  for (int size : kSizes) {
+    if (size == kLargest) continue;
+    const double per_button =
+        bench::median_ratio("BM_import_against_largest/" + std::to_string(size)) * kLargest / size;
+    most = std::max(most, per_button);
+    least = std::min(least, per_button);
+  }
+  bench::report_ratio("lircd.conf import, cost per button, most / least over 10..500 buttons", most / least, 1.5);
+  return 0;
+}

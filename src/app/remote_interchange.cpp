@@ -1,0 +1,102 @@
+#include "app/remote_interchange.h"
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "app/dialog_templates.h"
+#include "app/main_window.h"
+#include "formats/remote_table.h"
+#include "model/activity_log.h"
+#include "model/main_window.h"
+#include "model/sample_store.h"
+#include "windowing/cp1251.h"
+
+namespace {
+
+// The remote choice dialog: the file's remotes, the first selected.
+class RemoteChoiceHandler final : public DialogHandler {
+ public:
+  explicit RemoteChoiceHandler(const std::vector<std::string>& names) : names_(names) {}
+  void on_open(Window& window) override {
+    for (const std::string& name : names_) window.list_add(choice_control::kRemotes, utf8_to_cp1251(name).c_str());
+    window.list_select(choice_control::kRemotes, 0);
+  }
+  void on_command(Window& window, int id, Notification notification) override {
+    const bool chosen = id == choice_control::kOk ||
+                        (id == choice_control::kRemotes && notification == Notification::DoubleClicked);
+    if (chosen) {
+      choice_ = window.list_selection(choice_control::kRemotes);
+      window.close(choice_control::kOk);
+    }
+    if (id == choice_control::kCancel) window.close(choice_control::kCancel);
+  }
+  int choice() const { return choice_; }
+
+ private:
+  const std::vector<std::string>& names_;
+  int choice_ = -1;
+};
+
+void log_notes(const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) log_format("%s\r\n", note.c_str());
+}
+
+void log_refusal(const char* path, const std::string& reason) {
+  log_format("Not imported: \"%s\": %s; the remote is as it was\r\n", path, utf8_to_cp1251(reason).c_str());
+}
+
+void read_header(Window& window, RemoteHeader& header) {
+  for (int i = 0; i < kRemoteHeaderFieldCount; ++i)
+    window.get_text(remote_header_control(i), header.values[i], sizeof header.values[i]);
+}
+
+}  // namespace
+
+ImportOutcome import_interchange(const char* path, Window& window) {
+  ReadInterchange read;
+  std::string error;
+  if (!read_interchange(path, read, error)) {
+    // A file that cannot be opened is the remote file loader's to report, as ever.
+    if (error.rfind("cannot open", 0) == 0) return ImportOutcome::NotInterchange;
+    log_refusal(path, error);
+    return ImportOutcome::Refused;
+  }
+  if (read.codec == nullptr) return ImportOutcome::NotInterchange;
+
+  std::size_t chosen = 0;
+  if (read.file.remotes.size() > 1) {
+    const std::vector<std::string> names = remote_names(read.file);
+    RemoteChoiceHandler handler(names);
+    if (window.run_modal(kRemoteChoiceTemplate, handler) != choice_control::kOk || handler.choice() < 0) {
+      log_refusal(path, "no remote was chosen");
+      return ImportOutcome::Refused;
+    }
+    chosen = static_cast<std::size_t>(handler.choice());
+  }
+  CodedRemote coded;
+  std::vector<std::string> notes;
+  if (!code_imported(read.file.remotes[chosen], path, *read.codec, coded, notes, error)) {
+    log_notes(notes);
+    log_refusal(path, error);
+    return ImportOutcome::Refused;
+  }
+  static RemoteHeader header;  // 10 KB: kept off the stack
+  table_from_coded(coded, header, notes);
+  for (int i = 0; i < kRemoteHeaderFieldCount; ++i)
+    if (header.present[i]) window.set_text(remote_header_control(i), header.values[i]);
+  log_notes(notes);
+  return ImportOutcome::Imported;
+}
+
+void export_interchange(const char* path, const FormatCodec& codec, Window& window) {
+  static RemoteHeader header;
+  read_header(window, header);
+  CodedRemote coded;
+  coded_from_table(header, coded);
+  std::vector<std::string> notes;
+  std::string error;
+  const bool done = export_coded(coded, samples_per_second, codec, path, notes, error);
+  log_notes(notes);
+  if (!done) log_format("Not exported: \"%s\": %s\r\n", path, utf8_to_cp1251(error).c_str());
+}

@@ -1,0 +1,67 @@
+// The interchange formats behind one small interface: recognise a file by its
+// content, read it into signals, write a remote's signals in the format.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "formats/signal_remote.h"
+
+// True when text looks like this format; decided by the content alone.
+using SniffFormat = bool (*)(std::string_view text);
+// Reads text into out. False with a one-line message in error that names the
+// line ("line 7: ..."); out is then to be discarded.
+using ReadFormat = bool (*)(std::string_view text, SignalFile& out, std::string& error);
+// Writes the remote as the format's text. False with a one-line message when
+// the remote cannot be written in the format.
+using WriteFormat = bool (*)(const SignalRemote& remote, std::string& text, std::string& error);
+
+struct FormatCodec {
+  const char* name;         // as --format takes it
+  const char* description;  // for the file type list
+  const char* suffix;       // the file name suffix that other tools expect
+  SniffFormat sniff;
+  ReadFormat read;
+  WriteFormat write;
+};
+
+bool sniff_lirc(std::string_view text);
+bool read_lirc(std::string_view text, SignalFile& out, std::string& error);
+bool write_lirc(const SignalRemote& remote, std::string& text, std::string& error);
+
+bool sniff_pronto(std::string_view text);
+bool read_pronto(std::string_view text, SignalFile& out, std::string& error);
+bool write_pronto(const SignalRemote& remote, std::string& text, std::string& error);
+
+bool sniff_flipper(std::string_view text);
+bool read_flipper(std::string_view text, SignalFile& out, std::string& error);
+bool write_flipper(const SignalRemote& remote, std::string& text, std::string& error);
+
+bool sniff_mode2(std::string_view text);
+bool read_mode2_text(std::string_view text, SignalFile& out, std::string& error);
+bool write_mode2_text(const SignalRemote& remote, std::string& text, std::string& error);
+
+// Sniffed in this order: the formats with a signature line come first.
+inline constexpr FormatCodec kFormatCodecs[] = {
+    {"lirc", "LIRC lircd.conf", ".conf", sniff_lirc, read_lirc, write_lirc},
+    {"flipper", "Flipper", ".ir", sniff_flipper, read_flipper, write_flipper},
+    {"pronto", "Pronto Hex", ".txt", sniff_pronto, read_pronto, write_pronto},
+    {"mode2", "mode2", ".mode2", sniff_mode2, read_mode2_text, write_mode2_text},
+};
+
+// The codec called name, null when none is.
+const FormatCodec* find_codec(std::string_view name);
+// The codec whose sniff accepts text, null when none does.
+const FormatCodec* sniff_codec(std::string_view text);
+
+// Files bigger than this are refused before they are read: the largest
+// published lircd.conf files are a few hundred kilobytes.
+inline constexpr std::size_t kMaxInterchangeFileBytes = 4 * 1024 * 1024;
+
+// Reads the whole file into text. False with "cannot open ...", "... is larger
+// than ..." or "cannot read ..." in error.
+bool read_whole_file(const char* path, std::string& text, std::string& error);
+
+// Writes text to path whole or not at all (a temporary file renamed over it).
+bool write_whole_file(const char* path, std::string_view text, std::string& error);

@@ -1,0 +1,540 @@
+// lircd.conf, LIRC's remote description: "begin remote" blocks, each either
+// raw codes (durations in microseconds, per button) or bit-coded codes with
+// the timings of header, bits and trailer. Bit-coded remotes are rendered as
+// LIRC sends them: pulse-distance (SPACE_ENC), shift coding (RC5, RC6,
+// SHIFT_ENC) and RCMM's two-bit symbols, with plead, header, pre_data, pre,
+// the code, post, post_data, ptrail and foot in that order, then the gap
+// (CONST_LENGTH: the frame is filled up to it; repeat_gap follows a repeat
+// frame). Toggle bits are sent as the code has them. Written: raw_codes.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "formats/format_codec.h"
+#include "formats/text_lines.h"
+
+namespace {
+
+constexpr double kDefaultFrequencyHz = 38000;
+constexpr std::uint32_t kMaxBits = 64;
+constexpr std::uint64_t kSameGapUs = 100;  // gaps and frame lengths this close are written as one
+constexpr std::size_t kDurationsPerLine = 6;
+
+enum Flag : std::uint32_t {
+  kRawCodes = 1u << 0,
+  kShiftEnc = 1u << 1,  // RC5 and SHIFT_ENC
+  kRc6 = 1u << 2,
+  kRcmm = 1u << 3,
+  kSpaceEnc = 1u << 4,
+  kSpaceFirst = 1u << 5,
+  kReverse = 1u << 6,
+  kNoHeadRep = 1u << 7,
+  kNoFootRep = 1u << 8,
+  kConstLength = 1u << 9,
+  kRepeatHeader = 1u << 10,
+  kUnsupported = 1u << 31,
+};
+
+struct FlagName {
+  const char* name;
+  std::uint32_t flag;
+};
+
+constexpr FlagName kFlags[] = {
+    {"RAW_CODES", kRawCodes},     {"RC5", kShiftEnc},         {"SHIFT_ENC", kShiftEnc},
+    {"RC6", kRc6},                {"RCMM", kRcmm},            {"SPACE_ENC", kSpaceEnc},
+    {"SPACE_FIRST", kSpaceFirst}, {"REVERSE", kReverse},      {"NO_HEAD_REP", kNoHeadRep},
+    {"NO_FOOT_REP", kNoFootRep},  {"CONST_LENGTH", kConstLength}, {"REPEAT_HEADER", kRepeatHeader},
+    {"GOLDSTAR", kUnsupported},   {"GRUNDIG", kUnsupported},  {"BO", kUnsupported},
+    {"SERIAL", kUnsupported},     {"XMP", kUnsupported},
+};
+
+struct Pair {
+  std::uint32_t pulse = 0, space = 0;
+};
+
+struct BitCode {
+  std::string name;
+  unsigned line;
+  std::vector<std::uint64_t> codes;
+};
+
+struct RawCode {
+  std::string name;
+  unsigned line;
+  std::vector<std::uint32_t> durations;
+};
+
+struct LircRemote {
+  std::string name;
+  unsigned line = 0;
+  std::uint32_t flags = 0;
+  std::uint32_t bits = 0;
+  Pair header, one, zero, two, three, foot, repeat, pre, post;
+  std::uint32_t plead = 0, ptrail = 0;
+  std::uint32_t pre_data_bits = 0, post_data_bits = 0;
+  std::uint64_t pre_data = 0, post_data = 0;
+  std::uint64_t rc6_mask = 0;
+  std::uint32_t gap = 0, repeat_gap = 0, min_repeat = 0;
+  double frequency_hz = kDefaultFrequencyHz;
+  double duty = 0;
+  std::vector<BitCode> codes;
+  std::vector<RawCode> raw_codes;
+};
+
+// Keywords LIRC knows that change nothing in what is sent, or only in how it is received.
+constexpr const char* kIgnoredKeywords[] = {
+    "eps",         "aeps",         "toggle_bit",      "toggle_bit_mask", "toggle_mask", "repeat_mask",
+    "ignore_mask", "manual_sort",  "suppress_repeat", "min_code_repeat", "baud",        "serial_mode",
+    "driver",      "transmitter",
+};
+
+enum class Block { Outside, Remote, Codes, RawCodes };
+
+// The frame as a sequence, built as LIRC sends it.
+class FrameBuilder {
+ public:
+  explicit FrameBuilder(TimingSequence& out) : out_(out) {}
+  void pulse(std::uint32_t us) { add(true, us); }
+  void space(std::uint32_t us) { add(false, us); }
+  void pair(const Pair& p) {
+    pulse(p.pulse);
+    space(p.space);
+  }
+  std::uint64_t total_us() const { return total_; }
+  bool ok() const { return ok_; }
+
+ private:
+  void add(bool mark, std::uint32_t us) {
+    if (us == 0) return;
+    if (out_.count > 0 || mark) total_ += us;
+    ok_ = timing_append(out_, mark, us) && ok_;
+  }
+  TimingSequence& out_;
+  std::uint64_t total_ = 0;
+  bool ok_ = true;
+};
+
+std::uint32_t all_bits(const LircRemote& r) { return r.pre_data_bits + r.bits + r.post_data_bits; }
+
+// Sends bits of data, the most significant first (REVERSE: the least);
+// done is how many of the remote's bits went before, for rc6_mask.
+void send_bits(const LircRemote& r, std::uint64_t data, std::uint32_t bits, std::uint32_t done, FrameBuilder& frame) {
+  auto bit_at = [&](std::uint32_t i) {
+    const std::uint32_t position = (r.flags & kReverse) != 0 ? i : bits - 1 - i;
+    return static_cast<int>((data >> position) & 1);
+  };
+  if ((r.flags & kRcmm) != 0) {
+    for (std::uint32_t i = 0; i < bits; i += 2) {
+      const int symbol = bit_at(i) * 2 + (i + 1 < bits ? bit_at(i + 1) : 0);
+      frame.pair(symbol == 0 ? r.zero : symbol == 1 ? r.one : symbol == 2 ? r.two : r.three);
+    }
+    return;
+  }
+  const bool biphase = (r.flags & (kShiftEnc | kRc6)) != 0;
+  for (std::uint32_t i = 0; i < bits; ++i) {
+    const std::uint64_t mask = std::uint64_t{1} << (all_bits(r) - 1 - done - i);
+    const std::uint32_t factor = (r.rc6_mask & mask) != 0 ? 2 : 1;
+    const Pair& p = bit_at(i) ? r.one : r.zero;
+    if (biphase ? bit_at(i) == 1 : (r.flags & kSpaceFirst) != 0) {
+      frame.space(factor * p.space);
+      frame.pulse(factor * p.pulse);
+    } else {
+      frame.pulse(factor * p.pulse);
+      frame.space(factor * p.space);
+    }
+  }
+}
+
+void send_gap(const LircRemote& r, std::uint32_t gap, FrameBuilder& frame) {
+  if ((r.flags & kConstLength) == 0) {
+    frame.space(gap);
+  } else if (gap > frame.total_us()) {
+    frame.space(static_cast<std::uint32_t>(gap - frame.total_us()));
+  }
+}
+
+bool has_repeat_pair(const LircRemote& r) { return r.repeat.pulse != 0 || r.repeat.space != 0; }
+
+// One frame of code: the first of a press, or (repeating) one sent while held.
+void send_code(const LircRemote& r, std::uint64_t code, bool repeating, FrameBuilder& frame) {
+  if (repeating && has_repeat_pair(r)) {
+    if ((r.flags & kRepeatHeader) != 0) frame.pair(r.header);
+    frame.pulse(r.plead);
+    frame.pair(r.repeat);
+    frame.pulse(r.ptrail);
+  } else {
+    if (!(repeating && (r.flags & kNoHeadRep) != 0)) frame.pair(r.header);
+    frame.pulse(r.plead);
+    send_bits(r, r.pre_data, r.pre_data_bits, 0, frame);
+    frame.pair(r.pre);
+    send_bits(r, code, r.bits, r.pre_data_bits, frame);
+    frame.pair(r.post);
+    send_bits(r, r.post_data, r.post_data_bits, r.pre_data_bits + r.bits, frame);
+    frame.pulse(r.ptrail);
+    if (!(repeating && (r.flags & kNoFootRep) != 0)) {
+      frame.space(r.foot.space);
+      frame.pulse(r.foot.pulse);
+    }
+  }
+  send_gap(r, repeating && has_repeat_pair(r) && r.repeat_gap != 0 ? r.repeat_gap : r.gap, frame);
+}
+
+void send_raw(const LircRemote& r, const std::vector<std::uint32_t>& durations, bool repeating, FrameBuilder& frame) {
+  if (repeating && has_repeat_pair(r)) {
+    frame.pulse(r.plead);
+    frame.pair(r.repeat);
+    frame.pulse(r.ptrail);
+  } else {
+    for (std::size_t i = 0; i < durations.size(); ++i) (i % 2 == 0) ? frame.pulse(durations[i]) : frame.space(durations[i]);
+  }
+  send_gap(r, repeating && has_repeat_pair(r) && r.repeat_gap != 0 ? r.repeat_gap : r.gap, frame);
+}
+
+std::string too_long(unsigned line) { return line_error(line, "more than " + std::to_string(kMaxTimings) + " timings"); }
+
+bool render_remote(const LircRemote& r, SignalRemote& out, std::string& error) {
+  out.name = r.name;
+  out.min_repeat = r.min_repeat;
+  out.buttons.reserve(r.raw_codes.size() + r.codes.size());
+  auto start = [&](const std::string& name) {
+    out.buttons.emplace_back(name);
+    Signal& signal = out.buttons.back().signal;
+    signal.carrier_hz = r.frequency_hz;
+    signal.duty = r.duty;
+    return &signal;
+  };
+  for (const RawCode& raw : r.raw_codes) {
+    Signal* signal = start(raw.name);
+    FrameBuilder intro(signal->intro), repeat(signal->repeat);
+    send_raw(r, raw.durations, false, intro);
+    send_raw(r, raw.durations, true, repeat);
+    if (!intro.ok() || !repeat.ok()) return error = too_long(raw.line), false;
+  }
+  for (const BitCode& code : r.codes) {
+    Signal* signal = start(code.name);
+    FrameBuilder intro(signal->intro), repeat(signal->repeat);
+    for (std::uint64_t value : code.codes) send_code(r, value, false, intro);
+    send_code(r, code.codes.back(), true, repeat);
+    if (!intro.ok() || !repeat.ok()) return error = too_long(code.line), false;
+  }
+  return true;
+}
+
+// Reads "flags A|B|C".
+bool read_flags(std::string_view value, unsigned line, std::uint32_t& flags, std::string& error) {
+  std::string text(value);
+  std::replace(text.begin(), text.end(), '|', ' ');
+  std::string_view rest = text;
+  for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
+    const FlagName* found = nullptr;
+    for (const FlagName& flag : kFlags)
+      if (equals_ignoring_case(word, flag.name)) found = &flag;
+    if (found == nullptr) return error = line_error(line, "unknown flag " + quoted_excerpt(word)), false;
+    if (found->flag == kUnsupported)
+      return error = line_error(line, "the flag " + std::string(found->name) + " is not supported"), false;
+    flags |= found->flag;
+  }
+  return true;
+}
+
+bool read_number(std::string_view word, unsigned line, std::uint64_t limit, std::uint64_t& value, std::string& error) {
+  if (!parse_unsigned(word, value) || value > limit)
+    return error = line_error(line, quoted_excerpt(word) + " is not a number" +
+                                        (limit < UINT64_MAX ? " up to " + std::to_string(limit) : std::string())),
+           false;
+  return true;
+}
+
+bool read_duration(std::string_view word, unsigned line, std::uint32_t& value, std::string& error) {
+  std::uint64_t number = 0;
+  if (!read_number(word, line, UINT32_MAX, number, error)) return false;
+  value = static_cast<std::uint32_t>(number);
+  return true;
+}
+
+// One "keyword values" line inside "begin remote".
+bool read_parameter(std::string_view keyword, std::string_view values, unsigned line, LircRemote& r,
+                    std::string& error) {
+  struct PairKeyword {
+    const char* name;
+    Pair LircRemote::*pair;
+  };
+  static constexpr PairKeyword kPairs[] = {
+      {"header", &LircRemote::header}, {"one", &LircRemote::one},   {"zero", &LircRemote::zero},
+      {"two", &LircRemote::two},       {"three", &LircRemote::three}, {"foot", &LircRemote::foot},
+      {"repeat", &LircRemote::repeat}, {"pre", &LircRemote::pre},   {"post", &LircRemote::post},
+  };
+  struct DurationKeyword {
+    const char* name;
+    std::uint32_t LircRemote::*value;
+  };
+  static constexpr DurationKeyword kDurations[] = {
+      {"plead", &LircRemote::plead}, {"ptrail", &LircRemote::ptrail}, {"repeat_gap", &LircRemote::repeat_gap},
+      {"min_repeat", &LircRemote::min_repeat},
+  };
+  struct BitsKeyword {
+    const char* name;
+    std::uint32_t LircRemote::*value;
+  };
+  static constexpr BitsKeyword kBits[] = {
+      {"bits", &LircRemote::bits}, {"pre_data_bits", &LircRemote::pre_data_bits},
+      {"post_data_bits", &LircRemote::post_data_bits},
+  };
+  struct CodeKeyword {
+    const char* name;
+    std::uint64_t LircRemote::*value;
+  };
+  static constexpr CodeKeyword kCodes[] = {
+      {"pre_data", &LircRemote::pre_data}, {"post_data", &LircRemote::post_data}, {"rc6_mask", &LircRemote::rc6_mask},
+  };
+
+  if (equals_ignoring_case(keyword, "flags")) return read_flags(values, line, r.flags, error);
+  const std::string_view first = next_word(values);
+  const std::string_view second = next_word(values);
+  const bool extra = !next_word(values).empty();
+  auto need = [&](bool ok, const char* what) {
+    if (!ok) error = line_error(line, std::string(keyword) + " needs " + what);
+    return ok;
+  };
+  std::uint64_t number = 0;
+  if (equals_ignoring_case(keyword, "name")) {
+    if (!need(!first.empty(), "a name")) return false;
+    r.name = std::string(first);
+    return true;
+  }
+  for (const PairKeyword& k : kPairs)
+    if (equals_ignoring_case(keyword, k.name)) {
+      if (!need(!second.empty() && !extra, "a pulse and a space")) return false;
+      return read_duration(first, line, (r.*k.pair).pulse, error) && read_duration(second, line, (r.*k.pair).space, error);
+    }
+  if (!need(!first.empty(), "a value")) return false;
+  for (const DurationKeyword& k : kDurations)
+    if (equals_ignoring_case(keyword, k.name)) return need(second.empty(), "one value") && read_duration(first, line, r.*k.value, error);
+  for (const BitsKeyword& k : kBits)
+    if (equals_ignoring_case(keyword, k.name)) {
+      if (!need(second.empty(), "one value") || !read_number(first, line, kMaxBits, number, error)) return false;
+      r.*k.value = static_cast<std::uint32_t>(number);
+      return true;
+    }
+  for (const CodeKeyword& k : kCodes)
+    if (equals_ignoring_case(keyword, k.name))
+      return need(second.empty(), "one value") && read_number(first, line, UINT64_MAX, r.*k.value, error);
+  if (equals_ignoring_case(keyword, "gap")) {  // "gap N" or "gap N M": the first is sent
+    if (!need(!extra, "one or two values")) return false;
+    return read_duration(first, line, r.gap, error) && (second.empty() || read_number(second, line, UINT32_MAX, number, error));
+  }
+  if (equals_ignoring_case(keyword, "frequency")) {
+    if (!need(second.empty(), "one value") || !read_number(first, line, 1000000, number, error)) return false;
+    r.frequency_hz = static_cast<double>(number);
+    return true;
+  }
+  if (equals_ignoring_case(keyword, "duty_cycle")) {
+    if (!need(second.empty(), "one value") || !read_number(first, line, 100, number, error)) return false;
+    r.duty = static_cast<double>(number) / 100.0;
+    return true;
+  }
+  for (const char* ignored : kIgnoredKeywords)
+    if (equals_ignoring_case(keyword, ignored)) return true;
+  error = line_error(line, "unknown keyword " + quoted_excerpt(keyword));
+  return false;
+}
+
+// What the remote's flags and values must agree on before it can be sent.
+bool check_remote(const LircRemote& r, std::string& error) {
+  const bool raw = (r.flags & kRawCodes) != 0;
+  if (!raw && !r.raw_codes.empty()) return error = line_error(r.line, "raw_codes in a remote without RAW_CODES"), false;
+  if (raw && !r.codes.empty()) return error = line_error(r.line, "codes in a remote with RAW_CODES"), false;
+  if (!raw && all_bits(r) > kMaxBits)
+    return error = line_error(r.line, "pre_data_bits, bits and post_data_bits add up to more than 64"), false;
+  if (!raw && r.bits == 0 && !r.codes.empty()) return error = line_error(r.line, "bits is missing or 0"), false;
+  if ((r.flags & (kShiftEnc | kRc6)) != 0 && (r.flags & (kRcmm | kSpaceEnc)) != 0)
+    return error = line_error(r.line, "shift coding and pulse-distance coding at once"), false;
+  if (r.codes.empty() && r.raw_codes.empty()) return error = line_error(r.line, "remote without codes"), false;
+  return true;
+}
+
+std::string strip_comment(std::string_view line) {
+  const std::size_t hash = line.find('#');
+  return std::string(trim_blanks(hash == std::string_view::npos ? line : line.substr(0, hash)));
+}
+
+// The lircd name of a button: no blanks and no "#"; "" becomes BUTTON_n.
+std::string lirc_name(const std::string& name, std::size_t index) {
+  std::string shown;
+  for (char c : name) shown += (c == ' ' || c == '\t' || c == '#' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+  return shown.empty() ? "BUTTON_" + std::to_string(index + 1) : shown;
+}
+
+bool near(std::uint64_t a, std::uint64_t b) {
+  return (a > b ? a - b : b - a) <= kSameGapUs;
+}
+
+}  // namespace
+
+bool sniff_lirc(std::string_view text) {
+  TextLines lines(text);
+  for (std::string_view line; lines.next(line);) {
+    const std::string content = strip_comment(line);
+    if (content.empty()) continue;
+    std::string_view rest = content;
+    return equals_ignoring_case(next_word(rest), "begin") && equals_ignoring_case(next_word(rest), "remote");
+  }
+  return false;
+}
+
+bool read_lirc(std::string_view text, SignalFile& out, std::string& error) {
+  out.remotes.clear();
+  std::vector<LircRemote> remotes;
+  Block block = Block::Outside;
+  TextLines lines(text);
+  for (std::string_view line; lines.next(line);) {
+    const std::string content = strip_comment(line);
+    if (content.empty()) continue;
+    std::string_view rest = content;
+    const std::string_view first = next_word(rest);
+    const unsigned number = lines.number();
+    const bool begin = equals_ignoring_case(first, "begin");
+    const bool end = equals_ignoring_case(first, "end");
+    const std::string_view what = (begin || end) ? next_word(rest) : std::string_view{};
+    auto unexpected = [&] {
+      error = line_error(number, "unexpected " + quoted_excerpt(content));
+      return false;
+    };
+    switch (block) {
+      case Block::Outside:
+        if (!begin || !equals_ignoring_case(what, "remote")) return unexpected();
+        remotes.emplace_back();
+        remotes.back().line = number;
+        block = Block::Remote;
+        break;
+      case Block::Remote:
+        if (begin && equals_ignoring_case(what, "codes")) {
+          block = Block::Codes;
+        } else if (begin && equals_ignoring_case(what, "raw_codes")) {
+          block = Block::RawCodes;
+        } else if (end && equals_ignoring_case(what, "remote")) {
+          if (!check_remote(remotes.back(), error)) return false;
+          block = Block::Outside;
+        } else if (begin || end) {
+          return unexpected();
+        } else if (!read_parameter(first, rest, number, remotes.back(), error)) {
+          return false;
+        }
+        break;
+      case Block::Codes:
+        if (end && equals_ignoring_case(what, "codes")) {
+          block = Block::Remote;
+        } else if (begin || end) {
+          return unexpected();
+        } else {
+          BitCode code{std::string(first), number, {}};
+          for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
+            std::uint64_t value = 0;
+            if (!read_number(word, number, UINT64_MAX, value, error)) return false;
+            code.codes.push_back(value);
+          }
+          if (code.codes.empty()) return error = line_error(number, "button " + quoted_excerpt(first) + " has no code"), false;
+          remotes.back().codes.push_back(std::move(code));
+        }
+        break;
+      case Block::RawCodes:
+        if (end && equals_ignoring_case(what, "raw_codes")) {
+          block = Block::Remote;
+        } else if (begin || end) {
+          return unexpected();
+        } else if (equals_ignoring_case(first, "name")) {
+          const std::string_view name = next_word(rest);
+          if (name.empty()) return error = line_error(number, "name needs a button name"), false;
+          remotes.back().raw_codes.push_back({std::string(name), number, {}});
+        } else {
+          if (remotes.back().raw_codes.empty()) return unexpected();
+          std::vector<std::uint32_t>& durations = remotes.back().raw_codes.back().durations;
+          for (std::string_view word = first; !word.empty(); word = next_word(rest)) {
+            std::uint32_t value = 0;
+            if (!read_duration(word, number, value, error)) return false;
+            if (durations.size() >= kMaxTimings) return error = too_long(number), false;
+            durations.push_back(value);
+          }
+        }
+        break;
+    }
+  }
+  if (block != Block::Outside) {
+    error = line_error(lines.number(), "the file ends inside a remote (no \"end remote\")");
+    return false;
+  }
+  if (remotes.empty()) {
+    error = "holds no remote";
+    return false;
+  }
+  for (const LircRemote& remote : remotes)
+    for (const RawCode& raw : remote.raw_codes)
+      if (raw.durations.size() % 2 == 0)
+        return error = line_error(raw.line, "raw code " + quoted_excerpt(raw.name) + " must end with a pulse"), false;
+  for (const LircRemote& remote : remotes) {
+    out.remotes.emplace_back();
+    if (!render_remote(remote, out.remotes.back(), error)) return false;
+  }
+  return true;
+}
+
+bool write_lirc(const SignalRemote& remote, std::string& text, std::string& error) {
+  // A raw code must hold a pulse: buttons that send nothing have none to write.
+  for (const SignalButton& button : remote.buttons)
+    if (button.signal.intro.count == 0) {
+      error = "\"" + button.name + "\" sends nothing, which a raw code cannot say";
+      return false;
+    }
+  // One gap for all: the spaces after the frames where they agree, else the
+  // frames' whole lengths where those agree (CONST_LENGTH), else the longest space.
+  std::uint64_t longest_gap = 0, longest_frame = 0;
+  bool same_gaps = true, same_lengths = true;
+  std::uint64_t first_gap = 0, first_length = 0;
+  for (std::size_t i = 0; i < remote.buttons.size(); ++i) {
+    const TimingSequence& intro = remote.buttons[i].signal.intro;
+    const std::uint64_t gap = intro.count % 2 == 0 && intro.count > 0 ? intro.durations_us[intro.count - 1] : 0;
+    const std::uint64_t length = timing_total_us(intro);
+    if (i == 0) first_gap = gap, first_length = length;
+    same_gaps = same_gaps && near(gap, first_gap);
+    same_lengths = same_lengths && near(length, first_length);
+    longest_gap = std::max(longest_gap, gap);
+    longest_frame = std::max(longest_frame, length);
+  }
+  const bool const_length = !same_gaps && same_lengths;
+  const double carrier = remote.buttons.empty() ? kDefaultFrequencyHz : remote.buttons.front().signal.carrier_hz;
+  const double duty = remote.buttons.empty() ? 0 : remote.buttons.front().signal.duty;
+  char line[128];
+  text = "#\n# written by vantrel: one raw code per button, as the Vantrel adapter sends it\n#\n\nbegin remote\n\n";
+  text += "  name  " + lirc_name(remote.name.empty() ? "vantrel" : remote.name, 0) + "\n";
+  text += std::string("  flags RAW_CODES") + (const_length ? "|CONST_LENGTH" : "") + "\n";
+  text += "  eps            30\n  aeps          100\n";
+  std::snprintf(line, sizeof line, "  frequency    %ld\n", std::lround(carrier));
+  text += line;
+  if (duty > 0) {
+    std::snprintf(line, sizeof line, "  duty_cycle   %ld\n", std::lround(duty * 100));
+    text += line;
+  }
+  std::snprintf(line, sizeof line, "  gap          %llu\n",
+                static_cast<unsigned long long>(const_length ? longest_frame : longest_gap));
+  text += line;
+  text += "\n      begin raw_codes\n";
+  std::map<std::string, int> taken;
+  for (std::size_t i = 0; i < remote.buttons.size(); ++i) {
+    std::string name = lirc_name(remote.buttons[i].name, i);
+    if (taken[name]++ > 0) name.append(1, '_').append(std::to_string(taken[name]));
+    text += "\n          name " + name + "\n";
+    const TimingSequence& intro = remote.buttons[i].signal.intro;
+    const std::uint32_t body = intro.count % 2 == 0 && intro.count > 0 ? intro.count - 1 : intro.count;
+    for (std::uint32_t k = 0; k < body; ++k) {
+      std::snprintf(line, sizeof line, "%s %8u", k % kDurationsPerLine == 0 ? "           " : "", intro.durations_us[k]);
+      text += line;
+      if (k % kDurationsPerLine == kDurationsPerLine - 1 || k + 1 == body) text += "\n";
+    }
+  }
+  text += "\n      end raw_codes\n\nend remote\n";
+  return true;
+}

@@ -1,0 +1,319 @@
+#include "formats/remote_coding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <span>
+
+#include "model/button_table.h"
+#include "notation/code_notation.h"
+#include "signal/code_layout.h"
+#include "signal/compare.h"
+#include "signal/time_unit.h"
+#include "windowing/cp1251.h"
+#include "windowing/window.h"
+
+namespace {
+
+// Timing constants, in microseconds unless named otherwise.
+constexpr double kShortestUnitUs = 2.9;                  // two samples at 700000 samples per second
+constexpr double kCopyPauseUs = kCopyPauseMs * 1000.0;   // what play adds after every copy
+constexpr std::uint64_t kMaxCodeLength = kCodeSize - 1;  // characters of one code
+constexpr double kSameUnitFraction = 0.001;              // candidate units this close are one
+constexpr double kSameCarrierFraction = 0.02;            // carriers this close play as one
+// Before the tolerances of an analysis: marks and spaces that are whole
+// multiples of one unit to this fraction (as the program's own exports are)
+// keep that unit, where the tolerances would take a coarser one that merely
+// comes close. A unit finer than the shortest duration over this many is no
+// such measure.
+constexpr double kExactTolerance = 0.01;
+constexpr double kExactUnitsInShortest = 8;
+
+struct Frame {
+  std::span<const std::uint32_t> body;  // marks and spaces without the final gap
+  std::uint32_t gap_us;                 // the space after the frame; 0 when it ends on a mark
+};
+
+Frame split_frame(const TimingSequence& sequence) {
+  const std::span<const std::uint32_t> entries = timing_entries(sequence);
+  if (!entries.empty() && entries.size() % 2 == 0) return {entries.first(entries.size() - 1), entries.back()};
+  return {entries, 0};
+}
+
+std::uint64_t trailing_zeros(std::uint32_t gap_us, double unit_us) {
+  return gap_us > kCopyPauseUs ? static_cast<std::uint64_t>(std::llround((gap_us - kCopyPauseUs) / unit_us)) : 0;
+}
+
+std::uint64_t code_length(const Frame& frame, double unit_us) {
+  return bits_needed(frame.body, unit_us) + trailing_zeros(frame.gap_us, unit_us);
+}
+
+TimeUnitLimits limits_at(double tolerance) { return {kShortestUnitUs, tolerance, 0}; }
+
+// The unit of which every duration is a whole multiple to kExactTolerance; 0 when none is.
+double exact_unit(const std::vector<std::uint32_t>& durations) {
+  std::uint32_t shortest = UINT32_MAX;
+  for (std::uint32_t d : durations)
+    if (d > 0) shortest = std::min(shortest, d);
+  if (shortest == UINT32_MAX) return 0;
+  const TimeUnitLimits limits{std::max(kShortestUnitUs, shortest / kExactUnitsInShortest), kExactTolerance, 0};
+  return fit_time_unit(durations, limits).unit_us;
+}
+
+bool frame_fits(const Frame& frame, double unit_us, double tolerance) {
+  return !frame.body.empty() && check_time_unit(frame.body, unit_us, limits_at(tolerance)).unit_us > 0 &&
+         code_length(frame, unit_us) <= kMaxCodeLength;
+}
+
+std::string frame_code(const Frame& frame, double unit_us) {
+  char bits[kCodeSize];
+  if (timings_to_bits(frame.body, unit_us, bits, sizeof bits) < 0) return "";
+  return std::string(bits) + std::string(trailing_zeros(frame.gap_us, unit_us), '0');
+}
+
+// A button's key frame and, where it differs from the key, what it repeats while held.
+struct ButtonFrames {
+  Frame key;
+  Frame repeat;
+  bool has_repeat;
+};
+
+ButtonFrames frames_of(const Signal& signal) {
+  if (signal.intro.count == 0) return {split_frame(signal.repeat), {}, false};
+  const bool own_repeat = signal.repeat.count > 0 && !timing_equal(signal.intro, signal.repeat);
+  return {split_frame(signal.intro), own_repeat ? split_frame(signal.repeat) : Frame{}, own_repeat};
+}
+
+struct UnitChoice {
+  double unit_us;
+  double tolerance;
+};
+
+std::vector<std::uint32_t> all_durations(const std::vector<ButtonFrames>& frames) {
+  std::vector<std::uint32_t> durations;
+  for (const ButtonFrames& f : frames) {
+    durations.insert(durations.end(), f.key.body.begin(), f.key.body.end());
+    if (f.has_repeat) durations.insert(durations.end(), f.repeat.body.begin(), f.repeat.body.end());
+  }
+  return durations;
+}
+
+int buttons_fitting(const std::vector<ButtonFrames>& frames, const UnitChoice& choice) {
+  int fitting = 0;
+  for (const ButtonFrames& f : frames) fitting += frame_fits(f.key, choice.unit_us, choice.tolerance) ? 1 : 0;
+  return fitting;
+}
+
+// The unit over all buttons at the tightest tolerance where it fits them all;
+// otherwise, of the units that fit the whole remote or single buttons, the
+// finest of those that fit the most.
+UnitChoice choose_unit(const std::vector<ButtonFrames>& frames) {
+  const std::vector<std::uint32_t> durations = all_durations(frames);
+  std::vector<UnitChoice> candidates;
+  auto consider = [&candidates](double unit_us, double tolerance) {
+    if (!(unit_us > 0)) return;
+    for (const UnitChoice& known : candidates)
+      if (std::fabs(known.unit_us - unit_us) <= kSameUnitFraction * unit_us && known.tolerance <= tolerance) return;
+    candidates.push_back({unit_us, tolerance});
+  };
+  const double exact = exact_unit(durations);
+  if (exact > 0 && buttons_fitting(frames, {exact, kExactTolerance}) == static_cast<int>(frames.size()))
+    return {exact, kExactTolerance};
+  for (double tolerance : kTimeUnitTolerances) {
+    const TimeUnit unit = fit_time_unit(durations, limits_at(tolerance));
+    if (unit.unit_us > 0 && buttons_fitting(frames, {unit.unit_us, tolerance}) == static_cast<int>(frames.size()))
+      return {unit.unit_us, tolerance};
+    consider(unit.unit_us, tolerance);
+  }
+  for (double tolerance : kTimeUnitTolerances)
+    for (const ButtonFrames& f : frames)
+      if (!f.key.body.empty()) consider(fit_time_unit(f.key.body, limits_at(tolerance)).unit_us, tolerance);
+  UnitChoice best{0, 0};
+  int best_fitting = 0;
+  for (const UnitChoice& candidate : candidates) {
+    const int fitting = buttons_fitting(frames, candidate);
+    if (fitting > best_fitting || (fitting == best_fitting && fitting > 0 && candidate.unit_us < best.unit_us)) {
+      best = candidate;
+      best_fitting = fitting;
+    }
+  }
+  return best;
+}
+
+// The carrier most buttons share, to the hertz.
+double common_carrier(const SignalRemote& remote) {
+  std::map<long, int> votes;
+  for (const SignalButton& button : remote.buttons) ++votes[std::lround(button.signal.carrier_hz)];
+  long best = 0;
+  int most = 0;
+  for (const auto& [hz, count] : votes)
+    if (count > most) {
+      best = hz;
+      most = count;
+    }
+  return static_cast<double>(best);
+}
+
+std::string format_number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+// A name the table and the remote file keep as it is.
+std::string table_name(const std::string& utf8, std::string& why) {
+  std::string name;
+  bool lacking = false, equals = false, control = false;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const char32_t code_point = cp1251_detail::next_code_point(utf8, i);
+    char byte = cp1251_detail::byte_of(code_point);
+    if (byte == '?' && code_point != U'?') {
+      byte = '_';
+      lacking = true;
+    } else if (byte == '=') {
+      byte = '-';
+      equals = true;
+    } else if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) {
+      byte = '_';
+      control = true;
+    }
+    name += byte;
+  }
+  const std::size_t first = name.find_first_not_of(' ');
+  name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
+  const bool long_name = name.size() > kNameSize - 1;
+  if (long_name) name.resize(kNameSize - 1);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  why.clear();
+  auto add = [&why](bool applies, const char* reason) {
+    if (!applies) return;
+    if (!why.empty()) why += ", ";
+    why += reason;
+  };
+  add(lacking, "characters that code page 1251 lacks");
+  add(equals, "\"=\"");
+  add(control, "control characters");
+  add(long_name, "more than 63 characters");
+  return name;
+}
+
+// name, or name with " (2)", " (3)" ... when taken; the whole within 63 characters.
+std::string unique_name(const std::string& name, std::map<std::string, int>& taken) {
+  if (taken.count(name) == 0) {
+    taken[name] = 1;
+    return name;
+  }
+  for (int number = taken[name] + 1;; ++number) {
+    const std::string suffix = " (" + std::to_string(number) + ")";
+    const std::string candidate = name.substr(0, kNameSize - 1 - suffix.size()) + suffix;
+    if (taken.count(candidate) == 0) {
+      taken[name] = number;
+      taken[candidate] = 1;
+      return candidate;
+    }
+  }
+}
+
+std::string shown_name(const std::string& utf8) { return std::string(1, '"').append(utf8_to_cp1251(utf8)).append(1, '"'); }
+
+}  // namespace
+
+bool code_remote(const SignalRemote& remote, CodedRemote& out, std::vector<std::string>& notes, std::string& error) {
+  out = CodedRemote{};
+  std::vector<ButtonFrames> frames;
+  frames.reserve(remote.buttons.size());
+  for (const SignalButton& button : remote.buttons) frames.push_back(frames_of(button.signal));
+  const UnitChoice unit = choose_unit(frames);
+  if (unit.unit_us <= 0) {
+    error = remote.buttons.empty() ? "holds no button"
+                                   : "no time unit fits the marks and spaces of any button within 1023 characters";
+    return false;
+  }
+
+  const double carrier_hz = common_carrier(remote);
+  std::map<std::string, int> taken;
+  std::map<std::string, int> repeat_votes;
+  std::vector<std::string> repeat_codes(remote.buttons.size());
+  for (std::size_t i = 0; i < remote.buttons.size(); ++i) {
+    const SignalButton& button = remote.buttons[i];
+    const ButtonFrames& f = frames[i];
+    if (!frame_fits(f.key, unit.unit_us, unit.tolerance)) {
+      notes.push_back("left out " + shown_name(button.name) + ": " +
+                      (f.key.body.empty() ? std::string("it sends nothing")
+                                          : code_length(f.key, unit.unit_us) > kMaxCodeLength
+                                                ? "longer than 1023 characters at " + format_number(unit.unit_us) + " us"
+                                                : "its marks and spaces are no multiples of " +
+                                                      format_number(unit.unit_us) + " us"));
+      continue;
+    }
+    std::string why;
+    std::string name = table_name(button.name, why);
+    if (name.empty()) {
+      name = "Button " + std::to_string(i + 1);
+      why = button.name.empty() ? "" : "nothing of it is left";
+    }
+    const std::string unique = unique_name(name, taken);
+    if (unique != name && why.empty()) why = "the name is taken";
+    if (!why.empty()) notes.push_back("renamed " + shown_name(button.name) + " to \"" + unique + "\": " + why);
+    if (std::fabs(button.signal.carrier_hz - carrier_hz) > kSameCarrierFraction * carrier_hz)
+      notes.push_back("\"" + unique + "\": its carrier of " + format_number(button.signal.carrier_hz) +
+                      " Hz plays at " + format_number(carrier_hz) + " Hz");
+    out.buttons.push_back({unique, frame_code(f.key, unit.unit_us)});
+    if (f.has_repeat && frame_fits(f.repeat, unit.unit_us, unit.tolerance)) {
+      repeat_codes[i] = frame_code(f.repeat, unit.unit_us);
+      ++repeat_votes[repeat_codes[i]];
+    }
+  }
+  if (out.buttons.empty()) {
+    error = "no button fits a code of 1023 characters";
+    return false;
+  }
+  int most = 0;
+  for (const auto& [code, votes] : repeat_votes)
+    if (votes > most) {
+      out.repeat_code = code;
+      most = votes;
+    }
+  int own_repeats = 0;
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    if (frames[i].has_repeat && repeat_codes[i] != out.repeat_code) ++own_repeats;
+  if (own_repeats > 0)
+    notes.push_back("buttons that repeat a frame of their own while held: " + std::to_string(own_repeats) +
+                    "; the remote keeps one repeat code, the one most buttons share");
+
+  out.filler = format_number(carrier_hz);
+  out.data_clock = format_number(1e6 / unit.unit_us);
+  if (remote.min_repeat > 0) out.packet_count = std::to_string(remote.min_repeat + 1);
+  out.model = utf8_to_cp1251(remote.name).substr(0, 255);
+  return true;
+}
+
+bool signal_remote_from_codes(const CodedRemote& remote, double samples_per_second, SignalRemote& out,
+                              std::vector<std::string>& notes, std::string& error) {
+  out = SignalRemote{};
+  out.name = cp1251_to_utf8(remote.model);
+  const auto filler = static_cast<std::int32_t>(parse_dialog_number(remote.filler.c_str()));
+  const auto data_clock = static_cast<std::int32_t>(parse_dialog_number(remote.data_clock.c_str()));
+  if (data_clock <= 0) {
+    error = "the DataClock is 0, so no button has a length";
+    return false;
+  }
+  char bits[kCodeTextSize];
+  char repeat_bits[kCodeTextSize];
+  expand_joined("", remote.repeat_code.c_str(), "", repeat_bits);
+  for (const CodedButton& button : remote.buttons) {
+    expand_joined(remote.prefix.c_str(), button.code.c_str(), remote.suffix.c_str(), bits);
+    SignalButton signal_button(cp1251_to_utf8(button.name));
+    if (!code_signal(bits, repeat_bits, filler, data_clock, samples_per_second, signal_button.signal)) {
+      notes.push_back("left out \"" + button.name + "\": it sends nothing");
+      continue;
+    }
+    out.buttons.push_back(std::move(signal_button));
+  }
+  if (out.buttons.empty()) {
+    error = "no button sends anything";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,100 @@
+#include "formats/remote_table.h"
+
+#include <cstdio>
+
+#include "model/button_table.h"
+#include "model/text.h"
+#include "windowing/cp1251.h"
+
+namespace {
+
+constexpr const char kDefaultPacketCount[] = "5";  // as a capture leaves an empty count
+
+void set_field(RemoteHeader& header, int field, const std::string& value) {
+  bounded_copy(header.values[field], kCodeSize, value.c_str(), value.size() + 1);
+  header.present[field] = true;
+}
+
+}  // namespace
+
+void coded_from_table(const RemoteHeader& header, CodedRemote& out) {
+  out = CodedRemote{};
+  out.filler = header.values[kHeaderFiller];
+  out.data_clock = header.values[kHeaderDataClock];
+  out.packet_count = header.values[kHeaderRepeat];
+  out.prefix = header.values[kHeaderPrefix];
+  out.suffix = header.values[kHeaderSuffix];
+  out.repeat_code = header.values[kHeaderRepeatCode];
+  out.model = header.values[kHeaderModel];
+  char name[kNameSize];
+  char code[kCodeSize];
+  for (std::int32_t i = 0; i < button_count(); ++i) {
+    get_button_name(i, name);
+    get_button_code(i, code, sizeof code);
+    out.buttons.push_back({name, code});
+  }
+}
+
+void table_from_coded(const CodedRemote& coded, RemoteHeader& header, std::vector<std::string>& notes) {
+  for (int i = 0; i < kRemoteHeaderFieldCount; ++i) {
+    header.values[i][0] = '\0';
+    header.present[i] = false;
+  }
+  set_field(header, kHeaderFiller, coded.filler);
+  set_field(header, kHeaderDataClock, coded.data_clock);
+  set_field(header, kHeaderRepeat, coded.packet_count.empty() ? kDefaultPacketCount : coded.packet_count);
+  set_field(header, kHeaderPrefix, "");
+  set_field(header, kHeaderSuffix, "");
+  set_field(header, kHeaderRepeatCode, coded.repeat_code);
+  if (!coded.model.empty()) set_field(header, kHeaderModel, coded.model);
+  clear_buttons();
+  for (const CodedButton& button : coded.buttons) add_button(button.name.c_str(), button.code.c_str());
+  if (coded.buttons.size() > static_cast<std::size_t>(kButtonCapacity))
+    notes.push_back("only the first 256 buttons are kept; " + std::to_string(coded.buttons.size() - kButtonCapacity) +
+                    " left out");
+}
+
+bool read_interchange(const char* path, ReadInterchange& out, std::string& error) {
+  out = ReadInterchange{};
+  std::string text;
+  if (!read_whole_file(path, text, error)) return false;
+  out.codec = sniff_codec(text);
+  if (out.codec != nullptr) return out.codec->read(text, out.file, error);
+  out.remote_file = is_remote_file_text(text.data(), text.size());
+  if (!out.remote_file)
+    error = "neither a remote file (.ir) nor a lircd.conf, Pronto Hex, Flipper or mode2 file";
+  return out.remote_file;
+}
+
+std::vector<std::string> remote_names(const SignalFile& file) {
+  std::vector<std::string> names;
+  for (const SignalRemote& remote : file.remotes)
+    names.push_back(remote.name.empty() ? "remote " + std::to_string(names.size() + 1) : remote.name);
+  return names;
+}
+
+bool code_imported(const SignalRemote& remote, const char* shown_path, const FormatCodec& codec, CodedRemote& out,
+                   std::vector<std::string>& notes, std::string& error) {
+  for (const std::string& note : remote.notes) notes.push_back(utf8_to_cp1251(note));
+  if (!code_remote(remote, out, notes, error)) return false;
+  const std::size_t left_out = remote.buttons.size() - out.buttons.size();
+  char summary[512];
+  std::snprintf(summary, sizeof summary,
+                "imported %zu buttons from %s (%s%s%s), %zu left out: Filler=%s, DataClock=%s", out.buttons.size(),
+                shown_path, codec.description, remote.name.empty() ? "" : ", remote ",
+                utf8_to_cp1251(remote.name).c_str(), left_out, out.filler.c_str(), out.data_clock.c_str());
+  notes.push_back(summary);
+  return true;
+}
+
+bool export_coded(const CodedRemote& remote, double samples_per_second, const FormatCodec& codec, const char* path,
+                  std::vector<std::string>& notes, std::string& error) {
+  SignalRemote signals;
+  if (!signal_remote_from_codes(remote, samples_per_second, signals, notes, error)) return false;
+  std::string text;
+  if (!codec.write(signals, text, error)) return false;
+  if (!write_whole_file(path, text, error)) return false;
+  notes.push_back("exported " + std::to_string(signals.buttons.size()) + " buttons to " + path + " (" +
+                  codec.description + ")");
+  return true;
+}

@@ -1,0 +1,122 @@
+// "Загрузить файл" and "Сохранить как..." with the files of other infrared
+// tools: recognised by content, several remotes asked for, bad files refused
+// with the remote left exactly as it was.
+#include <string>
+#include <vector>
+
+#include "main_window_fixture.h"
+#include "windowing/cp1251.h"
+
+namespace {
+
+using vantrel_test::read_file;
+using vantrel_test::scratch_dir;
+using vantrel_test::source_path;
+using vantrel_test::write_file;
+using Names = std::vector<std::string>;
+
+std::string fixture(const std::string& name) { return source_path("tests/data/formats/" + name); }
+
+// Every field of the remote and every button, to tell that nothing changed.
+std::string remote_state(HeadlessDialog& w) {
+  std::string state;
+  for (int id : {control::kFiller, control::kDataClock, control::kPacketCount, control::kPrefix, control::kSuffix,
+                 control::kRepeatCode, control::kDeviceClass, control::kManufacturer, control::kModel,
+                 control::kComment})
+    state += w.text(id) + "|";
+  for (int i = 0; i < button_count(); ++i) state += std::string(button_table.names[i]) + "=" + button_table.codes[i] + "|";
+  return state;
+}
+
+class InterchangeWindowTest : public MainWindowTest {
+ protected:
+  void load(const std::string& path) {
+    system_.answer_next_file_dialog(path);
+    window().click(control::kLoad);
+  }
+};
+
+TEST_F(InterchangeWindowTest, LoadImportsWhatTheContentIsWhateverTheName) {
+  HeadlessDialog& w = open_main_window();
+  write_file("codes.ir", read_file(fixture("nec.conf")));  // a lircd.conf under another tool's suffix
+  load(scratch_dir() + "/codes.ir");
+  EXPECT_EQ(w.items(control::kButtonList), (Names{"KEY_POWER", "KEY_VOLUMEUP", "KEY_VOLUMEDOWN", "KEY_MUTE"}));
+  EXPECT_EQ(w.text(control::kFiller), "38000.00");
+  EXPECT_EQ(w.text(control::kDataClock), "1777.80");
+  EXPECT_EQ(w.text(control::kPacketCount), "2");
+  EXPECT_EQ(w.text(control::kModel), "tv_nec");
+  EXPECT_EQ(w.text(control::kRepeatCode).substr(0, 20), "11111111111111110000");
+  EXPECT_EQ(w.list_selection(control::kButtonList), 0);
+  EXPECT_NE(w.text(control::kLog).find("imported 4 buttons from"), std::string::npos) << w.text(control::kLog);
+
+  // The remote file, as ever: saved and loaded back unchanged.
+  const std::string before = remote_state(w);
+  system_.answer_next_file_dialog(scratch_dir() + "/tv.ir");
+  w.click(control::kSaveAs);
+  load(scratch_dir() + "/tv.ir");
+  EXPECT_EQ(remote_state(w), before);
+  EXPECT_EQ(system_.file_dialogs().back().filter.at(0), "Файлы описания ИК-пультов (*.ir)"_cp1251);
+}
+
+TEST_F(InterchangeWindowTest, AFileWithSeveralRemotesAsksWhich) {
+  HeadlessDialog& w = open_main_window();
+  write_file("two.conf", read_file(fixture("raw.conf")) + read_file(fixture("rcmm.conf")));
+  system_.on_next_modal([](HeadlessDialog& choice) {
+    EXPECT_EQ(choice.items(choice_control::kRemotes), (Names{"fan_raw", "stb_rcmm"}));
+    EXPECT_EQ(choice.list_selection(choice_control::kRemotes), 0);
+    choice.double_click(choice_control::kRemotes, 1);
+  });
+  load(scratch_dir() + "/two.conf");
+  EXPECT_EQ(system_.modal_history(), std::vector<int>{kRemoteChoiceDialogId});
+  EXPECT_EQ(w.items(control::kButtonList), (Names{"MENU", "BACK"}));
+
+  // Cancelled, nothing changes.
+  const std::string before = remote_state(w);
+  system_.on_next_modal([](HeadlessDialog& choice) { choice.click(choice_control::kCancel); });
+  load(scratch_dir() + "/two.conf");
+  EXPECT_EQ(remote_state(w), before);
+  EXPECT_NE(w.text(control::kLog).find("no remote was chosen; the remote is as it was"), std::string::npos);
+}
+
+TEST_F(InterchangeWindowTest, ABadFileIsOneLineNamingFileAndLineAndTheRemoteStaysAsItWas) {
+  HeadlessDialog& w = open_main_window();
+  load(fixture("rc5.conf"));
+  w.type(control::kComment, "mine");
+  const std::string before = remote_state(w);
+  const struct {
+    const char* name;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"flags.conf", "begin remote\n  flags RC5|WOBBLE\n", "line 2: unknown flag \"WOBBLE\""},
+      {"cut.txt", "Power: 0000 006D 0022 0002 0156 00AB\n", "line 1: the code is cut short"},
+      {"garbage.bin", "\x01\x02 binary \xff\xfe no sections\n", "neither a remote file"},
+  };
+  for (const auto& c : cases) {
+    write_file(scratch_dir() + "/" + c.name, c.text);  // the open dialog moved the process to the fixtures
+    load(scratch_dir() + "/" + c.name);
+    EXPECT_EQ(remote_state(w), before) << c.name;
+    const std::string expected = "Not imported: \"" + scratch_dir() + "/" + c.name + "\": " + c.reason;
+    EXPECT_NE(w.text(control::kLog).find(expected), std::string::npos) << w.text(control::kLog);
+  }
+}
+
+TEST_F(InterchangeWindowTest, SaveAsWritesTheFileTypeChosen) {
+  HeadlessDialog& w = open_main_window();
+  load(fixture("nec.conf"));
+  system_.answer_next_file_dialog(scratch_dir() + "/tv", 1);  // LIRC, without a suffix
+  w.click(control::kSaveAs);
+  EXPECT_EQ(std::string(main_window_state.remote_path), scratch_dir() + "/tv.conf");
+  EXPECT_NE(read_file(scratch_dir() + "/tv.conf").find("name KEY_MUTE"), std::string::npos);
+  system_.answer_next_file_dialog(scratch_dir() + "/tv.flipper.ir", 2);
+  w.click(control::kSaveAs);
+  EXPECT_EQ(read_file(scratch_dir() + "/tv.flipper.ir").rfind("Filetype: IR signals file\n", 0), 0u);
+  EXPECT_NE(w.text(control::kLog).find("exported 4 buttons to"), std::string::npos);
+  // Read back, the codes are those saved.
+  const std::string before = remote_state(w);
+  load(scratch_dir() + "/tv.conf");
+  EXPECT_EQ(w.items(control::kButtonList), (Names{"KEY_POWER", "KEY_VOLUMEUP", "KEY_VOLUMEDOWN", "KEY_MUTE"}));
+  for (int i = 0; i < button_count(); ++i) EXPECT_NE(before.find(button_table.codes[i]), std::string::npos) << i;
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// vantrel-cli run as a user runs it, in the current folder, its output caught.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CliRun {
+  int exit_code;
+  std::string out;
+  std::string err;
+};
+
+CliRun run_cli(const std::vector<std::string>& arguments);

@@ -1,0 +1,229 @@
+// Signals as codes at one time unit for the whole remote, and back: the
+// units, the names, what is left out, and the round trips of every format.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "formats/format_codec.h"
+#include "formats/remote_coding.h"
+#include "signal/code_layout.h"
+#include "support/test_env.h"
+#include "windowing/cp1251.h"
+
+namespace {
+
+using vantrel_test::read_file;
+using vantrel_test::source_path;
+
+constexpr double kSamplesPerSecond = 700000;
+constexpr double kPauseUs = kCopyPauseMs * 1000;
+
+std::string fixture(const std::string& name) { return source_path("tests/data/formats/" + name); }
+
+SignalRemote read_remote(const std::string& name, const char* codec) {
+  SignalFile file;
+  std::string error;
+  EXPECT_TRUE(find_codec(codec)->read(read_file(fixture(name)), file, error)) << name << ": " << error;
+  return file.remotes.empty() ? SignalRemote{} : file.remotes.front();
+}
+
+CodedRemote coded(const SignalRemote& remote, std::vector<std::string>* notes_out = nullptr) {
+  CodedRemote out;
+  std::vector<std::string> notes;
+  std::string error;
+  EXPECT_TRUE(code_remote(remote, out, notes, error)) << error;
+  if (notes_out) *notes_out = notes;
+  return out;
+}
+
+TimingSequence sequence_of(const std::vector<std::uint32_t>& durations) {
+  TimingSequence sequence{};
+  for (std::size_t i = 0; i < durations.size(); ++i) timing_append(sequence, i % 2 == 0, durations[i]);
+  return sequence;
+}
+
+SignalButton button(const std::string& name, const std::vector<std::uint32_t>& durations) {
+  SignalButton b(name);
+  b.signal.intro = sequence_of(durations);
+  b.signal.repeat = b.signal.intro;
+  b.signal.carrier_hz = 38000;
+  return b;
+}
+
+bool contains(const std::vector<std::string>& notes, const std::string& text) {
+  return std::any_of(notes.begin(), notes.end(), [&](const std::string& n) { return n.find(text) != std::string::npos; });
+}
+
+TEST(RemoteCoding, ALircRemoteBecomesCodesAtItsUnitWithItsRepeatCode) {
+  const CodedRemote remote = coded(read_remote("nec.conf", "lirc"));
+  const double unit_us = 1e6 / std::atof(remote.data_clock.c_str());
+  EXPECT_NEAR(unit_us, 562.5, 1);
+  EXPECT_EQ(remote.filler, "38000.00");
+  EXPECT_EQ(remote.packet_count, "2");  // min_repeat 1: the frame and one more
+  EXPECT_EQ(remote.model, "tv_nec");
+  ASSERT_EQ(remote.buttons.size(), 4u);
+  // 16 units of header mark, 8 of space, then 0x20DF's bits least significant first...
+  EXPECT_EQ(remote.buttons[0].code.substr(0, 32), "11111111111111110000000010101000");
+  // ...and the gap less the pause that play adds after every copy: 40020 - 25000 us.
+  const std::string& code = remote.buttons[0].code;
+  const std::size_t zeros = code.size() - 1 - code.find_last_of('1');
+  EXPECT_EQ(zeros, static_cast<std::size_t>(std::lround((40020 - kPauseUs) / unit_us)));
+  // The NEC repeat frame: 16 units of mark, 4 of space, one mark, its gap less the pause.
+  EXPECT_EQ(remote.repeat_code.substr(0, 22), "1111111111111111000010");
+  EXPECT_EQ(remote.repeat_code.size(), 21 + std::lround((96190 - kPauseUs) / unit_us));
+}
+
+TEST(RemoteCoding, NamesAreMadeFitForTheTableAndEachRenameIsLogged) {
+  const std::vector<std::uint32_t> frame{1690, 560, 560, 1690, 560, 30000};
+  const struct {
+    std::string given;  // UTF-8
+    std::string kept;   // UTF-8
+    const char* why;    // nullptr: kept as it is
+  } cases[] = {
+      {"Power", "Power", nullptr},
+      {"Громкость +", "Громкость +", nullptr},
+      {"Power", "Power (2)", "the name is taken"},
+      {"A=B", "A-B", "\"=\""},
+      {std::string(70, 'x'), std::string(63, 'x'), "more than 63 characters"},
+      {"音量", "__", "characters that code page 1251 lacks"},
+      {"Tab\there", "Tab_here", "control characters"},
+      {"  ", "Button 8", "nothing of it is left"},
+  };
+  SignalRemote remote;
+  for (const auto& c : cases) remote.buttons.push_back(button(c.given, frame));
+  std::vector<std::string> notes;
+  const CodedRemote result = coded(remote, &notes);
+  ASSERT_EQ(result.buttons.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(cp1251_to_utf8(result.buttons[i].name), cases[i].kept);
+    if (cases[i].why) {
+      EXPECT_TRUE(contains(notes, cases[i].why)) << cases[i].given;
+    }
+  }
+  EXPECT_EQ(notes.size(), std::size(cases) - 2);
+}
+
+TEST(RemoteCoding, ButtonsThatFitNoCommonUnitAreLeftOutByName) {
+  const std::vector<std::uint32_t> nec{9000, 4500, 560, 560, 560, 1690, 560, 100000};
+  SignalRemote remote;
+  remote.buttons = {button("One", nec), button("Two", nec), button("Three", nec)};
+  // Short marks and spaces that need a unit near 33 us, at which the others pass 1023 characters.
+  std::vector<std::uint32_t> odd{100, 130, 100, 170, 100, 30000};
+  std::vector<std::uint32_t> long_one;
+  for (int i = 0; i < 401; ++i) long_one.push_back(1690);  // 1203 characters at 562.5 us
+  remote.buttons.push_back(button("Odd", odd));
+  remote.buttons.push_back(button("Long", long_one));
+  std::vector<std::string> notes;
+  const CodedRemote result = coded(remote, &notes);
+  EXPECT_NEAR(1e6 / std::atof(result.data_clock.c_str()), 562.5, 2);
+  ASSERT_EQ(result.buttons.size(), 3u);
+  EXPECT_TRUE(contains(notes, "left out \"Odd\": its marks and spaces are no multiples of")) << notes.front();
+  EXPECT_TRUE(contains(notes, "left out \"Long\": longer than 1023 characters"));
+
+  CodedRemote none;
+  std::string error;
+  SignalRemote empty;
+  EXPECT_FALSE(code_remote(empty, none, notes, error));
+  EXPECT_EQ(error, "holds no button");
+}
+
+// Every mark and space of a frame within one bit period; the final gap as play
+// spaces copies, never closer than its pause.
+void expect_same_frame(const TimingSequence& expected, const TimingSequence& actual, double unit_us,
+                       const std::string& what) {
+  // A frame that ends on its last mark comes back with the pause after it.
+  const bool pause_added = expected.count % 2 == 1 && actual.count == expected.count + 1;
+  if (pause_added) {
+    EXPECT_NEAR(actual.durations_us[expected.count], kPauseUs, unit_us) << what;
+  }
+  ASSERT_EQ(actual.count, expected.count + (pause_added ? 1 : 0)) << what;
+  for (std::uint32_t i = 0; i < expected.count; ++i) {
+    const bool gap = i + 1 == expected.count && i % 2 == 1;
+    const double want = gap ? std::max<double>(expected.durations_us[i], kPauseUs) : expected.durations_us[i];
+    EXPECT_NEAR(actual.durations_us[i], want, unit_us) << what << ", entry " << i;
+  }
+}
+
+const TimingSequence& key_frame(const Signal& signal) { return signal.intro.count > 0 ? signal.intro : signal.repeat; }
+
+struct RoundTrip {
+  const char* fixture;
+  const char* codec;
+  bool keeps_repeat;  // the format writes the frame repeated while held
+};
+
+class ImportExportTest : public testing::TestWithParam<RoundTrip> {};
+
+// The codes as the adapter plays them, written in codec's format and read back.
+SignalRemote through(const CodedRemote& codes, const FormatCodec& codec) {
+  SignalRemote played;
+  std::vector<std::string> notes;
+  std::string error, text;
+  EXPECT_TRUE(signal_remote_from_codes(codes, kSamplesPerSecond, played, notes, error)) << error;
+  EXPECT_TRUE(codec.write(played, text, error)) << error;
+  SignalFile again;
+  EXPECT_TRUE(codec.read(text, again, error)) << codec.name << ": " << error << "\n" << text;
+  return again.remotes.empty() ? SignalRemote{} : again.remotes.front();
+}
+
+TEST_P(ImportExportTest, ImportThenExportGivesBackEveryMarkAndSpaceWithinABit) {
+  const RoundTrip& trip = GetParam();
+  const FormatCodec& codec = *find_codec(trip.codec);
+  const SignalRemote original = read_remote(trip.fixture, trip.codec);
+  const CodedRemote codes = coded(original);
+  const double unit_us = 1e6 / std::atof(codes.data_clock.c_str());
+  const SignalRemote back = through(codes, codec);
+  ASSERT_EQ(back.buttons.size(), original.buttons.size());
+  for (std::size_t i = 0; i < original.buttons.size(); ++i) {
+    const Signal& want = original.buttons[i].signal;
+    const Signal& got = back.buttons[i].signal;
+    expect_same_frame(key_frame(want), key_frame(got), unit_us, original.buttons[i].name);
+    if (trip.keeps_repeat && want.intro.count > 0 && !timing_equal(want.intro, want.repeat))
+      expect_same_frame(want.repeat, got.repeat, unit_us, original.buttons[i].name + " repeat");
+    EXPECT_NEAR(got.carrier_hz, want.carrier_hz, 0.01 * want.carrier_hz);
+  }
+}
+
+TEST_P(ImportExportTest, ExportThenImportGivesBackTheSameCodes) {
+  const RoundTrip& trip = GetParam();
+  const CodedRemote codes = coded(read_remote(trip.fixture, trip.codec));
+  for (const FormatCodec& codec : kFormatCodecs) {
+    // Pronto keeps whole carrier periods (26 us at 38 kHz): the recorded raw
+    // timings' unit is not told apart from a coarser one that nearly fits.
+    if (trip.fixture == std::string("raw.conf") && codec.name == std::string("pronto")) continue;
+    const CodedRemote back = coded(through(codes, codec));
+    SCOPED_TRACE(std::string(trip.fixture) + " through " + codec.name);
+    EXPECT_NEAR(std::atof(back.data_clock.c_str()), std::atof(codes.data_clock.c_str()),
+                0.01 * std::atof(codes.data_clock.c_str()));
+    if (codec.name != std::string("mode2")) {  // mode2 holds no carrier
+      EXPECT_NEAR(std::atof(back.filler.c_str()), std::atof(codes.filler.c_str()),
+                  0.01 * std::atof(codes.filler.c_str()));
+    }
+    ASSERT_EQ(back.buttons.size(), codes.buttons.size());
+    for (std::size_t i = 0; i < codes.buttons.size(); ++i) EXPECT_EQ(back.buttons[i].code, codes.buttons[i].code) << i;
+    if (codec.name != std::string("lirc") && codec.name != std::string("flipper")) {
+      EXPECT_EQ(back.repeat_code, codes.repeat_code);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, ImportExportTest,
+                         testing::Values(RoundTrip{"nec.conf", "lirc", false}, RoundTrip{"rc5.conf", "lirc", false},
+                                         RoundTrip{"rc6.conf", "lirc", false},
+                                         RoundTrip{"pulse_distance.conf", "lirc", false},
+                                         RoundTrip{"raw.conf", "lirc", false}, RoundTrip{"codes.txt", "pronto", true},
+                                         RoundTrip{"flipper_tv.ir", "flipper", false},
+                                         RoundTrip{"press.mode2", "mode2", true}),
+                         [](const testing::TestParamInfo<RoundTrip>& param) {
+                           std::string name = param.param.fixture;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The interchange readers: which format a content is, what a malformed file
+// is told, and lircd.conf buttons rendered exactly as LIRC itself sends them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/format_codec.h"
+#include "support/lirc_tools.h"
+#include "support/test_env.h"
+
+namespace {
+
+using vantrel_test::read_file;
+using vantrel_test::source_path;
+
+std::string fixture(const std::string& name) { return source_path("tests/data/formats/" + name); }
+
+std::vector<unsigned> entries(const TimingSequence& sequence) {
+  return std::vector<unsigned>(sequence.durations_us, sequence.durations_us + sequence.count);
+}
+
+SignalFile read_fixture(const std::string& name, const char* codec) {
+  SignalFile file;
+  std::string error;
+  EXPECT_TRUE(find_codec(codec)->read(read_file(fixture(name)), file, error)) << name << ": " << error;
+  return file;
+}
+
+TEST(Formats, TheContentAloneTellsTheFormat) {
+  const struct {
+    std::string text;
+    const char* codec;  // nullptr: none
+  } cases[] = {
+      {read_file(fixture("nec.conf")), "lirc"},
+      {"\n# comment\n   begin   remote\n", "lirc"},
+      {read_file(fixture("flipper_tv.ir")), "flipper"},
+      {"# made by hand\nFiletype: IR library file\nVersion: 1\n", "flipper"},
+      {read_file(fixture("codes.txt")), "pronto"},
+      {"0000 006D 0001 0000 0010 0020\n", "pronto"},
+      {read_file(fixture("press.mode2")), "mode2"},
+      {"timeout 100\nspace 5000\npulse 900\n", "mode2"},
+      {read_file(source_path("tests/data/small_remote.ir")), nullptr},
+      {"", nullptr},
+      {"Power: 0000 006D zz\n", nullptr},
+      {"Filetype: Sub-GHz file\n", nullptr},
+      {"begin codes\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    const FormatCodec* codec = sniff_codec(c.text);
+    EXPECT_STREQ(codec ? codec->name : nullptr, c.codec) << c.text.substr(0, 60);
+  }
+}
+
+TEST(Formats, MalformedInputIsOneErrorNamingTheLine) {
+  const std::string nec = read_file(fixture("nec.conf"));
+  const struct {
+    const char* codec;
+    std::string text;
+    const char* expected;
+  } cases[] = {
+      {"lirc", "begin remote\n  flags SPACE_ENC|WOBBLE\n", "line 2: unknown flag \"WOBBLE\""},
+      {"lirc", "begin remote\n  flags XMP\n", "line 2: the flag XMP is not supported"},
+      {"lirc", "begin remote\n  colour 5\n", "line 2: unknown keyword \"colour\""},
+      {"lirc", "begin remote\n  header 9000\n", "line 2: header needs a pulse and a space"},
+      {"lirc", "begin remote\n  bits 65\n", "line 2: \"65\" is not a number up to 64"},
+      {"lirc", nec.substr(0, nec.find("end codes")), "line 25: the file ends inside a remote"},
+      {"lirc", "begin remote\n name x\n flags RAW_CODES\n begin raw_codes\n name A\n 100 200\n end raw_codes\nend remote\n",
+       "line 5: raw code \"A\" must end with a pulse"},
+      {"lirc", "begin remote\n bits 8\n one 1 1\n begin codes\n A 0xZZ\n", "line 5: \"0xZZ\" is not a number"},
+      {"pronto", "Power: 0000 006D 0002 0000 0010 0020 0010\n", "line 1: the code is cut short: 7 of 8 words"},
+      {"pronto", "A: 0000 006D 0001 0000 0010 0020 0030\n", "line 1: more words than the code's pair counts say"},
+      {"pronto", "A: 0000 006D 0001 0000 0010 0020\nB: 0000 00G0\n", "line 2: \"00G0\" is not a word"},
+      {"pronto", "A: 0000 0000 0001 0000 0010 0020\n", "line 1: the frequency word is 0000"},
+      {"flipper", "Filetype: IR signals file\nname: A\ntype: raw\ndata: 100 200\n", "line 2: signal \"A\" has no frequency: line"},
+      {"flipper", "Filetype: IR signals file\nname: A\ntype: parsed\nprotocol: Morse\naddress: 00 00 00 00\ncommand: 01 00 00 00\n",
+       "line 2: unknown protocol \"Morse\""},
+      {"flipper", "Filetype: IR signals file\nname: A\naddress: 01 02 03\n", "line 3: address must be four hexadecimal bytes"},
+      {"flipper", "Filetype: IR signals file\nname: A\ntype: raw\nfrequency: 38000\ndata: 100 -5\n", "line 5: \"-5\" is not a duration"},
+      {"flipper", "name: A\n", "line 1: the file does not begin with \"Filetype: IR signals file\""},
+      {"mode2", "pulse 100\nspace 100\npuls 100\n", "line 3: expected \"pulse N\" or \"space N\""},
+      {"mode2", std::string("pulse 1\nspace 1\n").append(5000, '\n') + "pulse 2x\n", "line 5003: malformed number"},
+  };
+  for (const auto& c : cases) {
+    SignalFile file;
+    std::string error;
+    EXPECT_FALSE(find_codec(c.codec)->read(c.text, file, error)) << c.text;
+    EXPECT_EQ(error.rfind(c.expected, 0), 0u) << "got: " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+TEST(Formats, AFileTooBigIsNotRead) {
+  vantrel_test::write_file("big.conf", std::string(kMaxInterchangeFileBytes + 1, '#'));
+  std::string text, error;
+  EXPECT_FALSE(read_whole_file("big.conf", text, error));
+  EXPECT_EQ(error, "larger than 4 MB, not read");
+  EXPECT_TRUE(text.empty());
+}
+
+TEST(Formats, ProntoReadsBareCodesWrappedOverLines) {
+  SignalFile file;
+  std::string error;
+  ASSERT_TRUE(read_pronto("0000 006D 0002 0001\n0010 0020\n0010 0030\n0040 0050\n", file, error)) << error;
+  ASSERT_EQ(file.remotes.at(0).buttons.size(), 1u);
+  const Signal& signal = file.remotes[0].buttons[0].signal;
+  const double period_us = 0x6D * 0.241246;
+  EXPECT_NEAR(signal.carrier_hz, 1e6 / period_us, 1);
+  EXPECT_EQ(entries(signal.intro), (std::vector<unsigned>{421, 841, 421, 1262}));
+  EXPECT_EQ(entries(signal.repeat), (std::vector<unsigned>{1683, 2104}));
+}
+
+// The bit-coded remotes without a toggle bit (LIRC flips toggles between
+// presses, so those are judged by irsimreceive instead): every button's
+// first frame and the frame it repeats, entry for entry as irsimsend sends them.
+TEST(Formats, LircButtonsAreRenderedAsLircSendsThem) {
+  SKIP_WITHOUT_LIRC_TOOLS();
+  for (const char* name : {"nec.conf", "pulse_distance.conf", "raw.conf", "rcmm.conf"}) {
+    const SignalFile file = read_fixture(name, "lirc");
+    for (const SignalButton& button : file.remotes.at(0).buttons) {
+      std::vector<unsigned> ours = entries(button.signal.intro);
+      const std::vector<unsigned> repeat = entries(button.signal.repeat);
+      ours.insert(ours.end(), repeat.begin(), repeat.end());
+      EXPECT_EQ(ours, vantrel_test::irsimsend(fixture(name), button.name, 2)) << name << " " << button.name;
+    }
+  }
+}
+
+TEST(Formats, ToggledShiftCodesAreDecodedByLircAsTheirButtons) {
+  SKIP_WITHOUT_LIRC_TOOLS();
+  for (const char* name : {"rc5.conf", "rc6.conf"}) {
+    const SignalFile file = read_fixture(name, "lirc");
+    for (const SignalButton& button : file.remotes.at(0).buttons) {
+      SignalRemote one;
+      one.buttons.push_back(button);
+      std::string text, error;
+      ASSERT_TRUE(write_mode2_text(one, text, error));
+      vantrel_test::write_file("button.mode2", text);
+      EXPECT_EQ(vantrel_test::irsimreceive(fixture(name), "button.mode2"), std::vector<std::string>{button.name})
+          << name;
+    }
+  }
+}
+
+TEST(Formats, ALircFileMayHoldSeveralRemotes) {
+  const std::string both = read_file(fixture("raw.conf")) + "\n" + read_file(fixture("rcmm.conf"));
+  SignalFile file;
+  std::string error;
+  ASSERT_TRUE(read_lirc(both, file, error)) << error;
+  ASSERT_EQ(file.remotes.size(), 2u);
+  EXPECT_EQ(file.remotes[0].name, "fan_raw");
+  EXPECT_EQ(file.remotes[1].name, "stb_rcmm");
+  EXPECT_EQ(file.remotes[1].buttons.at(1).name, "BACK");
+  EXPECT_EQ(file.remotes[0].buttons.at(0).signal.carrier_hz, 38000);
+  EXPECT_EQ(file.remotes[1].buttons.at(0).signal.carrier_hz, 36000);
+}
+
+}  // namespace
