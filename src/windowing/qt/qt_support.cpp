@@ -17,12 +17,15 @@
 #include <cstdlib>
 
 #include "windowing/cp1251.h"
+#include "windowing/display_language.h"
 
 QString to_qstring(std::string_view cp1251) {
   return QString::fromStdString(cp1251_to_utf8(cp1251));
 }
 
 std::string to_cp1251(const QString& text) { return utf8_to_cp1251(text.toStdString()); }
+
+QString to_shown_qstring(std::string_view cp1251) { return to_qstring(shown_form(cp1251)); }
 
 std::size_t copy_bounded(std::string_view text, char* buffer, std::size_t size) {
   if (size == 0) return 0;
@@ -156,7 +159,7 @@ bool every_caption_fits(const DialogTemplate& dialog, const DialogMetrics& metri
   for (int i = 0; i < dialog.control_count; ++i) {
     const ControlTemplate& c = dialog.controls[i];
     if (c.kind == ControlKind::Icon) continue;  // the font does not matter to an icon
-    if (!caption_misfit(c.kind, c.style, metrics.rect(c), to_qstring(c.text ? c.text : ""), metrics)
+    if (!caption_misfit(c.kind, c.style, metrics.rect(c), to_shown_qstring(c.text ? c.text : ""), metrics)
              .isEmpty())
       return false;
   }
@@ -337,7 +340,7 @@ QStringList qt_name_filters(const char* filter) {
   QStringList filters;
   if (!filter) return filters;
   for (const char* entry = filter; *entry;) {
-    const QString description = to_qstring(entry);
+    const QString description = to_shown_qstring(entry);
     entry += std::strlen(entry) + 1;
     const QString pattern = to_qstring(entry);
     if (*entry) entry += std::strlen(entry) + 1;

@@ -18,6 +18,8 @@
 // Code page 1251 bytes to what the widgets show, and back ("?" where the code page lacks one).
 QString to_qstring(std::string_view cp1251);
 std::string to_cp1251(const QString& text);
+// One of the program's own texts as it is shown, in the interface language.
+QString to_shown_qstring(std::string_view cp1251);
 
 // Copies at most size - 1 bytes and terminates (nothing when size is 0).
 std::size_t copy_bounded(std::string_view text, char* buffer, std::size_t size);

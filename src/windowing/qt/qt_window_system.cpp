@@ -355,6 +355,22 @@ std::vector<std::string> QtWindowSystem::captions_that_do_not_fit(Window& window
   return qt_dialog(window).captions_that_do_not_fit();
 }
 
+std::string QtWindowSystem::shown_text(Window& window, int id) {
+  return qt_dialog(window).shown_text_of(id).toStdString();
+}
+
+std::vector<std::string> QtWindowSystem::shown_entries(Window& window, int id) {
+  std::vector<std::string> entries;
+  for (const QString& entry : qt_dialog(window).shown_entries_of(id)) entries.push_back(entry.toStdString());
+  return entries;
+}
+
+std::vector<std::string> QtWindowSystem::shown_program_texts(Window& window) {
+  std::vector<std::string> texts;
+  for (const QString& text : qt_dialog(window).shown_program_texts()) texts.push_back(text.toStdString());
+  return texts;
+}
+
 std::vector<std::string> QtWindowSystem::file_dialog_filters(const char* filter) {
   std::vector<std::string> filters;
   for (const QString& f : qt_name_filters(filter)) filters.push_back(f.toStdString());
