@@ -30,7 +30,7 @@ constexpr SectionName kSections[] = {
     {Section::HotButtons, "[HotButtons]"},
 };
 
-enum class ValueKind { Hex, RxName, LineModeText, Flag, Decimal };
+enum class ValueKind { Hex, RxName, LineModeText, Flag, Decimal, OptionalText };
 
 struct Key {
   Section section;
@@ -38,12 +38,14 @@ struct Key {
   ValueKind kind;
   std::int32_t* number;  // Hex, RxName, LineModeText, Decimal
   std::uint8_t* flag;    // Flag
+  char* text = nullptr;  // OptionalText, kLanguageSize bytes: written only when not empty
 };
 
 // Every key of the file, in the order it is written; loading looks keys up here too.
 const Key kKeys[] = {
     {Section::Options, "CPUspeed", ValueKind::Decimal, &settings.CPUspeed, nullptr},
     {Section::Options, "DisableInterrupts", ValueKind::Flag, nullptr, &settings.DisableInterrupts},
+    {Section::Options, "Language", ValueKind::OptionalText, nullptr, nullptr, settings.Language},
     {Section::Hardware, "Address", ValueKind::Hex, &settings.Address, nullptr},
     {Section::Hardware, "RX", ValueKind::RxName, &settings.RX, nullptr},
     {Section::Hardware, "TD", ValueKind::LineModeText, &settings.TD, nullptr},
@@ -126,6 +128,7 @@ void store(const Key& key, const char* value) {
     case ValueKind::LineModeText: *key.number = line_mode_from_text(value); break;
     case ValueKind::Flag: *key.flag = parse_decimal(value) != 0 ? 1 : 0; break;
     case ValueKind::Decimal: *key.number = parse_decimal(value); break;
+    case ValueKind::OptionalText: bounded_copy(key.text, kLanguageSize, value, kValueSize); break;
   }
 }
 
@@ -144,6 +147,9 @@ void write_value(AtomicFile& file, const Key& key) {
       break;
     case ValueKind::Flag: atomic_print(file, "%s=%d\r\n", key.name, *key.flag); break;
     case ValueKind::Decimal: atomic_print(file, "%s=%d\r\n", key.name, *key.number); break;
+    case ValueKind::OptionalText:
+      if (key.text[0] != '\0') atomic_print(file, "%s=%.*s\r\n", key.name, int{kLanguageSize - 1}, key.text);
+      break;
   }
 }
 
