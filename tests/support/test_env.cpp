@@ -20,6 +20,8 @@ void ScratchEnvironment::SetUp() {
   ASSERT_NE(made, nullptr);
   g_scratch = made;
   ASSERT_EQ(chdir(made), 0);
+  // A program that looks for the user's settings finds them here, never in the real home.
+  ASSERT_EQ(setenv("XDG_CONFIG_HOME", (g_scratch + "/config").c_str(), 1), 0);
 }
 
 void ScratchEnvironment::TearDown() {

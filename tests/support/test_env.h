@@ -8,7 +8,8 @@
 namespace vantrel_test {
 
 // Every test process works in a scratch folder of its own, so that tests run in
-// parallel never share the dump files and settings files of the current directory.
+// parallel never share the dump files and settings files of the current directory;
+// XDG_CONFIG_HOME points at its "config" folder, so no test meets the user's settings.
 class ScratchEnvironment : public testing::Environment {
  public:
   void SetUp() override;
