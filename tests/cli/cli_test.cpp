@@ -36,9 +36,8 @@ struct CliRun {
 };
 
 // Runs the program in the current folder, its output caught in files.
-CliRun run_cli(const std::vector<std::string>& arguments) {
+CliRun run_cli(const std::vector<std::string>& arguments, std::string program = VANTREL_CLI_PROGRAM) {
   std::vector<char*> argv;
-  std::string program = VANTREL_CLI_PROGRAM;
   argv.push_back(program.data());
   std::vector<std::string> copies = arguments;
   for (std::string& argument : copies) argv.push_back(argument.data());
@@ -328,11 +327,17 @@ TEST_F(CliTest, FileProblemsAreOneLineNamingTheFile) {
 }
 
 TEST_F(CliTest, UnreadableRemoteIsNotSavedOver) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   write_file("remote.ir", small_remote("3"));
   ASSERT_EQ(chmod("remote.ir", 0200), 0);
-  const CliRun run = expect_run({"--simulate", "--sim-sample", "nec-power", "learn", "remote.ir"}, 1);
-  EXPECT_NE(run.err.find("remote.ir: cannot read: Permission denied"), std::string::npos) << run.err;
+  // Run as an unprivileged user, since root reads every file; a copy of the
+  // program beside the file, since the build folder may be closed to that user.
+  std::filesystem::copy_file(VANTREL_CLI_PROGRAM, "vantrel-cli");
+  vantrel_test::as_unprivileged_user([] {
+    const std::vector<std::string> arguments = {"--simulate", "--sim-sample", "nec-power", "learn", "remote.ir"};
+    const CliRun run = run_cli(arguments, "./vantrel-cli");
+    EXPECT_EQ(run.exit_code, 1) << describe(arguments, run);
+    EXPECT_NE(run.err.find("remote.ir: cannot read: Permission denied"), std::string::npos) << run.err;
+  });
   ASSERT_EQ(chmod("remote.ir", 0600), 0);
   EXPECT_EQ(read_file("remote.ir"), small_remote("3"));
 }

@@ -341,12 +341,13 @@ TEST_F(SettingsFile, AFolderThatCannotHoldTheFileIsNamedInTheLog) {
 }
 
 TEST_F(SettingsFile, AWriteProtectedFileIsNotReplaced) {
-  if (storage_test::running_as_root()) GTEST_SKIP() << "root writes through write protection";
-  write_file(file, "old");
-  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
-  save_settings();
-  EXPECT_EQ(read_file(file), "old");
-  EXPECT_EQ(log(), "Cannot save \"" + file + "\": Permission denied\r\n");
+  vantrel_test::as_unprivileged_user([&] {
+    write_file(file, "old");
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    save_settings();
+    EXPECT_EQ(read_file(file), "old");
+    EXPECT_EQ(log(), "Cannot save \"" + file + "\": Permission denied\r\n");
+  });
 }
 
 TEST_F(SettingsFile, ReplacingAFileKeepsItsPermissionBits) {

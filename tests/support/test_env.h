@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace vantrel_test {
@@ -25,5 +26,11 @@ std::string source_path(const std::string& relative);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
+
+// Runs body as an unprivileged user, for the tests of permission bits, which do
+// not stop root. Run as root, body runs in a child process as user "nobody",
+// to whom the scratch folder is handed first, and its failures fail the test;
+// run as any other user, it runs here.
+void as_unprivileged_user(const std::function<void()>& body);
 
 }  // namespace vantrel_test
