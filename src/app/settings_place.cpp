@@ -87,7 +87,7 @@ SettingsSources settings_sources(const std::string& start_folder) {
   SettingsSources sources{start_folder, {}, {}};
   if (const std::string home = user_configuration_home(); !home.empty()) sources.user_folder = home + "/vantrel";
   if (const std::string own = own_folder(); !own.empty())
-    sources.shipped_files.push_back(own + "/../share/vantrel/vantrel.ini");
+    sources.shipped_files.push_back(std::filesystem::path(own + "/../share/vantrel/vantrel.ini").lexically_normal());
 #ifdef VANTREL_BUILD_TREE_SETTINGS
   if (VANTREL_BUILD_TREE_SETTINGS[0] != '\0') sources.shipped_files.emplace_back(VANTREL_BUILD_TREE_SETTINGS);
 #endif

@@ -322,18 +322,22 @@ QFont fitting_list_font(const DialogMetrics& metrics, const std::vector<const QC
 
 // ---------------------------------------------------------------- icons, filters
 
+QImage icon_image(const IconImage& source) {
+  QImage image(source.width, source.height, QImage::Format_ARGB32);
+  for (int row = 0; row < source.height; ++row)
+    for (int column = 0; column < source.width; ++column) {
+      const std::uint8_t index = source.pixels[row * source.width + column] & 0x0F;
+      image.setPixel(column, row, source.palette[index]);
+    }
+  return image;
+}
+
 QPixmap icon_pixmap(const IconResource* icon) {
   if (!icon || icon->image_count <= 0) return {};
   const IconImage* best = &icon->images[0];
   for (int i = 1; i < icon->image_count; ++i)
     if (std::abs(icon->images[i].width - 32) < std::abs(best->width - 32)) best = &icon->images[i];
-  QImage image(best->width, best->height, QImage::Format_ARGB32);
-  for (int row = 0; row < best->height; ++row)
-    for (int column = 0; column < best->width; ++column) {
-      const std::uint8_t index = best->pixels[row * best->width + column] & 0x0F;
-      image.setPixel(column, row, best->palette[index]);
-    }
-  return QPixmap::fromImage(image);
+  return QPixmap::fromImage(icon_image(*best));
 }
 
 QStringList qt_name_filters(const char* filter) {

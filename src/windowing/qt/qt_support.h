@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
@@ -64,6 +65,8 @@ int combo_text_room(const QComboBox& combo);
 // the narrowest step away from it in which the widest entry fits its list.
 QFont fitting_list_font(const DialogMetrics& metrics, const std::vector<const QComboBox*>& lists);
 
+// One image of an icon, its palette's transparent entries transparent.
+QImage icon_image(const IconImage& image);
 // The image of an icon resource nearest the usual 32 x 32; null when there is none.
 QPixmap icon_pixmap(const IconResource* icon);
 

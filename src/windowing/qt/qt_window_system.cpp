@@ -232,6 +232,8 @@ QtWindowSystem::QtWindowSystem(int& argc, char** argv) : impl_(std::make_unique<
   if (!QApplication::instance()) impl_->application = std::make_unique<QApplication>(argc, argv);
   // One look everywhere, close to the original's plain grey dialogs.
   QApplication::setStyle(make_dialog_style());
+  // The desktop entry of the same name gives the windows their icon and name in the task bar.
+  QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
   QApplication::setQuitOnLastWindowClosed(false);  // the programs end when run_dialog returns
   impl_->receiver = std::make_unique<CallReceiver>();
   Impl* impl = impl_.get();
