@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/test_env.h"
 #include "windowing/cp1251.h"
@@ -17,6 +18,30 @@ bool has_cyrillic(const std::string& utf8) {
   for (char c : utf8)
     if (static_cast<unsigned char>(c) >= 0xD0 && static_cast<unsigned char>(c) <= 0xD3) return true;
   return false;
+}
+
+// The bodies of the "..."_cp1251 literals of a C++ source, comments skipped.
+std::vector<std::string> cp1251_literals(const std::string& source) {
+  std::vector<std::string> bodies;
+  constexpr std::string_view kSuffix = "_cp1251";
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    if (source.compare(i, 2, "//") == 0) {
+      i = source.find('\n', i);
+      if (i == std::string::npos) break;
+    } else if (source.compare(i, 2, "/*") == 0) {
+      i = source.find("*/", i + 2);
+      if (i == std::string::npos) break;
+      ++i;
+    } else if (source[i] == '"' || source[i] == '\'') {
+      const char quote = source[i];
+      std::size_t end = i + 1;
+      while (end < source.size() && source[end] != quote) end += source[end] == '\\' ? 2 : 1;
+      if (quote == '"' && source.compare(end + 1, kSuffix.size(), kSuffix) == 0)
+        bodies.push_back(source.substr(i + 1, end - i - 1));
+      i = end;
+    }
+  }
+  return bodies;
 }
 
 // The bytes of a C string literal's body: the escapes the sources use.
@@ -59,15 +84,14 @@ std::vector<std::string> shown_parts(const std::string& cp1251) {
 // Russian texts of the windows are written "..."_cp1251 in src/app/; each one,
 // in a dialog template or in code, new dialogs included, needs its English row.
 TEST(EnglishTexts, EveryRussianTextOfTheWindowsHasAnEnglishRow) {
-  const std::regex literal(R"re("((?:[^"\\]|\\.)*)"_cp1251)re");
   std::string missing;
   int russian_texts = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(vantrel_test::source_path("src/app"))) {
     const std::string extension = entry.path().extension();
     if (extension != ".cpp" && extension != ".h") continue;
     const std::string source = vantrel_test::read_file(entry.path());
-    for (std::sregex_iterator it(source.begin(), source.end(), literal), end; it != end; ++it) {
-      const std::string utf8 = unescaped((*it)[1]);
+    for (const std::string& body : cp1251_literals(source)) {
+      const std::string utf8 = unescaped(body);
       if (!has_cyrillic(utf8)) continue;
       ++russian_texts;
       for (const std::string& part : shown_parts(utf8_to_cp1251(utf8)))
