@@ -273,7 +273,8 @@ void MainWindowHandler::on_command(Window& window, int id, Notification notifica
 SettingsPlace prepare_window_program() {
   SettingsPlace place = find_settings_place_here();
   set_settings_directory(place.folder.c_str());
-  load_settings();
+  // A folder too long for the path is said once, in the window's log, when it opens.
+  if (settings_path()[0] != '\0') load_settings();
   show_interface_in_chosen_language();
   return place;
 }
