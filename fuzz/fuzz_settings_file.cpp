@@ -17,6 +17,7 @@ void check_loaded() {
     FUZZ_CHECK(name[0] != '\0' && name[0] != '[');
     FUZZ_CHECK(std::strpbrk(name, "\r\n") == nullptr);
   }
+  FUZZ_CHECK(fuzz::terminated_within(settings.Language, kLanguageSize));
   FUZZ_CHECK(settings.RX >= 0 && settings.RX <= 3);
   for (std::int32_t mode : {settings.TD, settings.DTR, settings.RTS}) FUZZ_CHECK(mode >= 0 && mode <= 3);
   for (std::uint8_t flag : {settings.TxInverted, settings.NoFill, settings.DisableInterrupts, settings.RC5,
@@ -34,7 +35,8 @@ bool same_settings(const Settings& a, const Settings& b) {
          a.CPUspeed == b.CPUspeed && a.FillerFreqMin == b.FillerFreqMin && a.FillerFreqMax == b.FillerFreqMax &&
          a.BaudMin == b.BaudMin && a.BaudMax == b.BaudMax && a.PauseMin == b.PauseMin && a.RC5 == b.RC5 &&
          a.FinalZeroes == b.FinalZeroes && a.Shortcut == b.Shortcut && a.RLE == b.RLE &&
-         a.RLE_Shortcut == b.RLE_Shortcut && a.PrefixSuffix == b.PrefixSuffix;
+         a.RLE_Shortcut == b.RLE_Shortcut && a.PrefixSuffix == b.PrefixSuffix &&
+         std::strcmp(a.Language, b.Language) == 0;
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libgl-dev fonts-dejavu-core
           libgtest-dev libgmock-dev libbenchmark-dev
           clang libclang-rt-14-dev
-          lirc)  # irsimsend and irsimreceive judge the lircd.conf import and export
+          lirc  # irsimsend and irsimreceive judge the lircd.conf import and export
+          desktop-file-utils groff-base)
 
 missing=()
 for p in "${packages[@]}"; do

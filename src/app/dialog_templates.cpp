@@ -106,7 +106,7 @@ namespace rc = remote_control;
 
 constexpr ControlTemplate kVirtualRemoteControls[] = {
     {K::Label, kNone, "Пульт держит кнопку:"_cp1251, 4, 4, 140, 8, kStyleNone},
-    {K::ListBox, rc::kButtons, "", 4, 14, 140, 82, kStyleNotify | kStyleVScroll},
+    {K::ListBox, rc::kButtons, "", 4, 14, 140, 82, kStyleNotify | kStyleVScroll | kStyleProgramTexts},
     {K::GroupBox, kNone, "Светодиод передал последним"_cp1251, 4, 100, 140, 38, kStyleNone},
     {K::Label, rc::kLedMarks, "", 10, 112, 128, 8, kStyleNone},
     {K::Label, rc::kLedLength, "", 10, 124, 128, 8, kStyleNone},

@@ -11,6 +11,7 @@
 
 #include "app/about_box.h"
 #include "app/dialog_templates.h"
+#include "app/english_texts.h"
 #include "app/program_icon.h"
 #include "app/remote_interchange.h"
 #include "app/settings_dialog.h"
@@ -242,7 +243,7 @@ void MainWindowHandler::on_open(Window& window) {
   // A folder the process cannot name still holds the settings: "." is it.
   if (getcwd(state.working_directory, sizeof state.working_directory) == nullptr)
     bounded_copy(state.working_directory, sizeof state.working_directory, ".", 1);
-  set_settings_directory(state.working_directory);
+  set_settings_directory(settings_place_ != nullptr ? settings_place_->folder.c_str() : state.working_directory);
   load_settings();
   for (std::int32_t i = 0; i < settings.HotButtons.count; ++i)
     window.list_add(control::kButtonName, settings.HotButtons.names[i]);
@@ -252,6 +253,8 @@ void MainWindowHandler::on_open(Window& window) {
   samples_per_second = kOpeningSamplesPerSecond;
   bounded_copy(state.remote_path, sizeof state.remote_path, "./file.ir", 9);
   compute_line_masks();
+  if (settings_place_ != nullptr && !settings_place_->note.empty())
+    log_format("%.500s\r\n", utf8_to_cp1251(settings_place_->note).c_str());
 }
 
 void MainWindowHandler::on_command(Window& window, int id, Notification notification) {
@@ -302,10 +305,19 @@ void MainWindowHandler::on_command(Window& window, int id, Notification notifica
   }
 }
 
-int run_program(WindowSystem& system) {
+SettingsPlace prepare_window_program() {
+  SettingsPlace place = find_settings_place_here();
+  set_settings_directory(place.folder.c_str());
+  // A folder too long for the path is said once, in the window's log, when it opens.
+  if (settings_path()[0] != '\0') load_settings();
+  show_interface_in_chosen_language();
+  return place;
+}
+
+int run_program(WindowSystem& system, const SettingsPlace& settings_place) {
   FileChooser file_chooser;
   register_program_icon();
-  MainWindowHandler handler(file_chooser);
+  MainWindowHandler handler(file_chooser, &settings_place);
   system.run_dialog(kMainWindowTemplate, handler);
   if (capture_running()) {
     // The worker still uses the window, the stores and the port: end with it.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/file_chooser.h"
+#include "app/settings_place.h"
 #include "storage/remote_file.h"
 #include "windowing/window.h"
 
@@ -24,23 +25,32 @@ struct MainWindowState {
 
 extern MainWindowState main_window_state;
 
-// The handler of dialog 130; the state above is the window's.
+// The handler of dialog 130; the state above is the window's. Without a
+// settings place it reads vantrel.ini from the folder it opens in; with one,
+// from the place's folder, and logs the place's note.
 class MainWindowHandler final : public DialogHandler {
  public:
-  explicit MainWindowHandler(FileChooser& file_chooser) : file_chooser_(file_chooser) {}
+  explicit MainWindowHandler(FileChooser& file_chooser, const SettingsPlace* settings_place = nullptr)
+      : file_chooser_(file_chooser), settings_place_(settings_place) {}
   void on_open(Window& window) override;
   void on_command(Window& window, int id, Notification notification) override;
 
  private:
   FileChooser& file_chooser_;
+  const SettingsPlace* settings_place_;
 };
 
 // True from the read command until the capture worker has handed the window
 // back; meanwhile the commands that touch the shared stores are disabled.
 bool capture_running();
 
+// What a window program does before its first window opens: finds its settings
+// file (settings_place.h), loads it and shows the interface from then on in the
+// language that its Language key or the locale chooses.
+SettingsPlace prepare_window_program();
+
 // The program: creates the one FileChooser, runs the main window on system
 // until it closes and returns the exit code 0. When a capture is still running
 // then, the process ends at once, with the worker, so nothing it uses is destroyed
 // under it.
-int run_program(WindowSystem& system);
+int run_program(WindowSystem& system, const SettingsPlace& settings_place);

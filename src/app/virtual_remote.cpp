@@ -25,7 +25,7 @@ void VirtualRemoteHandler::on_open(Window& window) {
   window.list_add(rc::kButtons, "Ничего не нажато"_cp1251);
   if (recorded_ != nullptr) {
     char entry[128];
-    format_text(entry, sizeof entry, "%s %s", "Файл:"_cp1251, recorded_->name);
+    format_text(entry, sizeof entry, "Файл: %s"_cp1251, recorded_->name);
     window.list_add(rc::kButtons, entry);
   }
   for (int i = 0; i < sample_button_count(); ++i)
@@ -84,11 +84,10 @@ void VirtualRemoteHandler::show_led(Window& window) {
   static TimingSequence sent;
   if (!sim_led_timings(sent) || sent.count == 0) return;  // the last sending stays shown
   char line[128];
-  format_text(line, sizeof line, "%s %u", "Меток:"_cp1251, (sent.count + 1) / 2);
+  format_text(line, sizeof line, "Меток: %u"_cp1251, (sent.count + 1) / 2);
   window.set_text(rc::kLedMarks, line);
-  format_text(line, sizeof line, "%s %llu %s, %.1f %s", "Длина:"_cp1251,
-              static_cast<unsigned long long>(timing_total_us(sent)), "мкс"_cp1251, sim_led_carrier_hz() / 1000.0,
-              "кГц"_cp1251);
+  format_text(line, sizeof line, "Длина: %llu мкс, %.1f кГц"_cp1251,
+              static_cast<unsigned long long>(timing_total_us(sent)), sim_led_carrier_hz() / 1000.0);
   window.set_text(rc::kLedLength, line);
   sim_led_clear();
 }

@@ -17,6 +17,7 @@ enum LineMode : std::int32_t {
 
 inline constexpr int kHotButtonCapacity = 512;
 inline constexpr int kHotButtonSize = 64;  // bytes of a name slot, terminator included
+inline constexpr int kLanguageSize = 16;   // bytes of the Language text, terminator included
 
 struct HotButtonList {
   std::int32_t count;
@@ -33,6 +34,9 @@ struct Settings {
   std::uint8_t NoFill;
   std::uint8_t DisableInterrupts;
   std::int32_t CPUspeed;  // samples per second of the last stored capture
+  // "ru" or "en" chooses the interface language; empty (no such key) leaves it
+  // to the locale. Written back only when set, so a file without it stays so.
+  char Language[kLanguageSize];
   std::int32_t FillerFreqMin;
   std::int32_t FillerFreqMax;
   std::int32_t BaudMin;

@@ -30,7 +30,7 @@ constexpr SectionName kSections[] = {
     {Section::HotButtons, "[HotButtons]"},
 };
 
-enum class ValueKind { Hex, RxName, LineModeText, Flag, Decimal };
+enum class ValueKind { Hex, RxName, LineModeText, Flag, Decimal, OptionalText };
 
 // Keys that files of the original platform lack are written only when set,
 // so that saving such a file with them off changes none of its bytes.
@@ -42,6 +42,7 @@ struct Key {
   ValueKind kind;
   std::int32_t* number;  // Hex, RxName, LineModeText, Decimal
   std::uint8_t* flag;    // Flag
+  char* text = nullptr;  // OptionalText, kLanguageSize bytes
   Presence presence = Presence::Always;
 };
 
@@ -49,6 +50,7 @@ struct Key {
 const Key kKeys[] = {
     {Section::Options, "CPUspeed", ValueKind::Decimal, &settings.CPUspeed, nullptr},
     {Section::Options, "DisableInterrupts", ValueKind::Flag, nullptr, &settings.DisableInterrupts},
+    {Section::Options, "Language", ValueKind::OptionalText, nullptr, nullptr, settings.Language, Presence::WhenSet},
     {Section::Hardware, "Address", ValueKind::Hex, &settings.Address, nullptr},
     {Section::Hardware, "RX", ValueKind::RxName, &settings.RX, nullptr},
     {Section::Hardware, "TD", ValueKind::LineModeText, &settings.TD, nullptr},
@@ -61,7 +63,7 @@ const Key kKeys[] = {
     {Section::DSP, "BaudMin", ValueKind::Decimal, &settings.BaudMin, nullptr},
     {Section::DSP, "BaudMax", ValueKind::Decimal, &settings.BaudMax, nullptr},
     {Section::DSP, "PauseMin", ValueKind::Decimal, &settings.PauseMin, nullptr},
-    {Section::DSP, "Adaptive", ValueKind::Flag, nullptr, &settings.Adaptive, Presence::WhenSet},
+    {Section::DSP, "Adaptive", ValueKind::Flag, nullptr, &settings.Adaptive, nullptr, Presence::WhenSet},
     {Section::Optimize, "RC5", ValueKind::Flag, nullptr, &settings.RC5},
     {Section::Optimize, "Shortcut", ValueKind::Flag, nullptr, &settings.Shortcut},
     {Section::Optimize, "FinalZeroes", ValueKind::Flag, nullptr, &settings.FinalZeroes},
@@ -132,10 +134,17 @@ void store(const Key& key, const char* value) {
     case ValueKind::LineModeText: *key.number = line_mode_from_text(value); break;
     case ValueKind::Flag: *key.flag = parse_decimal(value) != 0 ? 1 : 0; break;
     case ValueKind::Decimal: *key.number = parse_decimal(value); break;
+    case ValueKind::OptionalText: bounded_copy(key.text, kLanguageSize, value, kValueSize); break;
   }
 }
 
-bool is_set(const Key& key) { return key.kind == ValueKind::Flag ? *key.flag != 0 : *key.number != 0; }
+bool is_set(const Key& key) {
+  switch (key.kind) {
+    case ValueKind::Flag: return *key.flag != 0;
+    case ValueKind::OptionalText: return key.text[0] != '\0';
+    default: return *key.number != 0;
+  }
+}
 
 void write_value(AtomicFile& file, const Key& key) {
   switch (key.kind) {
@@ -152,6 +161,9 @@ void write_value(AtomicFile& file, const Key& key) {
       break;
     case ValueKind::Flag: atomic_print(file, "%s=%d\r\n", key.name, *key.flag); break;
     case ValueKind::Decimal: atomic_print(file, "%s=%d\r\n", key.name, *key.number); break;
+    case ValueKind::OptionalText:
+      atomic_print(file, "%s=%.*s\r\n", key.name, int{kLanguageSize - 1}, key.text);
+      break;
   }
 }
 

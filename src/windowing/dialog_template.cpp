@@ -23,6 +23,27 @@ const IconResource* find_icon(int id) {
   return nullptr;
 }
 
+bool shows_program_texts(const ControlTemplate& control) {
+  switch (control.kind) {
+    case ControlKind::Button:
+    case ControlKind::DefaultButton:
+    case ControlKind::Label:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+    case ControlKind::GroupBox:
+    case ControlKind::DropDownList:
+      return true;
+    case ControlKind::ListBox:
+    case ControlKind::ComboBox:
+      return (control.style & kStyleProgramTexts) != 0;
+    case ControlKind::Edit:
+    case ControlKind::MultiLineEdit:
+    case ControlKind::Icon:
+      return false;
+  }
+  return false;
+}
+
 ControlRange radio_group_of(const DialogTemplate& dialog, int id) {
   auto starts_group = [&](int i) { return (dialog.controls[i].style & kStyleGroupStart) != 0; };
   auto is_radio = [&](int i) { return dialog.controls[i].kind == ControlKind::RadioButton; };

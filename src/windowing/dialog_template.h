@@ -32,6 +32,7 @@ enum ControlStyle : std::uint32_t {
   kStyleVScroll = 1u << 2,     // a vertical scroll bar
   kStyleGroupStart = 1u << 3,  // the first control of a group (radio groups, tab groups)
   kStyleWrap = 1u << 4,        // a caption that may wrap onto a second line
+  kStyleProgramTexts = 1u << 5,  // a list box or combo box whose entries are the program's own texts
 };
 
 // The control number of labels and frames that no code addresses.
@@ -55,6 +56,12 @@ struct DialogTemplate {
   const ControlTemplate* controls;  // in tab order
   int control_count;
 };
+
+// Whether the control shows the program's own texts, which appear in the
+// interface language (windowing/display_language.h): captions, the entries of
+// drop-down lists and of lists styled so. Edit fields and the other lists show
+// the user's texts (names, codes, the log) as they are.
+bool shows_program_texts(const ControlTemplate& control);
 
 // The radio group of radio button id: the run of radio buttons around it in
 // tab order, broken by any other kind of control or by a control that starts a

@@ -10,10 +10,8 @@ extern char** environ;
 
 using vantrel_test::read_file;
 
-// Runs the program in the current folder, its output caught in files.
-CliRun run_cli(const std::vector<std::string>& arguments) {
+CliRun run_cli(const std::vector<std::string>& arguments, std::string program) {
   std::vector<char*> argv;
-  std::string program = VANTREL_CLI_PROGRAM;
   argv.push_back(program.data());
   std::vector<std::string> copies = arguments;
   for (std::string& argument : copies) argv.push_back(argument.data());

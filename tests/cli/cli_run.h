@@ -10,4 +10,5 @@ struct CliRun {
   std::string err;
 };
 
-CliRun run_cli(const std::vector<std::string>& arguments);
+// Runs program (the built vantrel-cli unless given) in the current folder, its output caught in files.
+CliRun run_cli(const std::vector<std::string>& arguments, std::string program = VANTREL_CLI_PROGRAM);

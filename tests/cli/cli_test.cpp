@@ -342,13 +342,45 @@ TEST_F(CliTest, FileProblemsAreOneLineNamingTheFile) {
 }
 
 TEST_F(CliTest, UnreadableRemoteIsNotSavedOver) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   write_file("remote.ir", small_remote("3"));
   ASSERT_EQ(chmod("remote.ir", 0200), 0);
-  const CliRun run = expect_run({"--simulate", "--sim-sample", "nec-power", "learn", "remote.ir"}, 1);
-  EXPECT_NE(run.err.find("remote.ir: cannot read: Permission denied"), std::string::npos) << run.err;
+  // Run as an unprivileged user, since root reads every file; a copy of the
+  // program beside the file, since the build folder may be closed to that user.
+  std::filesystem::copy_file(VANTREL_CLI_PROGRAM, "vantrel-cli");
+  vantrel_test::as_unprivileged_user([] {
+    const std::vector<std::string> arguments = {"--simulate", "--sim-sample", "nec-power", "learn", "remote.ir"};
+    const CliRun run = run_cli(arguments, "./vantrel-cli");
+    EXPECT_EQ(run.exit_code, 1) << describe(arguments, run);
+    EXPECT_NE(run.err.find("remote.ir: cannot read: Permission denied"), std::string::npos) << run.err;
+  });
   ASSERT_EQ(chmod("remote.ir", 0600), 0);
   EXPECT_EQ(read_file("remote.ir"), small_remote("3"));
+}
+
+// Without a vantrel.ini in the current folder the user's own is used: made from
+// the shipped file the first time, and named in the log. The dumps stay here.
+TEST_F(CliTest, WithoutSettingsHereTheUsersOwnAreUsed) {
+  std::filesystem::remove("vantrel.ini");
+  const std::string user_file = std::string(std::getenv("XDG_CONFIG_HOME")) + "/vantrel/vantrel.ini";
+  std::filesystem::remove(user_file);
+
+  const CliRun first = learn("remote.ir", "rc5-power", "Power");
+  EXPECT_EQ(first.out.rfind("Settings file \"" + user_file + "\", a copy of \"" +
+                                source_path("config/vantrel.ini") + "\"\nsampling...",
+                            0),
+            0u)
+      << first.out;
+  EXPECT_EQ(first.err, "");
+  const std::string shipped = read_file(source_path("config/vantrel.ini"));
+  const std::string copied = read_file(user_file);
+  EXPECT_EQ(copied.substr(copied.find("DisableInterrupts")), shipped.substr(shipped.find("DisableInterrupts")));
+  EXPECT_FALSE(file_exists("vantrel.ini"));
+  EXPECT_TRUE(file_exists("ir_data.raw"));
+
+  const CliRun play =
+      expect_run({"--simulate", "--sim-output", "sent.mode2", "play", "remote.ir", "Power", "--count", "1"}, 0);
+  EXPECT_EQ(play.out, "Settings file \"" + user_file + "\"\n");
+  EXPECT_EQ(expect_run({"show", "remote.ir"}, 0).out.find("Settings file"), std::string::npos);
 }
 
 TEST_F(CliTest, UsageErrorsExitWithTwoAndAOneLineHint) {

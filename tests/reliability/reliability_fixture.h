@@ -32,8 +32,6 @@ inline bool only_these_in(const std::string& folder, std::initializer_list<std::
   return true;
 }
 
-inline bool running_as_root() { return geteuid() == 0; }
-
 class ReliabilityTest : public MainWindowTest {
  protected:
   std::string log() { return window().text(control::kLog); }

@@ -21,7 +21,6 @@
 using reliability_test::occurrences;
 using reliability_test::only_these_in;
 using reliability_test::ReliabilityTest;
-using reliability_test::running_as_root;
 using vantrel_test::file_exists;
 using vantrel_test::read_file;
 using vantrel_test::scratch_dir;
@@ -34,30 +33,29 @@ constexpr char kOldText[] = "[General]\r\nFiller=36000\r\n\r\n[Buttons]\r\n  old
 
 struct Obstacle {
   const char* what;
-  bool needs_unprivileged;  // permission bits do not stop root
   // Lays the obstacle in folder and gives the path to save to.
   std::function<std::string(const std::string& folder)> lay;
 };
 
 const Obstacle kObstacles[] = {
-    {"a folder where the file should be", false,
+    {"a folder where the file should be",
      [](const std::string& folder) {
        fs::create_directories(folder + "/remote.ir");
        return folder + "/remote.ir";
      }},
-    {"a missing folder", false, [](const std::string& folder) { return folder + "/missing/remote.ir"; }},
-    {"a regular file where the folder should be", false,
+    {"a missing folder", [](const std::string& folder) { return folder + "/missing/remote.ir"; }},
+    {"a regular file where the folder should be",
      [](const std::string& folder) {
        write_file(folder + "/plain", kOldText);
        return folder + "/plain/remote.ir";
      }},
-    {"a write-protected file", true,
+    {"a write-protected file",
      [](const std::string& folder) {
        write_file(folder + "/remote.ir", kOldText);
        chmod((folder + "/remote.ir").c_str(), 0444);
        return folder + "/remote.ir";
      }},
-    {"a folder without write permission", true,
+    {"a folder without write permission",
      [](const std::string& folder) {
        write_file(folder + "/remote.ir", kOldText);
        chmod(folder.c_str(), 0555);
@@ -91,27 +89,29 @@ class SaveFaultTest : public ReliabilityTest {
 
 }  // namespace
 
+// As an unprivileged user, since permission bits do not stop root.
 TEST_F(SaveFaultTest, ASaveAsThatCannotWriteKeepsWhatWasThereAndLogsOneLine) {
-  open_main_window();
-  add_buttons(3);
-  int case_number = 0;
-  for (const Obstacle& obstacle : kObstacles) {
-    SCOPED_TRACE(obstacle.what);
-    if (obstacle.needs_unprivileged && running_as_root()) continue;
-    const std::string folder = case_folder(("case" + std::to_string(case_number++)).c_str());
-    const std::string path = obstacle.lay(folder);
-    const auto before = contents(folder);
-    const std::string log_before = log();
+  vantrel_test::as_unprivileged_user([&] {
+    open_main_window();
+    add_buttons(3);
+    int case_number = 0;
+    for (const Obstacle& obstacle : kObstacles) {
+      SCOPED_TRACE(obstacle.what);
+      const std::string folder = case_folder(("case" + std::to_string(case_number++)).c_str());
+      const std::string path = obstacle.lay(folder);
+      const auto before = contents(folder);
+      const std::string log_before = log();
 
-    save_as(path);
+      save_as(path);
 
-    EXPECT_EQ(contents(folder), before);
-    // The file dialog may add that it could not move into the folder; the save says one line.
-    const std::string added = log().substr(log_before.size());
-    const std::string said = added.substr(added.find("Cannot save \""));
-    EXPECT_EQ(occurrences(said, "\r\n"), 1u) << added;
-    EXPECT_NE(said.find("remote.ir\": "), std::string::npos) << added;
-  }
+      EXPECT_EQ(contents(folder), before);
+      // The file dialog may add that it could not move into the folder; the save says one line.
+      const std::string added = log().substr(log_before.size());
+      const std::string said = added.substr(added.find("Cannot save \""));
+      EXPECT_EQ(occurrences(said, "\r\n"), 1u) << added;
+      EXPECT_NE(said.find("remote.ir\": "), std::string::npos) << added;
+    }
+  });
 }
 
 TEST_F(SaveFaultTest, ASettingsFileThatCannotBeReplacedStaysAsItWasThroughTheDialogAndTheCapture) {
@@ -140,29 +140,31 @@ TEST_F(SaveFaultTest, ASettingsFileThatCannotBeReplacedStaysAsItWasThroughTheDia
                                             "ir_data.bitstream.txt", "z_111b", "ir_data.last_key.txt"}));
 }
 
+// As an unprivileged user, since permission bits do not stop root.
 TEST_F(SaveFaultTest, ASettingsFileThatMayNotBeWrittenStaysAsItWas) {
-  if (running_as_root()) GTEST_SKIP() << "permission bits do not stop root";
   const std::string shipped = read_file(vantrel_test::source_path("config/vantrel.ini"));
-  struct Case {
-    const char* what;
-    mode_t file_mode;
-    mode_t folder_mode;
-  } cases[] = {{"a write-protected file", 0444, 0755}, {"a folder without write permission", 0644, 0555}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string folder = case_folder(c.what);
-    write_file(folder + "/vantrel.ini", shipped);
-    chmod((folder + "/vantrel.ini").c_str(), c.file_mode);
-    chmod(folder.c_str(), c.folder_mode);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
-    HeadlessDialog& w = open_main_window();
+  vantrel_test::as_unprivileged_user([&] {
+    struct Case {
+      const char* what;
+      mode_t file_mode;
+      mode_t folder_mode;
+    } cases[] = {{"a write-protected file", 0444, 0755}, {"a folder without write permission", 0644, 0555}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string folder = case_folder(c.what);
+      write_file(folder + "/vantrel.ini", shipped);
+      chmod((folder + "/vantrel.ini").c_str(), c.file_mode);
+      chmod(folder.c_str(), c.folder_mode);
+      ASSERT_EQ(chdir(folder.c_str()), 0);
+      HeadlessDialog& w = open_main_window();
 
-    settings_ok();
-    EXPECT_EQ(read_file(folder + "/vantrel.ini"), shipped);
-    EXPECT_EQ(occurrences(w.text(control::kLog), "Cannot save \""), 1u) << w.text(control::kLog);
-    EXPECT_TRUE(only_these_in(folder, {"vantrel.ini"}));
-    w.close(0);
-  }
+      settings_ok();
+      EXPECT_EQ(read_file(folder + "/vantrel.ini"), shipped);
+      EXPECT_EQ(occurrences(w.text(control::kLog), "Cannot save \""), 1u) << w.text(control::kLog);
+      EXPECT_TRUE(only_these_in(folder, {"vantrel.ini"}));
+      w.close(0);
+    }
+  });
 }
 
 TEST_F(SaveFaultTest, ASaveCutShortByAFullDiskLeavesTheOldFileOrTheNewOneWhole) {

@@ -231,6 +231,40 @@ TEST_F(SettingsFile, ReadsEachValueAsItsKeySays) {
   }
 }
 
+// Language is the one key that a file may lack: written back only where it was
+// set, so a file without it keeps its bytes, and one with it keeps the choice.
+TEST_F(SettingsFile, LanguageIsWrittenBackOnlyWhenTheFileSetsIt) {
+  fill_settings();
+  save_settings();
+  load_settings();
+  save_settings();
+  EXPECT_EQ(read_file(file), kFilledFile);
+
+  const std::string options = "[Options]\r\nCPUspeed=1234567\r\nDisableInterrupts=1\r\n";
+  struct Case {
+    std::string line;   // as the user wrote it under [Options]
+    std::string value;  // as loaded
+    std::string saved;  // the line saving puts after DisableInterrupts
+  } cases[] = {
+      {"Language=en\r\n", "en", "Language=en\r\n"},
+      {"Language = ru \r\n", "ru", "Language=ru\r\n"},
+      {"Language=" + std::string(20, 'x') + "\r\n", std::string(15, 'x'), "Language=" + std::string(15, 'x') + "\r\n"},
+      {"Language=\r\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = kFilledFile;
+    text.insert(options.size(), c.line);
+    load_text(text);
+    EXPECT_EQ(std::string(settings.Language), c.value) << c.line;
+    save_settings();
+    std::string expected = kFilledFile;
+    expected.insert(options.size(), c.saved);
+    EXPECT_EQ(read_file(file), expected) << c.line;
+  }
+  load_text("[DSP]\r\nLanguage=en\r\n");  // only under [Options]
+  EXPECT_STREQ(settings.Language, "");
+}
+
 TEST_F(SettingsFile, TakesHotButtonNamesAsTheyStand) {
   const std::string seventy(70, 'n');
   struct Case {
@@ -307,12 +341,13 @@ TEST_F(SettingsFile, AFolderThatCannotHoldTheFileIsNamedInTheLog) {
 }
 
 TEST_F(SettingsFile, AWriteProtectedFileIsNotReplaced) {
-  if (storage_test::running_as_root()) GTEST_SKIP() << "root writes through write protection";
-  write_file(file, "old");
-  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
-  save_settings();
-  EXPECT_EQ(read_file(file), "old");
-  EXPECT_EQ(log(), "Cannot save \"" + file + "\": Permission denied\r\n");
+  vantrel_test::as_unprivileged_user([&] {
+    write_file(file, "old");
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    save_settings();
+    EXPECT_EQ(read_file(file), "old");
+    EXPECT_EQ(log(), "Cannot save \"" + file + "\": Permission denied\r\n");
+  });
 }
 
 TEST_F(SettingsFile, ReplacingAFileKeepsItsPermissionBits) {

@@ -63,6 +63,4 @@ class FileSizeLimit {
   void (*previous_handler_)(int) = nullptr;
 };
 
-inline bool running_as_root() { return geteuid() == 0; }
-
 }  // namespace storage_test

@@ -1,9 +1,15 @@
 #include "support/test_env.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +26,8 @@ void ScratchEnvironment::SetUp() {
   ASSERT_NE(made, nullptr);
   g_scratch = made;
   ASSERT_EQ(chdir(made), 0);
+  // A program that looks for the user's settings finds them here, never in the real home.
+  ASSERT_EQ(setenv("XDG_CONFIG_HOME", (g_scratch + "/config").c_str(), 1), 0);
 }
 
 void ScratchEnvironment::TearDown() {
@@ -54,6 +62,36 @@ void write_file(const std::string& path, const std::string& bytes) {
 bool file_exists(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0;
+}
+
+void as_unprivileged_user(const std::function<void()>& body) {
+  if (geteuid() != 0) {
+    body();
+    return;
+  }
+  const passwd* nobody = getpwnam("nobody");
+  const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+  const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+  ASSERT_EQ(lchown(g_scratch.c_str(), uid, gid), 0) << std::strerror(errno);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(g_scratch))
+    ASSERT_EQ(lchown(entry.path().c_str(), uid, gid), 0) << entry.path() << ": " << std::strerror(errno);
+
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1) << std::strerror(errno);
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
+      std::fprintf(stderr, "cannot become user %u: %s\n", static_cast<unsigned>(uid), std::strerror(errno));
+      _exit(2);
+    }
+    body();
+    std::fflush(nullptr);
+    _exit(testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the part run as user " << uid << " failed (its messages are above), status " << status;
 }
 
 }  // namespace vantrel_test

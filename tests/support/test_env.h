@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace vantrel_test {
 
 // Every test process works in a scratch folder of its own, so that tests run in
-// parallel never share the dump files and settings files of the current directory.
+// parallel never share the dump files and settings files of the current directory;
+// XDG_CONFIG_HOME points at its "config" folder, so no test meets the user's settings.
 class ScratchEnvironment : public testing::Environment {
  public:
   void SetUp() override;
@@ -24,5 +26,11 @@ std::string source_path(const std::string& relative);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
+
+// Runs body as an unprivileged user, for the tests of permission bits, which do
+// not stop root. Run as root, body runs in a child process as user "nobody",
+// to whom the scratch folder is handed first, and its failures fail the test;
+// run as any other user, it runs here.
+void as_unprivileged_user(const std::function<void()>& body);
 
 }  // namespace vantrel_test

@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
   }
 
   install_simulated_adapter();
+  const SettingsPlace settings_place = prepare_window_program();
   SimConfig config;
   config.seed = options.seed;
   sim_configure(config);
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
   Window& remote_window = system.show_modeless(kVirtualRemoteTemplate, remote_handler);
   LedWatcher watcher(system, remote_window, remote_handler);
   if (options.check) system.quit_when_idle();
-  const int code = run_program(system);
+  const int code = run_program(system, settings_place);
   watcher.stop();
   if (options.check) {
     // Opening the main window set its remote path; the remote offers its buttons.

@@ -145,8 +145,9 @@ struct ListView {
   QByteArray bytes(int index) const {
     return (list ? list->item(index)->data(Qt::UserRole) : combo->itemData(index)).toByteArray();
   }
-  void insert(int index, const QByteArray& bytes) {
-    const QString shown = to_qstring(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  void insert(int index, const QByteArray& bytes, bool program_text) {
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const QString shown = program_text ? to_shown_qstring(text) : to_qstring(text);
     if (list) {
       auto* item = new QListWidgetItem(shown);
       item->setData(Qt::UserRole, bytes);
@@ -232,7 +233,7 @@ int QtDialog::control_id_of(const QWidget* widget) const {
 void QtDialog::build() {
   metrics_ = choose_dialog_font(dialog_);
   widget_ = new DialogWidget(*this, owner_ ? owner_->widget() : nullptr);
-  widget_->setWindowTitle(to_qstring(dialog_.caption ? dialog_.caption : ""));
+  widget_->setWindowTitle(to_shown_qstring(dialog_.caption ? dialog_.caption : ""));
   widget_->setFont(metrics_.font);
   widget_->setFixedSize(metrics_.x(dialog_.width), metrics_.y(dialog_.height));
   widget_->setSizeGripEnabled(false);
@@ -474,7 +475,7 @@ std::string QtDialog::text_of(const Control& c) const {
 }
 
 void QtDialog::show_text(Control& c, const char* bytes) {
-  const QString text = to_qstring(bytes);
+  const QString text = shows_program_texts(*c.spec) ? to_shown_qstring(bytes) : to_qstring(bytes);
   QWidget* w = c.widget;
   switch (c.spec->kind) {
     case ControlKind::Button:
@@ -571,7 +572,7 @@ void QtDialog::list_add(int id, const char* text) {
     }
     ++changing_from_code_;
     const int selected = list.selection();
-    list.insert(at, to_bytes(entry));
+    list.insert(at, to_bytes(entry), shows_program_texts(*c->spec));
     set_list_selection(*c, selected >= at ? selected + 1 : selected, true);
     --changing_from_code_;
     if (c->spec->kind == ControlKind::DropDownList) fit_list_fonts();
@@ -737,6 +738,36 @@ void QtDialog::focus_changed(QWidget* widget, bool gained) {
   const ControlTemplate* spec = control_template(id);
   if (spec && reports_focus(spec->kind))
     notify(id, gained ? Notification::FocusGained : Notification::FocusLost);
+}
+
+QString QtDialog::shown_text_of(int id) const {
+  const Control* c = find(id);
+  return c ? shown_text(*c) : QString();
+}
+
+QStringList QtDialog::shown_entries_of(int id) const {
+  QStringList entries;
+  const Control* c = find(id);
+  if (c == nullptr || !is_list(c->spec->kind)) return entries;
+  if (auto* list = dynamic_cast<QListWidget*>(c->widget)) {
+    for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
+  } else {
+    const auto* combo = static_cast<const QComboBox*>(c->widget);
+    for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
+  }
+  return entries;
+}
+
+QStringList QtDialog::shown_program_texts() const {
+  QStringList texts;
+  if (!widget_) return texts;
+  texts << widget_->windowTitle();
+  for (const Control& c : controls_) {
+    if (!shows_program_texts(*c.spec)) continue;
+    if (const QString text = shown_text(c); !text.isEmpty()) texts << text;
+    if (c.spec->id != kNoControlId) texts << shown_entries_of(c.spec->id);
+  }
+  return texts;
 }
 
 std::vector<std::string> QtDialog::captions_that_do_not_fit() const {

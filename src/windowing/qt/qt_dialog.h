@@ -133,6 +133,11 @@ class QtDialog final : public Window {
 
   // The captions that do not fit, as shown now.
   std::vector<std::string> captions_that_do_not_fit() const;
+  // What the screen shows: a control's text, a list's entries, and the title
+  // with every caption and list entry of the program's own texts.
+  QString shown_text_of(int id) const;
+  QStringList shown_entries_of(int id) const;
+  QStringList shown_program_texts() const;
 
  private:
   struct Control {

@@ -17,12 +17,15 @@
 #include <cstdlib>
 
 #include "windowing/cp1251.h"
+#include "windowing/display_language.h"
 
 QString to_qstring(std::string_view cp1251) {
   return QString::fromStdString(cp1251_to_utf8(cp1251));
 }
 
 std::string to_cp1251(const QString& text) { return utf8_to_cp1251(text.toStdString()); }
+
+QString to_shown_qstring(std::string_view cp1251) { return to_qstring(shown_form(cp1251)); }
 
 std::size_t copy_bounded(std::string_view text, char* buffer, std::size_t size) {
   if (size == 0) return 0;
@@ -156,7 +159,7 @@ bool every_caption_fits(const DialogTemplate& dialog, const DialogMetrics& metri
   for (int i = 0; i < dialog.control_count; ++i) {
     const ControlTemplate& c = dialog.controls[i];
     if (c.kind == ControlKind::Icon) continue;  // the font does not matter to an icon
-    if (!caption_misfit(c.kind, c.style, metrics.rect(c), to_qstring(c.text ? c.text : ""), metrics)
+    if (!caption_misfit(c.kind, c.style, metrics.rect(c), to_shown_qstring(c.text ? c.text : ""), metrics)
              .isEmpty())
       return false;
   }
@@ -319,25 +322,29 @@ QFont fitting_list_font(const DialogMetrics& metrics, const std::vector<const QC
 
 // ---------------------------------------------------------------- icons, filters
 
+QImage icon_image(const IconImage& source) {
+  QImage image(source.width, source.height, QImage::Format_ARGB32);
+  for (int row = 0; row < source.height; ++row)
+    for (int column = 0; column < source.width; ++column) {
+      const std::uint8_t index = source.pixels[row * source.width + column] & 0x0F;
+      image.setPixel(column, row, source.palette[index]);
+    }
+  return image;
+}
+
 QPixmap icon_pixmap(const IconResource* icon) {
   if (!icon || icon->image_count <= 0) return {};
   const IconImage* best = &icon->images[0];
   for (int i = 1; i < icon->image_count; ++i)
     if (std::abs(icon->images[i].width - 32) < std::abs(best->width - 32)) best = &icon->images[i];
-  QImage image(best->width, best->height, QImage::Format_ARGB32);
-  for (int row = 0; row < best->height; ++row)
-    for (int column = 0; column < best->width; ++column) {
-      const std::uint8_t index = best->pixels[row * best->width + column] & 0x0F;
-      image.setPixel(column, row, best->palette[index]);
-    }
-  return QPixmap::fromImage(image);
+  return QPixmap::fromImage(icon_image(*best));
 }
 
 QStringList qt_name_filters(const char* filter) {
   QStringList filters;
   if (!filter) return filters;
   for (const char* entry = filter; *entry;) {
-    const QString description = to_qstring(entry);
+    const QString description = to_shown_qstring(entry);
     entry += std::strlen(entry) + 1;
     const QString pattern = to_qstring(entry);
     if (*entry) entry += std::strlen(entry) + 1;

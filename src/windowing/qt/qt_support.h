@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
@@ -18,6 +19,8 @@
 // Code page 1251 bytes to what the widgets show, and back ("?" where the code page lacks one).
 QString to_qstring(std::string_view cp1251);
 std::string to_cp1251(const QString& text);
+// One of the program's own texts as it is shown, in the interface language.
+QString to_shown_qstring(std::string_view cp1251);
 
 // Copies at most size - 1 bytes and terminates (nothing when size is 0).
 std::size_t copy_bounded(std::string_view text, char* buffer, std::size_t size);
@@ -62,6 +65,8 @@ int combo_text_room(const QComboBox& combo);
 // the narrowest step away from it in which the widest entry fits its list.
 QFont fitting_list_font(const DialogMetrics& metrics, const std::vector<const QComboBox*>& lists);
 
+// One image of an icon, its palette's transparent entries transparent.
+QImage icon_image(const IconImage& image);
 // The image of an icon resource nearest the usual 32 x 32; null when there is none.
 QPixmap icon_pixmap(const IconResource* icon);
 

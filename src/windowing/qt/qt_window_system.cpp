@@ -235,6 +235,8 @@ QtWindowSystem::QtWindowSystem(int& argc, char** argv) : impl_(std::make_unique<
   if (!QApplication::instance()) impl_->application = std::make_unique<QApplication>(argc, argv);
   // One look everywhere, close to the original's plain grey dialogs.
   QApplication::setStyle(make_dialog_style());
+  // The desktop entry of the same name gives the windows their icon and name in the task bar.
+  QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
   QApplication::setQuitOnLastWindowClosed(false);  // the programs end when run_dialog returns
   impl_->receiver = std::make_unique<CallReceiver>();
   Impl* impl = impl_.get();
@@ -356,6 +358,22 @@ std::string QtWindowSystem::dialog_font_name(Window& window) {
 
 std::vector<std::string> QtWindowSystem::captions_that_do_not_fit(Window& window) {
   return qt_dialog(window).captions_that_do_not_fit();
+}
+
+std::string QtWindowSystem::shown_text(Window& window, int id) {
+  return qt_dialog(window).shown_text_of(id).toStdString();
+}
+
+std::vector<std::string> QtWindowSystem::shown_entries(Window& window, int id) {
+  std::vector<std::string> entries;
+  for (const QString& entry : qt_dialog(window).shown_entries_of(id)) entries.push_back(entry.toStdString());
+  return entries;
+}
+
+std::vector<std::string> QtWindowSystem::shown_program_texts(Window& window) {
+  std::vector<std::string> texts;
+  for (const QString& text : qt_dialog(window).shown_program_texts()) texts.push_back(text.toStdString());
+  return texts;
 }
 
 std::vector<std::string> QtWindowSystem::file_dialog_filters(const char* filter) {

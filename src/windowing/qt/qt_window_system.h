@@ -59,6 +59,12 @@ class QtWindowSystem final : public WindowSystem {
   // id and the text, the room and the need in pixels). Empty when all fit.
   std::vector<std::string> captions_that_do_not_fit(Window& window);
 
+  // What the screen shows (UTF-8): a control's text, a list's entries, and the
+  // dialog's title with every caption and list entry of the program's own texts.
+  std::string shown_text(Window& window, int id);
+  std::vector<std::string> shown_entries(Window& window, int id);
+  std::vector<std::string> shown_program_texts(Window& window);
+
   // The filter pairs of a file dialog request as the file dialog offers them (UTF-8).
   static std::vector<std::string> file_dialog_filters(const char* filter);
 

@@ -1,6 +1,7 @@
-// The program's dialogs on screen: laid out in dialog units of the chosen
-// font, every caption inside its control, and a PNG of each in
-// <build>/screenshots for a person to look at.
+// The program's dialogs on screen, in Russian and in English: laid out in
+// dialog units of the chosen font, every caption inside its control, and a PNG
+// of each in <build>/screenshots for a person to look at (name.png in Russian,
+// name_en.png in English).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "app/about_box.h"
 #include "app/dialog_templates.h"
+#include "app/english_texts.h"
 #include "app/program_icon.h"
 #include "app/settings_dialog.h"
 #include "model/main_window.h"
@@ -66,15 +68,28 @@ class Filler : public DialogHandler {
 std::string screenshot_path(const char* name) {
   const std::string folder = std::string(VANTREL_BINARY_DIR) + "/screenshots";
   std::filesystem::create_directories(folder);
-  return folder + "/" + name + ".png";
+  const char* language = display_language() == DisplayLanguage::English ? "_en" : "";
+  return folder + "/" + name + language + ".png";
 }
 
-// Opens the dialog, checks its layout and writes its picture.
+bool has_cyrillic(const std::string& utf8) {
+  // U+0400..U+04FF are the UTF-8 sequences that begin with 0xD0..0xD3.
+  for (char c : utf8)
+    if (static_cast<unsigned char>(c) >= 0xD0 && static_cast<unsigned char>(c) <= 0xD3) return true;
+  return false;
+}
+
+// Opens the dialog, checks its layout (and in English that no Russian is left
+// among the program's texts) and writes its picture.
 void check_and_grab(const DialogTemplate& dialog, DialogHandler& handler, const char* name) {
   QtWindowSystem& system = windows();
   Window& window = system.open(dialog, handler);
   SCOPED_TRACE(system.dialog_font_name(window));
   EXPECT_EQ(system.captions_that_do_not_fit(window), std::vector<std::string>{});
+  if (display_language() == DisplayLanguage::English) {
+    for (const std::string& text : system.shown_program_texts(window))
+      EXPECT_FALSE(has_cyrillic(text)) << "no English form for \"" << text << "\"";
+  }
   const QtWindowSystem::PixelRect client = system.client_rect(window);
   EXPECT_EQ(client.width, system.pixels_x(window, dialog.width));
   EXPECT_EQ(client.height, system.pixels_y(window, dialog.height));
@@ -85,20 +100,32 @@ void check_and_grab(const DialogTemplate& dialog, DialogHandler& handler, const 
   window.close(0);
 }
 
+class QtScreenshots : public testing::TestWithParam<DisplayLanguage> {
+ protected:
+  void SetUp() override { set_display_language(GetParam(), kEnglishTexts); }
+  void TearDown() override { set_display_language(DisplayLanguage::Russian, kEnglishTexts); }
+};
+
 }  // namespace
 
-TEST(QtScreenshots, MainWindow) {
+INSTANTIATE_TEST_SUITE_P(Languages, QtScreenshots,
+                         testing::Values(DisplayLanguage::Russian, DisplayLanguage::English),
+                         [](const testing::TestParamInfo<DisplayLanguage>& language) {
+                           return language.param == DisplayLanguage::English ? "English" : "Russian";
+                         });
+
+TEST_P(QtScreenshots, MainWindow) {
   Filler handler(fill_main_window);
   check_and_grab(kMainWindowTemplate, handler, "main_window");
 }
 
-TEST(QtScreenshots, AboutBox) {
+TEST_P(QtScreenshots, AboutBox) {
   register_program_icon();
   AboutBoxHandler handler;
   check_and_grab(kAboutTemplate, handler, "about_box");
 }
 
-TEST(QtScreenshots, SettingsDialog) {
+TEST_P(QtScreenshots, SettingsDialog) {
   reset_settings();
   settings.Address = 0x3F8;
   settings.RX = RX_DSR;
@@ -114,12 +141,12 @@ TEST(QtScreenshots, SettingsDialog) {
   check_and_grab(kSettingsTemplate, handler, "settings_dialog");
 }
 
-TEST(QtScreenshots, VirtualRemoteWindow) {
+TEST_P(QtScreenshots, VirtualRemoteWindow) {
   Filler handler(fill_virtual_remote);
   check_and_grab(kVirtualRemoteTemplate, handler, "virtual_remote");
 }
 
-TEST(QtScreenshots, RemoteChoiceDialog) {
+TEST_P(QtScreenshots, RemoteChoiceDialog) {
   Filler handler([](Window& w) {
     for (const char* name : {"tv_nec", "amp_rc5", "Пульт кондиционера"_cp1251}) w.list_add(choice_control::kRemotes, name);
     w.list_select(choice_control::kRemotes, 0);

@@ -40,11 +40,16 @@ void print_field(const char* label, const std::string& cp1251_value) {
     std::printf("%-13s %s\n", label, cp1251_to_utf8(cp1251_value).c_str());
 }
 
-void warn_without_settings() {
-  if (read_error("vantrel.ini") == ENOENT)
+// learn, play and optimise read vantrel.ini from the current folder, or else
+// from the user's configuration folder; show needs no settings.
+SettingsPlace settings_place_warned() {
+  SettingsPlace place = find_settings_place_here();
+  if (read_error(place.folder + "/vantrel.ini") == ENOENT)
     std::fprintf(stderr,
-                 "vantrel-cli: warning: no vantrel.ini in the current folder, so every setting is 0; "
-                 "copy config/vantrel.ini here\n");
+                 "vantrel-cli: warning: no vantrel.ini in %s, so every setting is 0; copy config/vantrel.ini "
+                 "there\n",
+                 place.note.empty() ? "the current folder" : place.folder.c_str());
+  return place;
 }
 
 // A remote that must be there: named, and readable before the window tries it,
@@ -85,9 +90,9 @@ int learn(const CliOptions& options) {
     report_error(remote.shown, std::string("cannot read: ") + std::strerror(error));
     return kExitFailed;
   }
-  warn_without_settings();
+  const SettingsPlace place = settings_place_warned();
 
-  WindowSession session(stdout);
+  WindowSession session(stdout, &place);
   if (options.sim.enabled) configure_simulation(options.sim);
   if (error == 0) session.load(remote.path);
   const std::int32_t before = button_count();
@@ -123,9 +128,9 @@ int learn(const CliOptions& options) {
 int play(const CliOptions& options) {
   NamedFile remote;
   if (!name_existing_remote(options, remote)) return kExitFailed;
-  warn_without_settings();
+  const SettingsPlace place = settings_place_warned();
 
-  WindowSession session(stdout);
+  WindowSession session(stdout, &place);
   if (options.sim.enabled) configure_simulation(options.sim);
   session.load(remote.path);
   const int index = session.find_button(utf8_to_cp1251(options.button_name));
@@ -153,9 +158,9 @@ int optimise(const CliOptions& options) {
   NamedFile target = remote;
   if (!name_target(options.output_path.empty() ? remote.shown : options.output_path, target))
     return kExitFailed;
-  warn_without_settings();
+  const SettingsPlace place = settings_place_warned();
 
-  WindowSession session(stdout);
+  WindowSession session(stdout, &place);
   session.load(remote.path);
   session.window().click(control::kOptimize);
   return session.save_as(target.path) ? kExitDone : kExitFailed;

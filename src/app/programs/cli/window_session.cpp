@@ -35,7 +35,8 @@ void report_error(const std::string& file, const std::string& reason) {
   std::fprintf(stderr, "vantrel-cli: %s: %s\n", file.c_str(), reason.c_str());
 }
 
-WindowSession::WindowSession(std::FILE* out) : out_(out) {
+WindowSession::WindowSession(std::FILE* out, const SettingsPlace* settings_place)
+    : out_(out), handler_(file_chooser_, settings_place) {
   log_stream = out;
   system_.set_text_observer([this](HeadlessDialog& dialog, int id, const std::string& text) {
     if (&dialog.dialog_template() == &kMainWindowTemplate && id == control::kLog) echo_log(text);

@@ -15,8 +15,9 @@ void report_error(const std::string& file, const std::string& reason);
 class WindowSession {
  public:
   // Opens the main window in the current folder, so it loads vantrel.ini from
-  // there; from then on the activity log is copied to out as it grows.
-  explicit WindowSession(std::FILE* out);
+  // there, or from the settings place when one is given; from then on the
+  // activity log is copied to out as it grows.
+  explicit WindowSession(std::FILE* out, const SettingsPlace* settings_place = nullptr);
   // Closes the window as its Close button does.
   ~WindowSession();
   WindowSession(const WindowSession&) = delete;
@@ -43,6 +44,6 @@ class WindowSession {
   std::string echoed_;  // the log text already copied out
   HeadlessSystem system_;
   FileChooser file_chooser_;
-  MainWindowHandler handler_{file_chooser_};
+  MainWindowHandler handler_;
   HeadlessDialog* window_ = nullptr;
 };

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the package that scripts/package.sh built, with apt-get, and runs the
+# installed programs as a user would, from a folder without vantrel.ini (so that
+# they make and use the user's own settings): vantrel-cli --version, a simulated
+# learn and play, and vantrel-sim --check on the offscreen platform. Removes the
+# package again, also when a step fails. Needs root, or sudo.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+deb=$(ls build/package/vantrel_*.deb)
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+work=$(mktemp -d)
+remove() {
+  $sudo apt-get remove -y -q vantrel >/dev/null
+  rm -rf "$work"
+}
+$sudo apt-get install -y -q "./$deb"
+trap remove EXIT
+
+cd "$work"
+export XDG_CONFIG_HOME="$work/config"
+settings="$XDG_CONFIG_HOME/vantrel/vantrel.ini"
+fail() { echo "package check: $*" >&2; exit 1; }
+
+[ "$(command -v vantrel-cli)" = /usr/bin/vantrel-cli ] || fail "vantrel-cli is not the installed one"
+vantrel-cli --version
+vantrel-cli --simulate --sim-sample nec-power learn tv.ir --name Power | tee learn.log
+grep -qxF "Settings file \"$settings\", a copy of \"/usr/share/vantrel/vantrel.ini\"" learn.log ||
+  fail "the log does not name the settings made from the shipped file"
+vantrel-cli --simulate --sim-output sent.mode2 play tv.ir Power --count 1
+# The first mark is the NEC leader of 9 ms.
+awk 'NR == 1 { exit !($1 == "pulse" && $2 > 8500 && $2 < 9500) }' sent.mode2 ||
+  fail "the play sent no NEC leader: $(head -1 sent.mode2)"
+QT_QPA_PLATFORM=offscreen vantrel-sim --check
+[ ! -e vantrel.ini ] || fail "a vantrel.ini appeared in the start folder"
+[ -f "$settings" ] || fail "no $settings"
+for file in /usr/bin/vantrel /usr/bin/vantrel-sim /usr/share/applications/vantrel.desktop \
+            /usr/share/applications/vantrel-sim.desktop /usr/share/icons/hicolor/32x32/apps/vantrel.png \
+            /usr/share/man/man1/vantrel-cli.1.gz; do
+  [ -f "$file" ] || fail "$file is not installed"
+done
+
+trap - EXIT
+remove
+[ ! -e /usr/bin/vantrel-cli ] || fail "vantrel-cli is still there after the package was removed"
+echo "package check: installed, ran and removed $deb"

@@ -1,0 +1,19 @@
+// The interface in English beside the Russian one: the English form of every
+// Russian text that the windows show, and the choice of the language at start.
+#pragma once
+
+#include "windowing/display_language.h"
+
+// One row per Russian text of the dialog templates and of the windows' code:
+// captions, fixed list entries, file-filter descriptions, texts set at run time.
+extern const TextTable kEnglishTexts;
+
+// The Language setting when it names a language ("ru" or "en", in any case);
+// otherwise the locale, the first of LC_ALL, LC_MESSAGES and LANG that is set and
+// not empty: Russian when it begins with "ru", English for any other (and for none).
+DisplayLanguage interface_language(const char* setting, const char* lc_all, const char* lc_messages,
+                                   const char* lang);
+
+// Shows the interface from now on in the language that settings.Language and
+// this process's locale choose.
+void show_interface_in_chosen_language();

@@ -1,0 +1,102 @@
+#include "app/settings_place.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr char kFileName[] = "/vantrel.ini";
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;  // whatever it is, it is the file the program uses
+}
+
+bool is_absolute(const char* path) { return path != nullptr && path[0] == '/'; }
+
+std::string user_configuration_home() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); is_absolute(xdg)) return xdg;
+  if (const char* home = std::getenv("HOME"); is_absolute(home)) return std::string(home) + "/.config";
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && is_absolute(entry->pw_dir))
+    return std::string(entry->pw_dir) + "/.config";
+  return {};
+}
+
+std::string own_folder() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  return std::filesystem::path(std::string(path, static_cast<std::size_t>(length))).parent_path();
+}
+
+// The folders of a new configuration folder are the user's alone, as the XDG base directories are.
+bool make_folder(const std::string& folder, std::string& reason) {
+  std::error_code error;
+  std::filesystem::path made;
+  for (const auto& part : std::filesystem::path(folder)) {
+    made /= part;
+    if (mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+      reason = std::strerror(errno);
+      return false;
+    }
+  }
+  if (!std::filesystem::is_directory(folder, error)) {
+    reason = std::strerror(ENOTDIR);
+    return false;
+  }
+  return true;
+}
+
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+
+}  // namespace
+
+SettingsPlace find_settings_place(const SettingsSources& sources) {
+  const SettingsPlace start{sources.start_folder, ""};
+  if (exists(sources.start_folder + kFileName) || sources.user_folder.empty()) return start;
+
+  const std::string file = sources.user_folder + kFileName;
+  const std::string in_use = "Settings file " + quoted(file);
+  if (exists(file)) return {sources.user_folder, in_use};
+
+  std::string reason;
+  if (!make_folder(sources.user_folder, reason))
+    return {sources.start_folder, "Cannot create " + quoted(sources.user_folder) + ": " + reason +
+                                      "; the settings stay with the start folder"};
+  for (const std::string& shipped : sources.shipped_files) {
+    if (access(shipped.c_str(), R_OK) != 0) continue;
+    std::error_code error;
+    // Another program starting at the same moment may have made it first: then that one is used.
+    if (!std::filesystem::copy_file(shipped, file, error) && !exists(file))
+      return {sources.user_folder, "Cannot copy " + quoted(shipped) + " to " + quoted(file) + ": " +
+                                       error.message()};
+    return {sources.user_folder, in_use + ", a copy of " + quoted(shipped)};
+  }
+  return {sources.user_folder, in_use + " is missing, and no shipped vantrel.ini was found to copy"};
+}
+
+SettingsSources settings_sources(const std::string& start_folder) {
+  SettingsSources sources{start_folder, {}, {}};
+  if (const std::string home = user_configuration_home(); !home.empty()) sources.user_folder = home + "/vantrel";
+  if (const std::string own = own_folder(); !own.empty())
+    sources.shipped_files.push_back(std::filesystem::path(own + "/../share/vantrel/vantrel.ini").lexically_normal());
+#ifdef VANTREL_BUILD_TREE_SETTINGS
+  if (VANTREL_BUILD_TREE_SETTINGS[0] != '\0') sources.shipped_files.emplace_back(VANTREL_BUILD_TREE_SETTINGS);
+#endif
+  return sources;
+}
+
+SettingsPlace find_settings_place_here() {
+  char folder[PATH_MAX];
+  // A folder the process cannot name still holds the settings: "." is it, as for the main window.
+  if (getcwd(folder, sizeof folder) == nullptr) return find_settings_place(settings_sources("."));
+  return find_settings_place(settings_sources(folder));
+}
