@@ -30,20 +30,25 @@ constexpr SectionName kSections[] = {
     {Section::HotButtons, "[HotButtons]"},
 };
 
-enum class ValueKind { Hex, RxName, LineModeText, Flag, Decimal };
+enum class ValueKind { Hex, RxName, LineModeText, Flag, Decimal, ModeName, Path };
 
 struct Key {
   Section section;
   const char* name;
   ValueKind kind;
-  std::int32_t* number;  // Hex, RxName, LineModeText, Decimal
+  std::int32_t* number;  // Hex, RxName, LineModeText, Decimal, ModeName
   std::uint8_t* flag;    // Flag
+  char* text = nullptr;  // Path, kDevicePathSize bytes
 };
 
 // Every key of the file, in the order it is written; loading looks keys up here too.
 const Key kKeys[] = {
     {Section::Options, "CPUspeed", ValueKind::Decimal, &settings.CPUspeed, nullptr},
     {Section::Options, "DisableInterrupts", ValueKind::Flag, nullptr, &settings.DisableInterrupts},
+    // Mode is written first in [Hardware], as "COM" unless a device is chosen, and
+    // Device only when it names one: a file from before them is saved as it was.
+    {Section::Hardware, "Mode", ValueKind::ModeName, &settings.Mode, nullptr},
+    {Section::Hardware, "Device", ValueKind::Path, nullptr, nullptr, settings.Device},
     {Section::Hardware, "Address", ValueKind::Hex, &settings.Address, nullptr},
     {Section::Hardware, "RX", ValueKind::RxName, &settings.RX, nullptr},
     {Section::Hardware, "TD", ValueKind::LineModeText, &settings.TD, nullptr},
@@ -66,6 +71,7 @@ const Key kKeys[] = {
 
 constexpr const char* kRxNames[] = {"DCD", "DSR", "CTS", "RI"};
 constexpr const char* kLineModeNames[] = {"-12", "+12", "Signal", "InvertedSignal"};
+constexpr const char* kModeNames[] = {"COM", "TTY", "LIRC"};  // by HardwareMode
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -126,6 +132,13 @@ void store(const Key& key, const char* value) {
     case ValueKind::LineModeText: *key.number = line_mode_from_text(value); break;
     case ValueKind::Flag: *key.flag = parse_decimal(value) != 0 ? 1 : 0; break;
     case ValueKind::Decimal: *key.number = parse_decimal(value); break;
+    case ValueKind::ModeName:
+      // Every other text is the UART's registers, as before the key meant anything.
+      *key.number = MODE_COM;
+      if (equals_ignoring_case(value, "tty")) *key.number = MODE_TTY;
+      if (equals_ignoring_case(value, "lirc")) *key.number = MODE_LIRC;
+      break;
+    case ValueKind::Path: bounded_copy(key.text, kDevicePathSize, value, kValueSize); break;
   }
 }
 
@@ -144,6 +157,14 @@ void write_value(AtomicFile& file, const Key& key) {
       break;
     case ValueKind::Flag: atomic_print(file, "%s=%d\r\n", key.name, *key.flag); break;
     case ValueKind::Decimal: atomic_print(file, "%s=%d\r\n", key.name, *key.number); break;
+    case ValueKind::ModeName: {
+      const std::int32_t mode = *key.number;
+      atomic_print(file, "%s=%s\r\n", key.name, mode >= 0 && mode < 3 ? kModeNames[mode] : kModeNames[MODE_COM]);
+      break;
+    }
+    case ValueKind::Path:
+      if (key.text[0] != '\0') atomic_print(file, "%s=%s\r\n", key.name, key.text);
+      break;
   }
 }
 
@@ -156,7 +177,6 @@ const char* section_line(Section section) {
 void write_section(AtomicFile& file, Section section) {
   if (section != kSections[0].section) atomic_write(file, "\r\n", 2);
   atomic_print(file, "%s\r\n", section_line(section));
-  if (section == Section::Hardware) atomic_print(file, "Mode=COM\r\n");
 }
 
 }  // namespace
