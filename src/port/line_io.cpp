@@ -6,13 +6,12 @@
 #include "port/machine_ops.h"
 
 LineMasks line_masks{0, 0, 0};
+LineDeviceHooks line_device_hooks{nullptr, nullptr, nullptr};
 
 namespace {
 
 constexpr std::uint8_t kDtrBit = 1;
 constexpr std::uint8_t kRtsBit = 2;
-constexpr double kLowestRate = 200000;
-constexpr double kHighestRate = 900000;
 
 std::int64_t counter_frequency_cache = 0;
 
@@ -43,6 +42,7 @@ std::uint8_t rx_line_bit(std::int32_t rx) {
 }
 
 void compute_line_masks() {
+  if (line_device_hooks.follow_settings != nullptr) line_device_hooks.follow_settings();
   const std::uint8_t rx_bit = rx_line_bit(settings.RX);
   if (rx_bit != 0) line_masks.rx_mask = rx_bit;  // an unknown line keeps the mask it had
   std::uint8_t idle = 0;
@@ -59,6 +59,10 @@ void compute_line_masks() {
 void sample_line() {
   if (counter_frequency_cache == 0) counter_frequency_cache = machine_ops.counter_frequency();
   compute_line_masks();
+  if (line_device_hooks.sample_itself != nullptr && line_device_hooks.sample_itself()) {
+    sample_count = kSampleCapacity;
+    return;
+  }
   const std::uint16_t status_port = uart_port(kModemStatusRegister);
   const std::uint8_t rx_mask = line_masks.rx_mask;
   const bool quiet = settings.DisableInterrupts != 0;
@@ -76,7 +80,7 @@ void sample_line() {
   const double rate = elapsed > 0 ? static_cast<double>(counter_frequency_cache) *
                                         static_cast<double>(kSampleCapacity) / static_cast<double>(elapsed)
                                   : 0.0;
-  if (rate > kLowestRate && rate < kHighestRate) {
+  if (rate > kLowestSampleRate && rate < kHighestSampleRate) {
     samples_per_second = static_cast<float>(rate);
   } else {
     static const char kWarning[] = "microsecond timer failure! using old value...\r\n";
@@ -87,6 +91,7 @@ void sample_line() {
 
 void transmit_samples() {
   const std::uint32_t count = sample_count < kSampleCapacity ? sample_count : kSampleCapacity;
+  if (line_device_hooks.transmit_itself != nullptr && line_device_hooks.transmit_itself(count)) return;
   const std::uint16_t control_port = uart_port(kModemControlRegister);
   const std::uint8_t idle = line_masks.mcr_idle;
   const std::uint8_t light = static_cast<std::uint8_t>(idle ^ line_masks.mcr_toggle);

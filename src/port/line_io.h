@@ -16,6 +16,26 @@ extern LineMasks line_masks;
 inline constexpr std::uint16_t kModemControlRegister = 4;
 inline constexpr std::uint16_t kModemStatusRegister = 6;
 
+// A sampling rate is believed only strictly between these, in samples per second.
+inline constexpr double kLowestSampleRate = 200000;
+inline constexpr double kHighestSampleRate = 900000;
+
+// What a backend may add to the six machine operations; null members add nothing.
+struct LineDeviceHooks {
+  // First in every compute_line_masks: the backend follows the settings (opens
+  // the device they name, say) before the lines are touched.
+  void (*follow_settings)();
+  // At the start of every sampling run, after the masks: true when the backend
+  // filled the whole SampleBuffer itself at samples_per_second (a device that
+  // reports durations) and the sampling loop is left out.
+  bool (*sample_itself)();
+  // At the start of every transmission: true when the backend sent the first
+  // count samples itself and the transmit loop is left out.
+  bool (*transmit_itself)(std::uint32_t count);
+};
+
+extern LineDeviceHooks line_device_hooks;
+
 // settings.Address + offset, as a 16-bit port number.
 std::uint16_t uart_port(std::uint16_t offset);
 
