@@ -10,8 +10,6 @@ LineDeviceHooks line_device_hooks{nullptr, nullptr, nullptr};
 
 namespace {
 
-constexpr std::uint8_t kDtrBit = 1;
-constexpr std::uint8_t kRtsBit = 2;
 
 std::int64_t counter_frequency_cache = 0;
 
@@ -47,10 +45,10 @@ void compute_line_masks() {
   if (rx_bit != 0) line_masks.rx_mask = rx_bit;  // an unknown line keeps the mask it had
   std::uint8_t idle = 0;
   std::uint8_t toggle = 0;
-  if (rests_asserted(settings.DTR)) idle |= kDtrBit;
-  if (rests_asserted(settings.RTS)) idle |= kRtsBit;
-  if (carries_signal(settings.DTR)) toggle |= kDtrBit;
-  if (carries_signal(settings.RTS)) toggle |= kRtsBit;
+  if (rests_asserted(settings.DTR)) idle |= kControlDtr;
+  if (rests_asserted(settings.RTS)) idle |= kControlRts;
+  if (carries_signal(settings.DTR)) toggle |= kControlDtr;
+  if (carries_signal(settings.RTS)) toggle |= kControlRts;
   line_masks.mcr_idle = idle;
   line_masks.mcr_toggle = toggle;
   machine_ops.write_port(uart_port(kModemControlRegister), idle);

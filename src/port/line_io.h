@@ -15,6 +15,9 @@ extern LineMasks line_masks;
 // The UART registers the line I/O uses, as offsets from settings.Address.
 inline constexpr std::uint16_t kModemControlRegister = 4;
 inline constexpr std::uint16_t kModemStatusRegister = 6;
+// The modem-control bits the line I/O writes.
+inline constexpr std::uint8_t kControlDtr = 1;
+inline constexpr std::uint8_t kControlRts = 2;
 
 // A sampling rate is believed only strictly between these, in samples per second.
 inline constexpr double kLowestSampleRate = 200000;

@@ -35,11 +35,11 @@ PeriodSums sum_periods(std::span<const std::uint8_t> samples, double shortest, d
 
 }  // namespace
 
-CarrierMeasure measure_carrier(std::span<const std::uint8_t> samples, double samples_per_second) {
-  if (!(samples_per_second > 0)) return {0, 0};
+CarrierMeasure measure_carrier(std::span<const std::uint8_t> samples, double sample_rate) {
+  if (!(sample_rate > 0)) return {0, 0};
   // A first mean over every close pair, then again around it, so that the odd
   // pulse start just after a short space does not pull it.
-  const PeriodSums rough = sum_periods(samples, 1, kLongestCarrierPeriodUs * samples_per_second / 1e6);
+  const PeriodSums rough = sum_periods(samples, 1, kLongestCarrierPeriodUs * sample_rate / 1e6);
   if (rough.count < kFewestCarrierPeriods) return {0, 0};
   const double mean = rough.periods / rough.count;
   const PeriodSums fine = sum_periods(samples, mean / 2, mean * 1.5);

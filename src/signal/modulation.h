@@ -15,7 +15,7 @@ struct CarrierMeasure {
 
 // Pulse starts closer than 200 us belong to one carrier; fewer than four such
 // periods are no carrier.
-CarrierMeasure measure_carrier(std::span<const std::uint8_t> samples, double samples_per_second);
+CarrierMeasure measure_carrier(std::span<const std::uint8_t> samples, double sample_rate);
 
 // Calls sink(is_mark, duration_us) for each mark and each space between two
 // marks in turn, from the first light sample to the last (no space before the
@@ -24,13 +24,13 @@ CarrierMeasure measure_carrier(std::span<const std::uint8_t> samples, double sam
 // edge falls on its sample's time from the start, so rounding never adds up.
 // Stops early when sink returns false.
 template <class Sink>
-void for_each_mark_and_space(std::span<const std::uint8_t> samples, double samples_per_second,
+void for_each_mark_and_space(std::span<const std::uint8_t> samples, double sample_rate,
                              double period_samples, Sink&& sink) {
-  if (!(samples_per_second > 0)) return;
+  if (!(sample_rate > 0)) return;
   const std::size_t count = samples.size();
   const double longest_joined_gap = 2 * period_samples;
   auto edge_us = [&](std::size_t index) {
-    return std::llround(static_cast<double>(index) * 1e6 / samples_per_second);
+    return std::llround(static_cast<double>(index) * 1e6 / sample_rate);
   };
   auto duration_us = [&](std::size_t from, std::size_t to) {
     return static_cast<std::uint32_t>(edge_us(to) - edge_us(from));
