@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "capture/capture_run.h"
-#include "capture/key_selection.h"
 #include "devices/line_devices.h"
 #include "model/activity_log.h"
 #include "model/button_table.h"
@@ -71,13 +70,17 @@ void DeviceTest::add_file(const std::string& path, FileKind kind, const std::str
 Learned DeviceTest::capture() {
   clear_buttons();
   window.list_clear(control::kButtonList);
-  window.set_text(control::kRepeatCode, "");
+  for (int field : {control::kRepeatCode, control::kFiller, control::kDataClock}) window.set_text(field, "");
   capture_thread(window);
-  return {key_text, repeat_key_text, field_number(window, control::kFiller),
-          field_number(window, control::kDataClock), log()};
+  // A capture that learns nothing leaves the analysis' own texts as the last one left them.
+  return {button_count() == 1 ? button_table.codes[0] : "", window.text(control::kRepeatCode),
+          field_number(window, control::kFiller), field_number(window, control::kDataClock), log()};
 }
 
 Learned DeviceTest::learn_on_simulator(const SampleButton& button) {
+  const MachineOps device_ops = machine_ops;
+  const LineDeviceHooks device_hooks = line_device_hooks;
+  line_device_hooks = LineDeviceHooks{nullptr, nullptr, nullptr};
   SimConfig config;
   config.line = settings.RX;
   config.demodulating = settings.NoFill != 0;
@@ -86,7 +89,8 @@ Learned DeviceTest::learn_on_simulator(const SampleButton& button) {
   sim_hold(button, static_cast<std::uint32_t>(kPressDelayUs));
   const Learned learned = capture();
   sim_release();
-  machine_ops = kNullMachineOps;
+  machine_ops = device_ops;
+  line_device_hooks = device_hooks;
   reset_counter_frequency_cache();
   return learned;
 }
