@@ -53,6 +53,7 @@ struct Reception {
   double first_mark_us;  // where the first mark starts, from the capture's start
   double next_us;        // where the next entry starts
   double pending_space_us;
+  bool unmeasured_space;
   bool started;
   bool full;
   bool overflowed;
@@ -63,24 +64,35 @@ std::uint32_t words[kWordsPerRead];
 
 const char* reason(int error) { return std::strerror(error < 0 ? -error : error); }
 
-// A pulse has ended by the time it is read. Spaces are taken as the device
-// measured them, but none may reach past that time: the first pulse, and one
-// after a space the device could not measure (its longest value, after a
-// reset), start at the latest time they can have started.
-void take_pulse(std::uint32_t pulse_us, double read_at_us) {
+// How long the entry a word reports lasts; 0 for a word that reports no time.
+std::uint32_t duration_of(std::uint32_t word) {
+  switch (word & LIRC_MODE2_MASK) {
+    case LIRC_MODE2_PULSE:
+    case LIRC_MODE2_SPACE:
+    case LIRC_MODE2_TIMEOUT: return word & LIRC_VALUE_MASK;
+    default: return 0;
+  }
+}
+
+// Entries are taken as the device measured them, one after the other. Where
+// it gives no measure, before the first pulse and after a space it could not
+// measure (its longest value, sent after a reset), the next pulse starts at
+// the latest time it can have started: it ended by ended_by_us.
+void take_pulse(std::uint32_t pulse_us, double ended_by_us) {
   Reception& r = reception;
   if (pulse_us == 0 || r.full) return;
-  const double latest_start = read_at_us - pulse_us;
-  double gap = 0;
+  const double latest_start = ended_by_us - pulse_us;
+  double gap = r.pending_space_us;
   if (!r.started) {
     r.started = true;
     r.first_mark_us = latest_start > 0 ? latest_start : 0;
     r.next_us = r.first_mark_us;
-  } else {
-    const double room = latest_start - r.next_us;
-    gap = r.pending_space_us > room && room > 0 ? room : r.pending_space_us;
+    gap = 0;
+  } else if (r.unmeasured_space) {
+    gap = latest_start > r.next_us ? latest_start - r.next_us : 0;
   }
   r.pending_space_us = 0;
+  r.unmeasured_space = false;
   const auto gap_us = static_cast<std::uint32_t>(std::llround(gap));
   if (!timing_append(r.timings, false, gap_us) || !timing_append(r.timings, true, pulse_us)) {
     r.full = true;
@@ -89,16 +101,27 @@ void take_pulse(std::uint32_t pulse_us, double read_at_us) {
   r.next_us += gap_us + pulse_us;
 }
 
-void take_word(std::uint32_t word, double read_at_us) {
-  const std::uint32_t value = word & LIRC_VALUE_MASK;
+void take_word(std::uint32_t word, double ended_by_us) {
   switch (word & LIRC_MODE2_MASK) {
-    case LIRC_MODE2_PULSE: take_pulse(value, read_at_us); break;
+    case LIRC_MODE2_PULSE: take_pulse(duration_of(word), ended_by_us); break;
     case LIRC_MODE2_SPACE:
     case LIRC_MODE2_TIMEOUT:
-      if (reception.started) reception.pending_space_us += value;
+      if (reception.started) reception.pending_space_us += duration_of(word);
+      if (duration_of(word) == LIRC_VALUE_MASK) reception.unmeasured_space = true;
       break;
     case LIRC_MODE2_OVERFLOW: reception.overflowed = true; break;
     default: break;  // a carrier report
+  }
+}
+
+// The words of one read: the last ended by the time they were read, and
+// each one before it by then less what came after it.
+void take_words(std::size_t count, double read_at_us) {
+  double after_us = 0;
+  for (std::size_t i = 0; i < count; ++i) after_us += duration_of(words[i]);
+  for (std::size_t i = 0; i < count; ++i) {
+    after_us -= duration_of(words[i]);
+    take_word(words[i], read_at_us - after_us);
   }
 }
 
@@ -135,9 +158,8 @@ void receive(double rate) {
       device_failed("read", static_cast<int>(got));
       return;
     }
-    const double read_at_us = static_cast<double>(device_calls.monotonic_ns() - start) / kNanosPerMicro;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(got) / sizeof words[0]; ++i)
-      take_word(words[i], read_at_us);
+    take_words(static_cast<std::size_t>(got) / sizeof words[0],
+               static_cast<double>(device_calls.monotonic_ns() - start) / kNanosPerMicro);
   }
 }
 
@@ -147,7 +169,7 @@ bool lirc_capture() {
   const char* path = lirc.path;
   reception.timings.count = 0;
   reception.next_us = reception.first_mark_us = reception.pending_space_us = 0;
-  reception.started = reception.full = reception.overflowed = false;
+  reception.unmeasured_space = reception.started = reception.full = reception.overflowed = false;
   const double rate = samples_per_second;
   receive(rate);
   if (reception.started) {
@@ -214,13 +236,9 @@ bool add_value(bool mark, std::uint32_t us) {
   return true;
 }
 
-// The last write ends on a pulse; a space after it is waited out as the
-// transmit loop would have sent it.
+// What is left ends on a pulse: the dark after the last one is not sent.
 void finish_writing() {
-  if (writer.failed || writer.count == 0) return;
-  const bool ends_dark = writer.count % 2 == 0;
-  write_values(ends_dark ? writer.count - 1 : writer.count);
-  if (!writer.failed && ends_dark) device_calls.sleep_us(writer.values[writer.count - 1]);
+  if (!writer.failed && writer.count > 0) write_values(writer.count);
 }
 
 void set_carrier(const CarrierMeasure& carrier, double rate) {
