@@ -40,6 +40,7 @@ struct CliOptions {
   std::string button_name;  // learn: the new name (empty: keep the capture's); play: the button; UTF-8
   std::optional<std::uint32_t> count;  // play: copies to send
   std::string output_path;             // optimise: where to save; empty: in place
+  std::string device_path;             // the device for this run; empty: as vantrel.ini says
   SimOptions sim;
 };
 
