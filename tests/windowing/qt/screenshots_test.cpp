@@ -3,6 +3,7 @@
 // <build>/screenshots for a person to look at.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -110,6 +111,8 @@ TEST(QtScreenshots, SettingsDialog) {
   settings.BaudMax = 4800;
   settings.PauseMin = 20;
   settings.RC5 = settings.Shortcut = settings.RLE = settings.PrefixSuffix = 1;
+  settings.Mode = MODE_TTY;
+  std::snprintf(settings.Device, sizeof settings.Device, "/dev/ttyS0");
   SettingsDialogHandler handler;
   check_and_grab(kSettingsTemplate, handler, "settings_dialog");
 }
