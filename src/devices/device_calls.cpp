@@ -28,6 +28,13 @@ int linux_ioctl(int fd, unsigned long request, void* argument) {
   return ::ioctl(fd, request, argument) == 0 ? 0 : -errno;
 }
 
+int linux_get_modem_lines(int fd) {
+  int lines = 0;
+  return ::ioctl(fd, TIOCMGET, &lines) == 0 ? lines : -errno;
+}
+
+int linux_set_modem_lines(int fd, int lines) { return ::ioctl(fd, TIOCMSET, &lines) == 0 ? 0 : -errno; }
+
 ssize_t linux_read(int fd, void* buffer, std::size_t size) {
   const ssize_t got = ::read(fd, buffer, size);
   return got >= 0 ? got : -errno;
@@ -74,10 +81,12 @@ bool linux_owning_group(const char* path, char* name, std::size_t size) {
 
 }  // namespace
 
-const DeviceSystemCalls kLinuxDeviceCalls{linux_open,          linux_close,        linux_ioctl,
-                                          linux_read,          linux_write,        linux_wait_readable,
-                                          linux_monotonic_ns,  linux_sleep_us,     linux_owning_group};
+const DeviceSystemCalls kLinuxDeviceCalls{
+    linux_open,  linux_close,         linux_ioctl,        linux_get_modem_lines, linux_set_modem_lines,
+    linux_read,  linux_write,         linux_wait_readable, linux_monotonic_ns,   linux_sleep_us,
+    linux_owning_group};
 
-DeviceSystemCalls device_calls{linux_open,          linux_close,        linux_ioctl,
-                               linux_read,          linux_write,        linux_wait_readable,
-                               linux_monotonic_ns,  linux_sleep_us,     linux_owning_group};
+DeviceSystemCalls device_calls{
+    linux_open,  linux_close,         linux_ioctl,        linux_get_modem_lines, linux_set_modem_lines,
+    linux_read,  linux_write,         linux_wait_readable, linux_monotonic_ns,   linux_sleep_us,
+    linux_owning_group};

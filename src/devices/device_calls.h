@@ -12,6 +12,10 @@ struct DeviceSystemCalls {
   int (*open)(const char* path);  // for reading and writing, never blocking: a descriptor
   void (*close)(int fd);
   int (*ioctl)(int fd, unsigned long request, void* argument);  // 0
+  // A serial port's modem lines as TIOCM bits (TIOCMGET), and its outputs set
+  // to them (TIOCMSET, giving 0): once a sample, so each a call of its own.
+  int (*get_modem_lines)(int fd);
+  int (*set_modem_lines)(int fd, int lines);
   ssize_t (*read)(int fd, void* buffer, std::size_t size);       // bytes; -EAGAIN when nothing waits
   ssize_t (*write)(int fd, const void* buffer, std::size_t size);
   int (*wait_readable)(int fd, int timeout_ms);  // 1 readable, 0 timed out

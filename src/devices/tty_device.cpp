@@ -28,39 +28,52 @@ constexpr int kNotOtherOutputs = TIOCM_DTR | TIOCM_RTS | TIOCM_CAR | TIOCM_DSR |
 struct Tty {
   int fd;
   const char* path;
-  bool reading;       // open, and fast enough for this capture
   int other_outputs;  // as the driver had them
   bool priority_reported;
   bool memory_reported;
 };
 
-Tty tty{-1, "", false, 0, false, false};
+Tty tty{-1, "", 0, false, false};
 
 // The modem-status register's bit for each status line.
 struct StatusLine {
   int tiocm;
   std::uint8_t register_bit;
 };
-const StatusLine kStatusLines[] = {{TIOCM_CAR, rx_line_bit(RX_DCD)},
-                                   {TIOCM_DSR, rx_line_bit(RX_DSR)},
-                                   {TIOCM_CTS, rx_line_bit(RX_CTS)},
-                                   {TIOCM_RNG, rx_line_bit(RX_RI)}};
+constexpr StatusLine kStatusLines[] = {{TIOCM_CAR, rx_line_bit(RX_DCD)},
+                                       {TIOCM_DSR, rx_line_bit(RX_DSR)},
+                                       {TIOCM_CTS, rx_line_bit(RX_CTS)},
+                                       {TIOCM_RNG, rx_line_bit(RX_RI)}};
 
-std::uint8_t status_register(int lines) {
-  std::uint8_t bits = 0;
-  for (const StatusLine& line : kStatusLines)
-    if ((lines & line.tiocm) != 0) bits |= line.register_bit;
-  return bits;
+// The four status bits lie next to each other in TIOCMGET's answer, so the
+// register's bits are one look-up a sample.
+constexpr int kStatusShift = 5;
+static_assert((TIOCM_CTS | TIOCM_CAR | TIOCM_RNG | TIOCM_DSR) == 0xF << kStatusShift);
+struct StatusTable {
+  std::uint8_t bits[16];
+};
+constexpr StatusTable make_status_table() {
+  StatusTable table{};
+  for (int index = 0; index < 16; ++index)
+    for (const StatusLine& line : kStatusLines)
+      if (((index << kStatusShift) & line.tiocm) != 0) table.bits[index] |= line.register_bit;
+  return table;
+}
+constexpr StatusTable kStatusTable = make_status_table();
+
+std::uint8_t status_register(int lines) { return kStatusTable.bits[(lines >> kStatusShift) & 0xF]; }
+
+__attribute__((noinline, cold)) std::uint8_t read_failed(int error) {
+  device_failed("TIOCMGET", error);
+  return 0;
 }
 
 std::uint8_t tty_read_port(std::uint16_t port) {
-  if (!tty.reading || port != uart_port(kModemStatusRegister)) return 0;
-  int lines = 0;
-  const int error = device_calls.ioctl(tty.fd, TIOCMGET, &lines);
-  if (error != 0) [[unlikely]] {
-    device_failed("TIOCMGET", error);
-    return 0;
-  }
+  // Installed only while the device is open; every sample comes through here.
+  if (port != uart_port(kModemStatusRegister)) return 0;
+  const int lines = device_calls.get_modem_lines(tty.fd);
+  if (lines < 0) [[unlikely]]
+    return read_failed(lines);
   return status_register(lines);
 }
 
@@ -69,7 +82,7 @@ void tty_write_port(std::uint16_t port, std::uint8_t value) {
   int lines = tty.other_outputs;
   if ((value & kControlDtr) != 0) lines |= TIOCM_DTR;
   if ((value & kControlRts) != 0) lines |= TIOCM_RTS;
-  const int error = device_calls.ioctl(tty.fd, TIOCMSET, &lines);
+  const int error = device_calls.set_modem_lines(tty.fd, lines);
   if (error != 0) [[unlikely]] device_failed("TIOCMSET", error);
 }
 
@@ -93,17 +106,20 @@ void tty_enable_interrupts() {
 
 const MachineOps kTtyOps{tty_read_port,         tty_write_port,     tty_disable_interrupts,
                          tty_enable_interrupts, device_counter_now, device_counter_frequency};
+// For a capture of a device too slow to be sampled: the line reads as silent.
+std::uint8_t not_read(std::uint16_t) { return 0; }
+const MachineOps kTtyOpsNotRead{not_read,              tty_write_port,     tty_disable_interrupts,
+                                tty_enable_interrupts, device_counter_now, device_counter_frequency};
 
 // Status reads a second, from a short burst; 0 when the device failed.
 double read_rate() {
   const std::int64_t start = device_calls.monotonic_ns();
   std::int64_t elapsed = 0;
   std::uint32_t reads = 0;
-  int lines = 0;
   while (reads < kRateProbeReads && elapsed < kRateProbeNs) {
-    const int error = device_calls.ioctl(tty.fd, TIOCMGET, &lines);
-    if (error != 0) {
-      device_failed("TIOCMGET", error);
+    const int lines = device_calls.get_modem_lines(tty.fd);
+    if (lines < 0) {
+      device_failed("TIOCMGET", lines);
       return 0;
     }
     ++reads;
@@ -116,13 +132,13 @@ double read_rate() {
 // silent for this capture, and one too slow for the carrier the settings look
 // for says so. The loop itself then runs as on the registers.
 bool tty_check_rate() {
-  tty.reading = tty.fd >= 0;
-  if (!tty.reading) return false;
+  if (tty.fd < 0) return false;
+  machine_ops = kTtyOps;
   const double rate = read_rate();
   if (tty.fd < 0) return false;
   const double carrier_needs = kFewestSamplesPerCarrierPeriod * settings.FillerFreqMax;
   if (rate <= kLowestSampleRate) {
-    tty.reading = false;
+    machine_ops = kTtyOpsNotRead;
     log_format("%s: its lines answer only %.0f reads a second and sampling needs more than %.0f (a USB "
                "serial adapter polls them only so often): the receiver reads as silent; a serial port "
                "on the mainboard or a card, or a LIRC device, is fast enough\r\n",
@@ -136,26 +152,25 @@ bool tty_check_rate() {
 }
 
 int tty_probe(int fd) {
-  int lines = 0;
-  return device_calls.ioctl(fd, TIOCMGET, &lines);
+  const int lines = device_calls.get_modem_lines(fd);
+  return lines < 0 ? lines : 0;
 }
 
 void tty_start(int fd, const char* path) {
-  int lines = 0;
-  tty = Tty{fd, path, true, 0, false, false};
+  tty = Tty{fd, path, 0, false, false};
   machine_ops = kTtyOps;
   line_device_hooks.sample_itself = tty_check_rate;
   line_device_hooks.transmit_itself = nullptr;
-  const int error = device_calls.ioctl(fd, TIOCMGET, &lines);
-  if (error != 0) {
-    device_failed("TIOCMGET", error);
+  const int lines = device_calls.get_modem_lines(fd);
+  if (lines < 0) {
+    device_failed("TIOCMGET", lines);
     return;
   }
   tty.other_outputs = lines & ~kNotOtherOutputs;
   log_format("%s: a serial port, its modem lines read and set through the tty driver\r\n", path);
 }
 
-void tty_stop() { tty = Tty{-1, "", false, 0, false, false}; }
+void tty_stop() { tty = Tty{-1, "", 0, false, false}; }
 
 }  // namespace
 

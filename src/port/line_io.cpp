@@ -25,20 +25,6 @@ bool carries_signal(std::int32_t mode) {
 
 void reset_counter_frequency_cache() { counter_frequency_cache = 0; }
 
-std::uint16_t uart_port(std::uint16_t offset) {
-  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(settings.Address) + offset);
-}
-
-std::uint8_t rx_line_bit(std::int32_t rx) {
-  switch (rx) {
-    case RX_DCD: return 0x80;
-    case RX_DSR: return 0x20;
-    case RX_CTS: return 0x10;
-    case RX_RI: return 0x40;
-    default: return 0;
-  }
-}
-
 void compute_line_masks() {
   if (line_device_hooks.follow_settings != nullptr) line_device_hooks.follow_settings();
   const std::uint8_t rx_bit = rx_line_bit(settings.RX);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "model/settings.h"
+
 struct LineMasks {
   std::uint8_t rx_mask;     // modem-status bit of the receive line
   std::uint8_t mcr_idle;    // modem-control value while nothing is sent
@@ -40,10 +42,20 @@ struct LineDeviceHooks {
 extern LineDeviceHooks line_device_hooks;
 
 // settings.Address + offset, as a 16-bit port number.
-std::uint16_t uart_port(std::uint16_t offset);
+inline std::uint16_t uart_port(std::uint16_t offset) {
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(settings.Address) + offset);
+}
 
 // The modem-status bit of a receive line (an RxLine); 0 for any other value.
-std::uint8_t rx_line_bit(std::int32_t rx);
+constexpr std::uint8_t rx_line_bit(std::int32_t rx) {
+  switch (rx) {
+    case RX_DCD: return 0x80;
+    case RX_DSR: return 0x20;
+    case RX_CTS: return 0x10;
+    case RX_RI: return 0x40;
+    default: return 0;
+  }
+}
 
 // Recomputes the masks from the settings and puts the lines into their idle state.
 void compute_line_masks();

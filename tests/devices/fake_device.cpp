@@ -43,24 +43,28 @@ void fake_close(int fd) {
   kernel->calls.push_back("close " + (file != nullptr ? file->path : std::string("?")));
 }
 
-int tty_ioctl(unsigned long request, void* argument) {
-  int& lines = *static_cast<int*>(argument);
-  if (request == TIOCMGET) {
-    if (kernel->fail_status_reads_after >= 0 &&
-        kernel->status_reads >= static_cast<std::uint64_t>(kernel->fail_status_reads_after))
-      return -EIO;
-    ++kernel->status_reads;
-    lines = status_now() | kernel->outputs;
-    kernel->now_ps += kernel->read_cost_ps;
-    return 0;
-  }
-  if (request == TIOCMSET) {
-    kernel->outputs_set.emplace_back(kernel->now_ns(), lines);
-    kernel->outputs = lines & (TIOCM_DTR | TIOCM_RTS | kTiocmOut1 | kTiocmOut2 | kTiocmLoop);
-    kernel->now_ps += kernel->write_cost_ps;
-    return 0;
-  }
-  return -ENOTTY;
+bool is_tty(int fd) {
+  const FakeFile* file = kernel->file(fd);
+  return file != nullptr && file->kind == FileKind::Tty;
+}
+
+int fake_get_modem_lines(int fd) {
+  if (!is_tty(fd)) return -ENOTTY;
+  if (kernel->fail_status_reads_after >= 0 &&
+      kernel->status_reads >= static_cast<std::uint64_t>(kernel->fail_status_reads_after))
+    return -EIO;
+  ++kernel->status_reads;
+  const int lines = status_now() | kernel->outputs;
+  kernel->now_ps += kernel->read_cost_ps;
+  return lines;
+}
+
+int fake_set_modem_lines(int fd, int lines) {
+  if (!is_tty(fd)) return -ENOTTY;
+  kernel->outputs_set.emplace_back(kernel->now_ns(), lines);
+  kernel->outputs = lines & (TIOCM_DTR | TIOCM_RTS | kTiocmOut1 | kTiocmOut2 | kTiocmLoop);
+  kernel->now_ps += kernel->write_cost_ps;
+  return 0;
 }
 
 int lirc_ioctl(unsigned long request, void* argument) {
@@ -89,7 +93,6 @@ int lirc_ioctl(unsigned long request, void* argument) {
 int fake_ioctl(int fd, unsigned long request, void* argument) {
   const FakeFile* file = kernel->file(fd);
   if (file == nullptr) return -EBADF;
-  if (file->kind == FileKind::Tty) return tty_ioctl(request, argument);
   if (file->kind == FileKind::Lirc) return lirc_ioctl(request, argument);
   return -ENOTTY;
 }
@@ -166,9 +169,10 @@ bool fake_owning_group(const char* path, char* name, std::size_t size) {
   return false;
 }
 
-const DeviceSystemCalls kFakeCalls{fake_open,          fake_close,    fake_ioctl,
-                                   fake_read,          fake_write,    fake_wait_readable,
-                                   fake_monotonic_ns,  fake_sleep_us, fake_owning_group};
+const DeviceSystemCalls kFakeCalls{fake_open,          fake_close,          fake_ioctl,
+                                   fake_get_modem_lines, fake_set_modem_lines, fake_read,
+                                   fake_write,         fake_wait_readable,  fake_monotonic_ns,
+                                   fake_sleep_us,      fake_owning_group};
 
 struct Mark {
   double start_us;
