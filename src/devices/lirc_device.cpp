@@ -178,6 +178,9 @@ bool lirc_capture() {
       render_envelope(timing_entries(reception.timings), rate, std::span(SampleBuffer, kSampleCapacity),
                       static_cast<std::size_t>(first));
   }
+  if (settings.NoFill == 0)
+    log_format("%s: a LIRC device gives the signal without its carrier, which NoFill tells the analysis\r\n",
+               path);
   if (reception.overflowed) log_format("%s: the receiver overflowed and lost pulses\r\n", path);
   if (reception.full)
     log_format("%s: more than %u pulses and spaces arrived; the rest reads as silent\r\n", path, kMaxTimings);

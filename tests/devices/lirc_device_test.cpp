@@ -110,6 +110,14 @@ TEST_F(LircDeviceTest, AButtonLearnedFromTheDeviceIsTheOneADemodulatingReceiverL
     EXPECT_NEAR(learned.data_clock, expected.data_clock, expected.data_clock / 200) << name;
     EXPECT_EQ(learned.log.rfind("sampling...done @ 7", 0), 0u) << learned.log;
   }
+  settings.NoFill = 0;
+  hold(*find_sample_button("nec-power"));
+  const std::string log = capture().log;
+  EXPECT_EQ(log.rfind("sampling.../dev/lirc0: a LIRC device gives the signal without its carrier, which NoFill "
+                      "tells the analysis\r\ndone @ ",
+                      0),
+            0u)
+      << log;
 }
 
 TEST_F(LircDeviceTest, ACaptureListensAsLongAsSamplingWouldWhateverTheDeviceDoes) {
