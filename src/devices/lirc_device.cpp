@@ -203,9 +203,9 @@ void write_values(std::uint32_t count) {
   if (put < 0) {
     writer.failed = true;
     device_failed("write", static_cast<int>(put));
-  } else if (static_cast<std::size_t>(put) < bytes) {
+  } else if (const auto sent = static_cast<std::size_t>(put); sent < bytes) {
     log_format("%s: sent only %u of %u pulses and spaces\r\n", lirc.path,
-               static_cast<unsigned>(put / sizeof writer.values[0]), count);
+               static_cast<unsigned>(sent / sizeof writer.values[0]), count);
   }
 }
 
