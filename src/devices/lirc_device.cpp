@@ -165,12 +165,11 @@ void receive(double rate) {
 
 bool lirc_capture() {
   std::memset(SampleBuffer, kDark, kSampleCapacity);
-  if (lirc.fd < 0 || !lirc.receives || !read_away_stale_words()) return true;
-  const char* path = lirc.path;
+  const double rate = samples_per_second;
+  if (lirc.fd < 0 || !lirc.receives || !(rate > 0) || !read_away_stale_words()) return true;
   reception.timings.count = 0;
   reception.next_us = reception.first_mark_us = reception.pending_space_us = 0;
   reception.unmeasured_space = reception.started = reception.full = reception.overflowed = false;
-  const double rate = samples_per_second;
   receive(rate);
   if (reception.started) {
     const double first = std::round(reception.first_mark_us * rate / kMicrosPerSecond);
@@ -178,12 +177,14 @@ bool lirc_capture() {
       render_envelope(timing_entries(reception.timings), rate, std::span(SampleBuffer, kSampleCapacity),
                       static_cast<std::size_t>(first));
   }
+  if (lirc.fd < 0) return true;  // it failed, and said so
   if (settings.NoFill == 0)
     log_format("%s: a LIRC device gives the signal without its carrier, which NoFill tells the analysis\r\n",
-               path);
-  if (reception.overflowed) log_format("%s: the receiver overflowed and lost pulses\r\n", path);
+               lirc.path);
+  if (reception.overflowed) log_format("%s: the receiver overflowed and lost pulses\r\n", lirc.path);
   if (reception.full)
-    log_format("%s: more than %u pulses and spaces arrived; the rest reads as silent\r\n", path, kMaxTimings);
+    log_format("%s: more than %u pulses and spaces arrived; the rest reads as silent\r\n", lirc.path,
+               kMaxTimings);
   return true;
 }
 

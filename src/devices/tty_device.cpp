@@ -78,7 +78,7 @@ std::uint8_t tty_read_port(std::uint16_t port) {
 }
 
 void tty_write_port(std::uint16_t port, std::uint8_t value) {
-  if (tty.fd < 0 || port != uart_port(kModemControlRegister)) return;
+  if (port != uart_port(kModemControlRegister)) return;
   int lines = tty.other_outputs;
   if ((value & kControlDtr) != 0) lines |= TIOCM_DTR;
   if ((value & kControlRts) != 0) lines |= TIOCM_RTS;
@@ -125,6 +125,7 @@ double read_rate() {
     ++reads;
     elapsed = device_calls.monotonic_ns() - start;
   }
+  // A clock that did not move at all: as fast as the line I/O believes.
   return elapsed > 0 ? static_cast<double>(reads) * 1e9 / static_cast<double>(elapsed) : kHighestSampleRate;
 }
 
@@ -132,7 +133,6 @@ double read_rate() {
 // silent for this capture, and one too slow for the carrier the settings look
 // for says so. The loop itself then runs as on the registers.
 bool tty_check_rate() {
-  if (tty.fd < 0) return false;
   machine_ops = kTtyOps;
   const double rate = read_rate();
   if (tty.fd < 0) return false;
