@@ -81,7 +81,7 @@ int lirc_ioctl(unsigned long request, void* argument) {
       return 0;
     case LIRC_SET_SEND_CARRIER:
       kernel->carriers.push_back(value);
-      return -kernel->carrier_error;
+      return 0;
     case LIRC_SET_SEND_DUTY_CYCLE:
       kernel->duty_cycles.push_back(value);
       return 0;

@@ -56,7 +56,6 @@ struct FakeKernel {
   std::vector<Delivery> deliveries;         // in time order
   std::size_t next_delivery = 0;
   int rec_mode_error = 0;
-  int carrier_error = 0;
   std::uint32_t waits = 0;
   std::vector<std::vector<std::uint32_t>> writes;
   std::vector<std::int64_t> write_starts_ns;
