@@ -18,6 +18,9 @@ void check_loaded() {
     FUZZ_CHECK(std::strpbrk(name, "\r\n") == nullptr);
   }
   FUZZ_CHECK(fuzz::terminated_within(settings.Language, kLanguageSize));
+  FUZZ_CHECK(settings.Mode >= MODE_COM && settings.Mode <= MODE_LIRC);
+  FUZZ_CHECK(fuzz::terminated_within(settings.Device, kDevicePathSize));
+  FUZZ_CHECK(std::strpbrk(settings.Device, "\r\n") == nullptr);
   FUZZ_CHECK(settings.RX >= 0 && settings.RX <= 3);
   for (std::int32_t mode : {settings.TD, settings.DTR, settings.RTS}) FUZZ_CHECK(mode >= 0 && mode <= 3);
   for (std::uint8_t flag : {settings.TxInverted, settings.NoFill, settings.DisableInterrupts, settings.RC5,
@@ -30,7 +33,7 @@ bool same_settings(const Settings& a, const Settings& b) {
   if (a.HotButtons.count != b.HotButtons.count) return false;
   for (int i = 0; i < a.HotButtons.count; ++i)
     if (std::strcmp(a.HotButtons.names[i], b.HotButtons.names[i]) != 0) return false;
-  return a.Address == b.Address && a.RX == b.RX && a.TD == b.TD && a.DTR == b.DTR && a.RTS == b.RTS &&
+  return a.Mode == b.Mode && std::strcmp(a.Device, b.Device) == 0 && a.Address == b.Address && a.RX == b.RX && a.TD == b.TD && a.DTR == b.DTR && a.RTS == b.RTS &&
          a.TxInverted == b.TxInverted && a.NoFill == b.NoFill && a.DisableInterrupts == b.DisableInterrupts &&
          a.CPUspeed == b.CPUspeed && a.FillerFreqMin == b.FillerFreqMin && a.FillerFreqMax == b.FillerFreqMax &&
          a.BaudMin == b.BaudMin && a.BaudMax == b.BaudMax && a.PauseMin == b.PauseMin && a.RC5 == b.RC5 &&

@@ -94,6 +94,10 @@ constexpr ControlTemplate kSettingsControls[] = {
     {K::CheckBox, sc::kPrefixSuffix, "Prefix/Suffix", 198, 104, 54, 10, kStyleNone},
     {K::CheckBox, sc::kRleShortcut, "в т.ч. Shortcuts"_cp1251, 207, 94, 65, 10, kStyleNone},
     {K::CheckBox, sc::kFinalZeroes, "Final Zeroes", 198, 113, 55, 10, kStyleNone},
+    {K::GroupBox, kNone, "Подключение"_cp1251, 4, 145, 270, 26, kStyleNone},
+    {K::DropDownList, sc::kConnection, "", 10, 155, 82, 48, kStyleNone},
+    {K::Label, kNone, "Устройство:"_cp1251, 99, 157, 42, 8, kStyleNone},
+    {K::Edit, sc::kDevicePath, "", 142, 155, 126, 12, kStyleNone},
 };
 
 constexpr ControlTemplate kAboutControls[] = {
@@ -134,7 +138,7 @@ const DialogTemplate kMainWindowTemplate = {
     kMainWindowControls, count_of(kMainWindowControls)};
 
 const DialogTemplate kSettingsTemplate = {
-    kSettingsDialogId, "Установки"_cp1251, 0, 0, 277, 145, "MS Sans Serif", 8,
+    kSettingsDialogId, "Установки"_cp1251, 0, 0, 277, 174, "MS Sans Serif", 8,
     kSettingsControls, count_of(kSettingsControls)};
 
 const DialogTemplate kAboutTemplate = {

@@ -47,6 +47,8 @@ inline constexpr int kPrefixSuffix = 1049;
 inline constexpr int kRleShortcut = 1050;
 inline constexpr int kFinalZeroes = 1051;
 inline constexpr int kAdaptive = 1052;           // the adaptive analysis
+inline constexpr int kConnection = 1060;         // Mode: the port's registers, a tty driver, a LIRC device
+inline constexpr int kDevicePath = 1061;         // Device
 }  // namespace settings_control
 
 // Control numbers of the virtual remote window.

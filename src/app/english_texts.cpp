@@ -62,6 +62,11 @@ constexpr TextTranslation kRows[] = {
     {"Сигнал"_cp1251, "Signal"},
     {"Инв. сигнал"_cp1251, "Inv. signal"},
     {"Адаптивный анализ"_cp1251, "Adaptive analysis"},
+    {"Подключение"_cp1251, "Connection"},
+    {"Устройство:"_cp1251, "Device:"},
+    {"Порт по адресу"_cp1251, "Port at address"},
+    {"Драйвер tty"_cp1251, "tty driver"},
+    {"Устройство LIRC"_cp1251, "LIRC device"},
     // the choice of a remote from a file that holds several
     {"Выбор пульта"_cp1251, "Choose a remote"},
     {"В файле несколько пультов. Какой загрузить?"_cp1251, "The file holds several remotes. Which one?"},

@@ -4,6 +4,7 @@
 
 #include "app/dialog_templates.h"
 #include "model/settings.h"
+#include "model/text.h"
 #include "port/line_io.h"
 #include "storage/settings_file.h"
 #include "windowing/cp1251.h"
@@ -17,6 +18,8 @@ constexpr std::int32_t kCom2Address = 0x2F8;
 
 const char* const kRxLines[] = {"DCD", "DSR", "CTS", "RI"};
 const char* const kLineModes[] = {"-12v", "+12v", "Сигнал"_cp1251, "Инв. сигнал"_cp1251};
+// By HardwareMode: the UART's registers at the address above, a serial port's driver, a LIRC device.
+const char* const kConnections[] = {"Порт по адресу"_cp1251, "Драйвер tty"_cp1251, "Устройство LIRC"_cp1251};
 
 template <int N>
 void fill_list(Window& window, int id, const char* const (&entries)[N], std::int32_t selected) {
@@ -57,6 +60,23 @@ void choose_port(Window& window, std::int32_t address) {
   show_address(window, address);
 }
 
+// The device path is for the tty and LIRC choices only.
+void show_device_use(Window& window) {
+  const int chosen = window.list_selection(sc::kConnection);
+  window.set_enabled(sc::kDevicePath, chosen == MODE_TTY || chosen == MODE_LIRC);
+}
+
+// The field's text up to its first control character (a line break would
+// start a line of its own in the settings file), without the spaces that
+// loading the file would drop.
+void read_device_path(Window& window) {
+  window.get_text(sc::kDevicePath, settings.Device, sizeof settings.Device);
+  char* end = settings.Device;
+  while (static_cast<unsigned char>(*end) >= 0x20) ++end;
+  *end = '\0';
+  trim_spaces(settings.Device, sizeof settings.Device);
+}
+
 void store_and_save(Window& window) {
   std::uint32_t address = 0;
   if (read_address(window, address)) settings.Address = static_cast<std::int32_t>(address);
@@ -78,6 +98,8 @@ void store_and_save(Window& window) {
   settings.RLE = read_flag(window, sc::kRle);
   settings.RLE_Shortcut = read_flag(window, sc::kRleShortcut);
   settings.PrefixSuffix = read_flag(window, sc::kPrefixSuffix);
+  settings.Mode = window.list_selection(sc::kConnection);
+  read_device_path(window);
   compute_line_masks();
   window.close(sc::kOk);
   save_settings();
@@ -127,6 +149,9 @@ void SettingsDialogHandler::on_open(Window& window) {
   show_flag(window, sc::kPrefixSuffix, settings.PrefixSuffix);
   show_address(window, settings.Address);
   mark_address(window, static_cast<std::uint32_t>(settings.Address), true);
+  fill_list(window, sc::kConnection, kConnections, settings.Mode);
+  window.set_text(sc::kDevicePath, settings.Device);
+  show_device_use(window);
 }
 
 void SettingsDialogHandler::on_command(Window& window, int id, Notification) {
@@ -148,6 +173,9 @@ void SettingsDialogHandler::on_command(Window& window, int id, Notification) {
       break;
     case sc::kCom2:
       choose_port(window, kCom2Address);
+      break;
+    case sc::kConnection:
+      show_device_use(window);
       break;
     default:
       break;

@@ -15,6 +15,13 @@ enum LineMode : std::int32_t {
   LINE_INVERTED_SIGNAL = 3,  // rests asserted, switched by the signal
 };
 
+// How the program reaches the adapter: the UART's registers at Address, the
+// serial port's lines through its tty driver, or a LIRC infrared device (both at Device).
+enum HardwareMode : std::int32_t { MODE_COM = 0, MODE_TTY = 1, MODE_LIRC = 2 };
+
+// Bytes of the device path, terminator included: as long as a settings value.
+inline constexpr int kDevicePathSize = 1024;
+
 inline constexpr int kHotButtonCapacity = 512;
 inline constexpr int kHotButtonSize = 64;  // bytes of a name slot, terminator included
 inline constexpr int kLanguageSize = 16;   // bytes of the Language text, terminator included
@@ -25,6 +32,8 @@ struct HotButtonList {
 };
 
 struct Settings {
+  std::int32_t Mode;              // a HardwareMode
+  char Device[kDevicePathSize];   // the tty or LIRC device, such as /dev/ttyS0; empty for none
   std::int32_t Address;  // I/O base of the UART
   std::int32_t RX;       // an RxLine
   std::int32_t TD;       // a LineMode; shown and saved, acted on by nothing

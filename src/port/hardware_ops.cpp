@@ -168,41 +168,25 @@ void hardware_write_port(std::uint16_t port, std::uint8_t value) {
   if (may_use(port)) hardware_system_calls.outb(port, value);
 }
 
-// User-mode code cannot turn interrupts off on Linux: the sampling thread
-// gets the highest real-time priority and memory is locked against paging.
-// Failures are only noted here, inside the timed region, and told afterwards.
-void hardware_disable_interrupts() {
-  quiet = QuietState{};
-  int error = hardware_system_calls.lock_memory();
-  quiet.locked = error == 0;
-  quiet.memory_error = error;
-  int highest = 0;
-  error = hardware_system_calls.get_scheduling(&quiet.policy, &quiet.priority);
-  if (error == 0) error = hardware_system_calls.max_priority(SCHED_FIFO, &highest);
-  if (error == 0) error = hardware_system_calls.set_scheduling(SCHED_FIFO, highest);
-  quiet.raised = error == 0;
-  quiet.priority_error = error;
-}
+void hardware_disable_interrupts() { begin_quiet_sampling(); }
 
 void hardware_enable_interrupts() {
-  if (quiet.raised) hardware_system_calls.set_scheduling(quiet.policy, quiet.priority);
-  if (quiet.locked) hardware_system_calls.unlock_memory();
+  const QuietSamplingRefusals refused = end_quiet_sampling();
   const std::int32_t address = settings.Address;
   const unsigned first = port_base(address);
   const unsigned last = last_port(port_base(address));
-  if (quiet.priority_error != 0 && first_report(reported_priority, address)) {
+  if (refused.priority_error != 0 && first_report(reported_priority, address)) {
     log_format(
         "no real-time priority for sampling I/O ports 0x%x-0x%x: %s (running as root or the CAP_SYS_NICE "
         "capability grants it)\r\n",
-        first, last, std::strerror(quiet.priority_error));
+        first, last, std::strerror(refused.priority_error));
   }
-  if (quiet.memory_error != 0 && first_report(reported_memory, address)) {
+  if (refused.memory_error != 0 && first_report(reported_memory, address)) {
     log_format(
         "memory not locked for sampling I/O ports 0x%x-0x%x: %s (running as root or the CAP_IPC_LOCK "
         "capability grants it)\r\n",
-        first, last, std::strerror(quiet.memory_error));
+        first, last, std::strerror(refused.memory_error));
   }
-  quiet = QuietState{};
 }
 
 std::int64_t hardware_counter_now() {
@@ -216,6 +200,28 @@ std::int64_t hardware_counter_frequency() {
 }
 
 }  // namespace
+
+// Failures are only noted here, inside the timed region, and told afterwards.
+void begin_quiet_sampling() {
+  quiet = QuietState{};
+  int error = hardware_system_calls.lock_memory();
+  quiet.locked = error == 0;
+  quiet.memory_error = error;
+  int highest = 0;
+  error = hardware_system_calls.get_scheduling(&quiet.policy, &quiet.priority);
+  if (error == 0) error = hardware_system_calls.max_priority(SCHED_FIFO, &highest);
+  if (error == 0) error = hardware_system_calls.set_scheduling(SCHED_FIFO, highest);
+  quiet.raised = error == 0;
+  quiet.priority_error = error;
+}
+
+QuietSamplingRefusals end_quiet_sampling() {
+  if (quiet.raised) hardware_system_calls.set_scheduling(quiet.policy, quiet.priority);
+  if (quiet.locked) hardware_system_calls.unlock_memory();
+  const QuietSamplingRefusals refused{quiet.priority_error, quiet.memory_error};
+  quiet = QuietState{};
+  return refused;
+}
 
 const HardwareSystemCalls kLinuxSystemCalls{linux_ioperm,         linux_inb,           linux_outb,
                                             linux_monotonic_ns,   linux_get_scheduling, linux_set_scheduling,

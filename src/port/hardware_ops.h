@@ -27,5 +27,16 @@ struct HardwareSystemCalls {
 extern const HardwareSystemCalls kLinuxSystemCalls;
 extern HardwareSystemCalls hardware_system_calls;
 
+// In place of disabled interrupts, which user-mode code cannot have on Linux:
+// the calling thread gets the highest real-time priority and memory is locked
+// against paging. end_quiet_sampling undoes what was granted and gives the
+// errors of what was refused (0 where granted), for the caller to tell.
+struct QuietSamplingRefusals {
+  int priority_error;
+  int memory_error;
+};
+void begin_quiet_sampling();
+QuietSamplingRefusals end_quiet_sampling();
+
 // Forgets which ports were granted and what was reported, as at program start.
 void reset_hardware_ops();

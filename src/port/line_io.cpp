@@ -6,13 +6,10 @@
 #include "port/machine_ops.h"
 
 LineMasks line_masks{0, 0, 0};
+LineDeviceHooks line_device_hooks{nullptr, nullptr, nullptr};
 
 namespace {
 
-constexpr std::uint8_t kDtrBit = 1;
-constexpr std::uint8_t kRtsBit = 2;
-constexpr double kLowestRate = 200000;
-constexpr double kHighestRate = 900000;
 
 std::int64_t counter_frequency_cache = 0;
 
@@ -28,29 +25,16 @@ bool carries_signal(std::int32_t mode) {
 
 void reset_counter_frequency_cache() { counter_frequency_cache = 0; }
 
-std::uint16_t uart_port(std::uint16_t offset) {
-  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(settings.Address) + offset);
-}
-
-std::uint8_t rx_line_bit(std::int32_t rx) {
-  switch (rx) {
-    case RX_DCD: return 0x80;
-    case RX_DSR: return 0x20;
-    case RX_CTS: return 0x10;
-    case RX_RI: return 0x40;
-    default: return 0;
-  }
-}
-
 void compute_line_masks() {
+  if (line_device_hooks.follow_settings != nullptr) line_device_hooks.follow_settings();
   const std::uint8_t rx_bit = rx_line_bit(settings.RX);
   if (rx_bit != 0) line_masks.rx_mask = rx_bit;  // an unknown line keeps the mask it had
   std::uint8_t idle = 0;
   std::uint8_t toggle = 0;
-  if (rests_asserted(settings.DTR)) idle |= kDtrBit;
-  if (rests_asserted(settings.RTS)) idle |= kRtsBit;
-  if (carries_signal(settings.DTR)) toggle |= kDtrBit;
-  if (carries_signal(settings.RTS)) toggle |= kRtsBit;
+  if (rests_asserted(settings.DTR)) idle |= kControlDtr;
+  if (rests_asserted(settings.RTS)) idle |= kControlRts;
+  if (carries_signal(settings.DTR)) toggle |= kControlDtr;
+  if (carries_signal(settings.RTS)) toggle |= kControlRts;
   line_masks.mcr_idle = idle;
   line_masks.mcr_toggle = toggle;
   machine_ops.write_port(uart_port(kModemControlRegister), idle);
@@ -59,6 +43,10 @@ void compute_line_masks() {
 void sample_line() {
   if (counter_frequency_cache == 0) counter_frequency_cache = machine_ops.counter_frequency();
   compute_line_masks();
+  if (line_device_hooks.sample_itself != nullptr && line_device_hooks.sample_itself()) {
+    sample_count = kSampleCapacity;
+    return;
+  }
   const std::uint16_t status_port = uart_port(kModemStatusRegister);
   const std::uint8_t rx_mask = line_masks.rx_mask;
   const bool quiet = settings.DisableInterrupts != 0;
@@ -76,7 +64,7 @@ void sample_line() {
   const double rate = elapsed > 0 ? static_cast<double>(counter_frequency_cache) *
                                         static_cast<double>(kSampleCapacity) / static_cast<double>(elapsed)
                                   : 0.0;
-  if (rate > kLowestRate && rate < kHighestRate) {
+  if (rate > kLowestSampleRate && rate < kHighestSampleRate) {
     samples_per_second = static_cast<float>(rate);
   } else {
     static const char kWarning[] = "microsecond timer failure! using old value...\r\n";
@@ -87,6 +75,7 @@ void sample_line() {
 
 void transmit_samples() {
   const std::uint32_t count = sample_count < kSampleCapacity ? sample_count : kSampleCapacity;
+  if (line_device_hooks.transmit_itself != nullptr && line_device_hooks.transmit_itself(count)) return;
   const std::uint16_t control_port = uart_port(kModemControlRegister);
   const std::uint8_t idle = line_masks.mcr_idle;
   const std::uint8_t light = static_cast<std::uint8_t>(idle ^ line_masks.mcr_toggle);

@@ -30,19 +30,20 @@ constexpr SectionName kSections[] = {
     {Section::HotButtons, "[HotButtons]"},
 };
 
-enum class ValueKind { Hex, RxName, LineModeText, Flag, Decimal, OptionalText };
-
-// Keys that files of the original platform lack are written only when set,
-// so that saving such a file with them off changes none of its bytes.
+// A text key (Language, Device) is written only when it holds something, and
+// keys that files of the original platform lack only when they are set, so
+// that saving such a file with them off changes none of its bytes.
+enum class ValueKind { Hex, RxName, LineModeText, Flag, Decimal, ModeName, Text };
 enum class Presence { Always, WhenSet };
 
 struct Key {
   Section section;
   const char* name;
   ValueKind kind;
-  std::int32_t* number;  // Hex, RxName, LineModeText, Decimal
+  std::int32_t* number;  // Hex, RxName, LineModeText, Decimal, ModeName
   std::uint8_t* flag;    // Flag
-  char* text = nullptr;  // OptionalText, kLanguageSize bytes
+  char* text = nullptr;  // Text, text_size bytes
+  std::size_t text_size = 0;
   Presence presence = Presence::Always;
 };
 
@@ -50,7 +51,13 @@ struct Key {
 const Key kKeys[] = {
     {Section::Options, "CPUspeed", ValueKind::Decimal, &settings.CPUspeed, nullptr},
     {Section::Options, "DisableInterrupts", ValueKind::Flag, nullptr, &settings.DisableInterrupts},
-    {Section::Options, "Language", ValueKind::OptionalText, nullptr, nullptr, settings.Language, Presence::WhenSet},
+    {Section::Options, "Language", ValueKind::Text, nullptr, nullptr, settings.Language, kLanguageSize,
+     Presence::WhenSet},
+    // Mode is written first in [Hardware], as "COM" unless a device is chosen, and
+    // Device only when it names one: a file from before them is saved as it was.
+    {Section::Hardware, "Mode", ValueKind::ModeName, &settings.Mode, nullptr},
+    {Section::Hardware, "Device", ValueKind::Text, nullptr, nullptr, settings.Device, kDevicePathSize,
+     Presence::WhenSet},
     {Section::Hardware, "Address", ValueKind::Hex, &settings.Address, nullptr},
     {Section::Hardware, "RX", ValueKind::RxName, &settings.RX, nullptr},
     {Section::Hardware, "TD", ValueKind::LineModeText, &settings.TD, nullptr},
@@ -63,7 +70,7 @@ const Key kKeys[] = {
     {Section::DSP, "BaudMin", ValueKind::Decimal, &settings.BaudMin, nullptr},
     {Section::DSP, "BaudMax", ValueKind::Decimal, &settings.BaudMax, nullptr},
     {Section::DSP, "PauseMin", ValueKind::Decimal, &settings.PauseMin, nullptr},
-    {Section::DSP, "Adaptive", ValueKind::Flag, nullptr, &settings.Adaptive, nullptr, Presence::WhenSet},
+    {Section::DSP, "Adaptive", ValueKind::Flag, nullptr, &settings.Adaptive, nullptr, 0, Presence::WhenSet},
     {Section::Optimize, "RC5", ValueKind::Flag, nullptr, &settings.RC5},
     {Section::Optimize, "Shortcut", ValueKind::Flag, nullptr, &settings.Shortcut},
     {Section::Optimize, "FinalZeroes", ValueKind::Flag, nullptr, &settings.FinalZeroes},
@@ -74,6 +81,7 @@ const Key kKeys[] = {
 
 constexpr const char* kRxNames[] = {"DCD", "DSR", "CTS", "RI"};
 constexpr const char* kLineModeNames[] = {"-12", "+12", "Signal", "InvertedSignal"};
+constexpr const char* kModeNames[] = {"COM", "TTY", "LIRC"};  // by HardwareMode
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -134,14 +142,20 @@ void store(const Key& key, const char* value) {
     case ValueKind::LineModeText: *key.number = line_mode_from_text(value); break;
     case ValueKind::Flag: *key.flag = parse_decimal(value) != 0 ? 1 : 0; break;
     case ValueKind::Decimal: *key.number = parse_decimal(value); break;
-    case ValueKind::OptionalText: bounded_copy(key.text, kLanguageSize, value, kValueSize); break;
+    case ValueKind::ModeName:
+      // Every other text is the UART's registers, as before the key meant anything.
+      *key.number = MODE_COM;
+      if (equals_ignoring_case(value, "tty")) *key.number = MODE_TTY;
+      if (equals_ignoring_case(value, "lirc")) *key.number = MODE_LIRC;
+      break;
+    case ValueKind::Text: bounded_copy(key.text, key.text_size, value, kValueSize); break;
   }
 }
 
 bool is_set(const Key& key) {
   switch (key.kind) {
     case ValueKind::Flag: return *key.flag != 0;
-    case ValueKind::OptionalText: return key.text[0] != '\0';
+    case ValueKind::Text: return key.text[0] != '\0';
     default: return *key.number != 0;
   }
 }
@@ -161,8 +175,13 @@ void write_value(AtomicFile& file, const Key& key) {
       break;
     case ValueKind::Flag: atomic_print(file, "%s=%d\r\n", key.name, *key.flag); break;
     case ValueKind::Decimal: atomic_print(file, "%s=%d\r\n", key.name, *key.number); break;
-    case ValueKind::OptionalText:
-      atomic_print(file, "%s=%.*s\r\n", key.name, int{kLanguageSize - 1}, key.text);
+    case ValueKind::ModeName: {
+      const std::int32_t mode = *key.number;
+      atomic_print(file, "%s=%s\r\n", key.name, mode >= 0 && mode < 3 ? kModeNames[mode] : kModeNames[MODE_COM]);
+      break;
+    }
+    case ValueKind::Text:
+      atomic_print(file, "%s=%.*s\r\n", key.name, static_cast<int>(key.text_size - 1), key.text);
       break;
   }
 }
@@ -176,7 +195,6 @@ const char* section_line(Section section) {
 void write_section(AtomicFile& file, Section section) {
   if (section != kSections[0].section) atomic_write(file, "\r\n", 2);
   atomic_print(file, "%s\r\n", section_line(section));
-  if (section == Section::Hardware) atomic_print(file, "Mode=COM\r\n");
 }
 
 }  // namespace

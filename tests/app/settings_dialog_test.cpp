@@ -228,3 +228,27 @@ TEST_F(SettingsDialogTest, OtherControlsOnlyChangeTheirOwnMarks) {
   EXPECT_EQ(settings.RX, 2);
   EXPECT_EQ(d.text(sc::kAddress), "3f8");
 }
+
+TEST_F(SettingsDialogTest, TheConnectionAndItsDeviceAreShownAndStored) {
+  std::string file = settings_file("3f8", "-12");
+  file.replace(file.find("Mode=COM\r\n"), 10, "Mode=LIRC\r\nDevice=/dev/lirc0\r\n");
+  HeadlessDialog& d = open_with(file);
+  EXPECT_EQ(d.items(sc::kConnection),
+            (std::vector<std::string>{"Порт по адресу"_cp1251, "Драйвер tty"_cp1251, "Устройство LIRC"_cp1251}));
+  EXPECT_EQ(d.list_selection(sc::kConnection), MODE_LIRC);
+  EXPECT_EQ(d.text(sc::kDevicePath), "/dev/lirc0");
+  EXPECT_TRUE(d.is_enabled(sc::kDevicePath));
+  d.choose(sc::kConnection, MODE_COM);
+  EXPECT_FALSE(d.is_enabled(sc::kDevicePath)) << "the port's registers need no device";
+  d.choose(sc::kConnection, MODE_TTY);
+  EXPECT_TRUE(d.is_enabled(sc::kDevicePath));
+  // A line break would put a line of its own into the settings file.
+  d.type(sc::kDevicePath, " /dev/ttyUSB0\r\nCPUspeed=5");
+  d.press_enter();
+  EXPECT_EQ(settings.Mode, MODE_TTY);
+  EXPECT_STREQ(settings.Device, "/dev/ttyUSB0");
+  const std::string saved = read_file("vantrel.ini");
+  EXPECT_NE(saved.find("[Hardware]\r\nMode=TTY\r\nDevice=/dev/ttyUSB0\r\nAddress=3f8\r\n"), std::string::npos)
+      << saved;
+  EXPECT_EQ(saved.find("CPUspeed=5"), std::string::npos) << saved;
+}

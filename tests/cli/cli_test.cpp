@@ -341,6 +341,30 @@ TEST_F(CliTest, FileProblemsAreOneLineNamingTheFile) {
   EXPECT_FALSE(file_exists("new.ir"));
 }
 
+// Plain files stand in for devices here: no test opens a real one.
+TEST_F(CliTest, ADeviceThatCannotBeUsedIsOneLogLineAndNoPortIsTouched) {
+  write_file("plain.txt", "");
+  const std::string here = std::filesystem::current_path().string();
+  struct Case {
+    const char* device;
+    std::string said;
+  } cases[] = {
+      {"plain.txt", here + "/plain.txt: neither a serial port nor a LIRC device (TIOCMGET: Inappropriate ioctl "
+                           "for device; LIRC_GET_FEATURES: Inappropriate ioctl for device); it reads as silent "
+                           "and nothing is sent\n"},
+      {"no-such-tty", here + "/no-such-tty: cannot open: No such file or directory; it reads as silent and "
+                             "nothing is sent\n"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> arguments{"--device", c.device, "learn", "remote.ir"};
+    const CliRun run = expect_run(arguments, 1);
+    EXPECT_NE(run.out.find(c.said), std::string::npos) << describe(arguments, run);
+    EXPECT_EQ(run.out.find("I/O ports"), std::string::npos) << describe(arguments, run);
+    EXPECT_NE(run.err.find("remote.ir: no button learned"), std::string::npos) << run.err;
+    EXPECT_FALSE(file_exists("remote.ir"));
+  }
+}
+
 TEST_F(CliTest, UnreadableRemoteIsNotSavedOver) {
   write_file("remote.ir", small_remote("3"));
   ASSERT_EQ(chmod("remote.ir", 0200), 0);
@@ -408,6 +432,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndAOneLineHint) {
       {{"--simulate", "--sim-sample", "nec-power", "--sim-input", "a.mode2", "learn", "remote.ir"},
        "together"},
       {{"--simulate", "--sim-loop", "--sim-sample", "nec-power", "learn", "remote.ir"}, "--sim-loop"},
+      {{"--device", "/dev/ttyS0", "--simulate", "learn", "remote.ir"},
+       "--device and --simulate cannot be used together"},
+      {{"--device=", "learn", "remote.ir"}, "--device: '' is not a device path"},
       {{"--simulate", "--sim-output", "o.mode2", "learn", "remote.ir"},
        "--sim-output is an option of play only"},
       {{"show", "remote.ir", "--count", "2"}, "--count is an option of play only"},

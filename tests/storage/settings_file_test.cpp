@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -358,6 +359,60 @@ TEST_F(SettingsFile, ReplacingAFileKeepsItsPermissionBits) {
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_NE(read_file(file), "old");
+}
+
+TEST_F(SettingsFile, ModeAndDeviceChooseHowTheAdapterIsReached) {
+  struct Case {
+    std::string file;
+    std::int32_t mode;
+    std::string device;
+  } cases[] = {
+      {"[Hardware]\r\nMode=COM\r\n", MODE_COM, ""},
+      {"[Hardware]\r\nMode=TTY\r\nDevice=/dev/ttyS0\r\n", MODE_TTY, "/dev/ttyS0"},
+      {"[Hardware]\r\nMode = lirc \r\nDevice = /dev/lirc0 \r\n", MODE_LIRC, "/dev/lirc0"},
+      {"[Hardware]\r\nMode=Tty\r\n", MODE_TTY, ""},
+      // every other text is the UART's registers, as when Mode meant nothing
+      {"[Hardware]\r\nMode=USB\r\nDevice=/dev/ttyUSB0\r\n", MODE_COM, "/dev/ttyUSB0"},
+      {"[Hardware]\r\nMode=\r\n", MODE_COM, ""},
+      {"[Options]\r\nMode=TTY\r\nDevice=/dev/ttyS0\r\n", MODE_COM, ""},
+  };
+  for (const Case& c : cases) {
+    load_text(c.file);
+    EXPECT_EQ(settings.Mode, c.mode) << c.file;
+    EXPECT_EQ(settings.Device, c.device) << c.file;
+  }
+}
+
+TEST_F(SettingsFile, ModeAndDeviceAreWrittenWhereTheModeLineAlwaysStood) {
+  struct Case {
+    std::int32_t mode;
+    const char* device;
+    std::string lines;
+  } cases[] = {
+      {MODE_TTY, "/dev/ttyS0", "[Hardware]\r\nMode=TTY\r\nDevice=/dev/ttyS0\r\nAddress=0\r\n"},
+      {MODE_LIRC, "/dev/lirc1", "[Hardware]\r\nMode=LIRC\r\nDevice=/dev/lirc1\r\nAddress=0\r\n"},
+      // a device chosen once is kept for the next time it is wanted
+      {MODE_COM, "/dev/ttyS1", "[Hardware]\r\nMode=COM\r\nDevice=/dev/ttyS1\r\nAddress=0\r\n"},
+      {MODE_COM, "", "[Hardware]\r\nMode=COM\r\nAddress=0\r\n"},
+      {7, "", "[Hardware]\r\nMode=COM\r\nAddress=0\r\n"},
+  };
+  for (const Case& c : cases) {
+    reset_settings();
+    settings.Mode = c.mode;
+    std::snprintf(settings.Device, sizeof settings.Device, "%s", c.device);
+    save_settings();
+    const std::string text = read_file(file);
+    EXPECT_NE(text.find(c.lines), std::string::npos) << text;
+  }
+}
+
+TEST_F(SettingsFile, AFileFromBeforeTheDeviceKeysIsSavedByteForByte) {
+  const std::string shipped = read_file(vantrel_test::source_path("config/vantrel.ini"));
+  ASSERT_NE(shipped.find("Mode=COM\r\n"), std::string::npos);
+  load_text(shipped);
+  EXPECT_EQ(settings.Mode, MODE_COM);
+  save_settings();
+  EXPECT_EQ(read_file(file), shipped);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // name_en.png in English).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -137,6 +138,8 @@ TEST_P(QtScreenshots, SettingsDialog) {
   settings.BaudMax = 4800;
   settings.PauseMin = 20;
   settings.RC5 = settings.Shortcut = settings.RLE = settings.PrefixSuffix = 1;
+  settings.Mode = MODE_TTY;
+  std::snprintf(settings.Device, sizeof settings.Device, "/dev/ttyS0");
   SettingsDialogHandler handler;
   check_and_grab(kSettingsTemplate, handler, "settings_dialog");
 }

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "model/settings.h"
-#include "port/hardware_ops.h"
+#include "devices/line_devices.h"
 #include "signal/mode2.h"
 #include "sim/sample_remotes.h"
 #include "sim/sim_adapter.h"
@@ -25,7 +25,11 @@ bool prepare_adapter(const CliOptions& options) {
   if (options.command == Command::Show || options.command == Command::Optimise) return true;
   const SimOptions& sim = options.sim;
   if (!sim.enabled) {
-    install_hardware_ops();
+    // Made absolute before the window's file dialogs move the process elsewhere.
+    if (options.device_path.empty())
+      install_line_devices();
+    else
+      install_line_device(std::filesystem::absolute(options.device_path).c_str());
     return true;
   }
   if (!sim.input_path.empty()) {

@@ -1,5 +1,5 @@
-// The adapter behind the window: the hardware backend, or the simulated
-// adapter set up from the --sim-* options.
+// The adapter behind the window: the hardware backend or a device, as
+// vantrel.ini or --device say, or the simulated adapter set up from the --sim-* options.
 #pragma once
 
 #include <string>

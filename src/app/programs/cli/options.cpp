@@ -174,6 +174,12 @@ bool apply_rate(CliOptions& options, const char* value, std::string& problem) {
   return true;
 }
 
+bool apply_device(CliOptions& options, const char* value, std::string& problem) {
+  if (*value == '\0') return bad_value(problem, value, "a device path");
+  options.device_path = value;
+  return true;
+}
+
 bool apply_seed(CliOptions& options, const char* value, std::string& problem) {
   if (!read_whole(value, UINT64_MAX, options.sim.seed)) return bad_value(problem, value, "a whole number");
   return true;
@@ -195,6 +201,7 @@ const KnownOption kOptions[] = {
     {"--remote", true, false, Command::Import,
      [](CliOptions& o, const char* v, std::string&) { return o.source_remote = v, true; }},
     {"--format", true, false, Command::Export, apply_format},
+    {"--device", true, false, Command::None, apply_device},
     {"--simulate", false, false, Command::None,
      [](CliOptions& o, const char*, std::string&) { return o.sim.enabled = true; }},
     {"--sim-input", true, true, Command::Learn,
@@ -253,6 +260,7 @@ std::string check_combination(const CliOptions& options, const std::vector<const
     if (known->simulated && !options.sim.enabled) return std::string(known->name) + " needs --simulate";
   }
   const SimOptions& sim = options.sim;
+  if (!options.device_path.empty() && sim.enabled) return "--device and --simulate cannot be used together";
   if (!sim.input_path.empty() && !sim.sample_name.empty())
     return "--sim-input and --sim-sample cannot be used together";
   if (sim.loop && sim.input_path.empty()) return "--sim-loop repeats --sim-input and needs it";

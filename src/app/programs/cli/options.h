@@ -45,6 +45,7 @@ struct CliOptions {
   std::string other_path;              // import: SOURCE; export: OUT (the other tool's file)
   std::string source_remote;           // import: --remote, the remote of SOURCE to take; empty: the first
   std::string format;                  // export: --format; empty: from OUT's suffix
+  std::string device_path;             // the device for this run; empty: as vantrel.ini says
   SimOptions sim;
 };
 

@@ -1,0 +1,36 @@
+// What the device selection knows of each kind of device, one row each, and
+// what the backends share: the failure of a device in use, and the machine
+// operations of a device that gives nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "port/machine_ops.h"
+
+struct DeviceBackend {
+  std::int32_t mode;       // the settings' Mode that chooses it, a HardwareMode
+  const char* kind;        // as the log names it: "a serial port"
+  const char* probe_name;  // the request that tells the kind, as the log names it
+  // 0 when the device open at fd answers the probe, else minus the errno of its answer.
+  int (*probe)(int fd);
+  // Takes the lines over for the device open at fd, at path (which stays valid
+  // until stop): installs its machine operations and hooks, and says what it can do.
+  void (*start)(int fd, const char* path);
+  // Lets go of the device before it is closed.
+  void (*stop)();
+};
+
+extern const DeviceBackend kTtyBackend;
+extern const DeviceBackend kLircBackend;
+
+// The device failed in use: what is the call, error minus its errno. One log
+// line names the device and the reason; the device is closed, and until the
+// next command opens it again it reads as silent and is not written.
+void device_failed(const char* what, int error);
+
+// The counter of every device backend: the monotonic clock of device_calls, in nanoseconds.
+std::int64_t device_counter_now();
+std::int64_t device_counter_frequency();
+
+// Reads 0, writes nothing, and counts with the devices' counter.
+extern const MachineOps kSilentDeviceOps;
