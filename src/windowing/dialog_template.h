@@ -32,6 +32,7 @@ enum ControlStyle : std::uint32_t {
   kStyleVScroll = 1u << 2,     // a vertical scroll bar
   kStyleGroupStart = 1u << 3,  // the first control of a group (radio groups, tab groups)
   kStyleWrap = 1u << 4,        // a caption that may wrap onto a second line
+  kStyleSignalView = 1u << 5,  // a label whose room a signal view fills (windowing/signal_view.h)
 };
 
 // The control number of labels and frames that no code addresses.
