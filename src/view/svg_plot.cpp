@@ -1,0 +1,250 @@
+#include "view/svg_plot.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "windowing/cp1251.h"
+
+namespace {
+
+// Layout, in SVG user units (pixels at 100 %).
+constexpr double kWidth = 1200;
+constexpr double kNameWidth = 110;
+constexpr double kRightMargin = 14;
+constexpr double kTitleHeight = 22;
+constexpr double kAxisHeight = 26;
+constexpr double kLaneHeight = 64;
+constexpr double kLaneGap = 8;
+constexpr double kLevelInset = 8;
+constexpr double kBottomMargin = 12;
+constexpr double kTickRoom = 100;  // the least room between two axis labels
+// A lane with more runs than this in the span is drawn from per-pixel summaries.
+constexpr std::size_t kMaxShapesPerLane = 200000;
+constexpr double kDigitRoom = 9;    // a bit cell this wide shows its digit
+constexpr double kLengthRoom = 34;  // a mark or space this wide shows its length
+
+const char* look_name(LaneLook look) {
+  switch (look) {
+    case LaneLook::Capture:
+      return "capture";
+    case LaneLook::Envelope:
+      return "envelope";
+    case LaneLook::Bits:
+      return "bits";
+    case LaneLook::Code:
+      return "code";
+    case LaneLook::Replay:
+      return "replay";
+  }
+  return "lane";
+}
+
+const char* look_colour(LaneLook look) {
+  switch (look) {
+    case LaneLook::Capture:
+      return "#505a64";
+    case LaneLook::Envelope:
+      return "#286eaf";
+    case LaneLook::Bits:
+      return "#7850a0";
+    case LaneLook::Code:
+      return "#cd6e14";
+    case LaneLook::Replay:
+      return "#2d8c41";
+  }
+  return "#000000";
+}
+
+const char* mark_class(MarkKind kind) {
+  switch (kind) {
+    case MarkKind::Frame:
+      return "frame";
+    case MarkKind::KeyFrame:
+      return "frame key";
+    case MarkKind::RepeatFrame:
+      return "frame repeat";
+    case MarkKind::Worst:
+      return "worst";
+  }
+  return "mark";
+}
+
+// A code-page text as XML character data in UTF-8.
+std::string xml_text(const char* cp1251) {
+  std::string out;
+  for (char c : cp1251_to_utf8(cp1251 != nullptr ? cp1251 : "")) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        // XML 1.0 has no place for control characters other than tab and line ends.
+        out += static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r' ? '?' : c;
+    }
+  }
+  return out;
+}
+
+void append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void append(std::string& out, const char* format, ...) {
+  char line[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  out += line;
+}
+
+// The time axis on the page.
+struct Scale {
+  TimeSpan span;
+  double left, right;  // the plot's x range
+  double x(double time_us) const {
+    return left + (time_us - span.first_us) * (right - left) / span.length_us();
+  }
+  double clamped_x(double time_us) const { return std::clamp(x(time_us), left, right); }
+};
+
+double lane_top(int lane) { return kTitleHeight + kAxisHeight + lane * (kLaneHeight + kLaneGap); }
+
+void write_axis(std::string& out, const Scale& scale, double bottom) {
+  const AxisTicks ticks = axis_ticks(scale.span, std::max(1, static_cast<int>((scale.right - scale.left) / kTickRoom)));
+  const double axis_y = kTitleHeight + kAxisHeight - 4;
+  out += "<g class=\"axis\">\n";
+  append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#969696\"/>\n", scale.left, axis_y,
+         scale.right, axis_y);
+  char label[32];
+  for (int i = 0; i < ticks.count; ++i) {
+    const double at = ticks.first_us + i * ticks.step_us;
+    const double x = scale.x(at);
+    append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#e4e4e0\"/>\n", x, axis_y, x, bottom);
+    append(out, "<line x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\" stroke=\"#5a5a5a\"/>\n", x, axis_y - 5, x,
+           axis_y);
+    format_tick(ticks, at, label, sizeof label);
+    append(out, "<text class=\"tick\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n", x, axis_y - 8,
+           xml_text(label).c_str());
+  }
+  out += "</g>\n";
+}
+
+void write_marks(std::string& out, const SignalPicture& picture, const Scale& scale, double bottom) {
+  out += "<g class=\"marks\">\n";
+  for (int i = 0; i < picture.mark_count(); ++i) {
+    const PictureMark mark = picture.mark(i);
+    if (mark.span.last_us <= scale.span.first_us || mark.span.first_us >= scale.span.last_us) continue;
+    const double left = scale.clamped_x(mark.span.first_us);
+    const double right = std::max(left + 1, scale.clamped_x(mark.span.last_us));
+    const double top = mark.lane < 0 ? lane_top(0) : lane_top(mark.lane);
+    const double height = mark.lane < 0 ? bottom - top : kLaneHeight;
+    append(out, "<rect class=\"%s\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n", mark_class(mark.kind),
+           left, top, right - left, height);
+    if (mark.text != nullptr && mark.text[0] != '\0')
+      append(out, "<text class=\"%s-note\" x=\"%.2f\" y=\"%.2f\">%s</text>\n",
+             mark.kind == MarkKind::Worst ? "worst" : "frame", left + 3, top + 12, xml_text(mark.text).c_str());
+  }
+  out += "</g>\n";
+}
+
+void write_lane(std::string& out, const SignalPicture& picture, int lane, const Scale& scale,
+                std::vector<LevelRun>& runs) {
+  const LaneInfo info = picture.lane_info(lane);
+  const double top = lane_top(lane);
+  const double high = top + kLevelInset;
+  const double low = top + kLaneHeight - kLevelInset;
+  append(out, "<g class=\"lane\" id=\"lane-%s\" fill=\"%s\" stroke=\"%s\">\n", look_name(info.look),
+         look_colour(info.look), look_colour(info.look));
+  append(out, "<text class=\"lane-name\" x=\"6\" y=\"%.2f\" stroke=\"none\" fill=\"#3c3c3c\">%s</text>\n",
+         top + kLaneHeight / 2 + 4, xml_text(info.name).c_str());
+  append(out, "<line class=\"dark-level\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", scale.left, low,
+         scale.right, low);
+
+  runs.resize(kMaxShapesPerLane);
+  const std::size_t total = picture.runs_in(lane, scale.span, runs);
+  if (total > runs.size()) {
+    // Too many marks to draw one by one: one column of the plot at a time.
+    const auto width = static_cast<std::size_t>(scale.right - scale.left);
+    std::vector<PixelSummary> columns(width);
+    picture.summarise(lane, scale.span.first_us, scale.span.length_us() / static_cast<double>(width), columns);
+    out += "<path class=\"summary\" fill-opacity=\"0.4\" d=\"";
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      if (columns[c].light)
+        append(out, "M%.0f %.2fh1V%.2fh-1Z", scale.left + static_cast<double>(c), high, low);
+    out += "\"/>\n</g>\n";
+    return;
+  }
+  for (std::size_t i = 0; i < total; ++i) {
+    const LevelRun& run = runs[i];
+    const double left = scale.clamped_x(run.start_us);
+    const double right = scale.clamped_x(run.end_us);
+    if (run.light)
+      append(out, "<rect class=\"mark\" x=\"%.3f\" y=\"%.2f\" width=\"%.3f\" height=\"%.2f\" fill-opacity=\"0.35\"/>\n",
+             left, high, std::max(0.05, right - left), low - high);
+    if (info.look == LaneLook::Bits && right - left >= kDigitRoom)
+      append(out, "<text class=\"digit\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\" stroke=\"none\">%c</text>\n",
+             (left + right) / 2, (high + low) / 2 + 4, run.light ? '1' : '0');
+    if (info.look != LaneLook::Bits && info.look != LaneLook::Capture && right - left >= kLengthRoom)
+      append(out, "<text class=\"length\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\" stroke=\"none\">%.0f</text>\n",
+             (left + right) / 2, run.light ? (high + low) / 2 + 4 : low - 3, run.end_us - run.start_us);
+  }
+  out += "</g>\n";
+}
+
+}  // namespace
+
+bool write_svg(const SignalPicture& picture, TimeSpan span, const char* title, const char* path, char* error,
+               std::size_t error_size) {
+  if (!(span.length_us() > 0)) span = {span.first_us, span.first_us + kShortestSpanUs};
+  const int lanes = picture.lane_count();
+  const double bottom = lane_top(lanes) - kLaneGap;
+  const double height = bottom + kBottomMargin;
+  const Scale scale{span, kNameWidth, kWidth - kRightMargin};
+
+  std::string out;
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  append(out,
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
+         "font-family=\"DejaVu Sans, Arial, sans-serif\" font-size=\"11\">\n",
+         kWidth, height, kWidth, height);
+  out += "<style>.frame{fill:#969696;fill-opacity:0.15}.key{fill:#ffd66e;fill-opacity:0.35}"
+         ".repeat{fill:#82c3ff;fill-opacity:0.35}.worst{fill:#e12828;fill-opacity:0.3}"
+         ".worst-note{fill:#af1414}.frame-note{fill:#6e5a1e}.digit,.length{font-size:9px}</style>\n";
+  append(out, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"#fcfcfa\"/>\n", kWidth, height);
+  char length[32];
+  format_duration(span.length_us(), length, sizeof length);
+  append(out, "<text class=\"title\" x=\"6\" y=\"15\" font-size=\"13\">%s (%s)</text>\n", xml_text(title).c_str(),
+         xml_text(length).c_str());
+  write_axis(out, scale, bottom);
+  write_marks(out, picture, scale, bottom);
+  std::vector<LevelRun> runs;
+  for (int lane = 0; lane < lanes; ++lane) write_lane(out, picture, lane, scale, runs);
+  out += "</svg>\n";
+
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) {
+    std::snprintf(error, error_size, "cannot be written: %s", std::strerror(errno));
+    return false;
+  }
+  const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+  const int write_errno = errno;
+  if (std::fclose(file) != 0 || !written) {
+    std::snprintf(error, error_size, "cannot be written completely: %s", std::strerror(written ? errno : write_errno));
+    return false;
+  }
+  return true;
+}
