@@ -50,6 +50,7 @@ constexpr ControlTemplate kMainWindowControls[] = {
     {K::Button, control::kReadAgain, "Считать еще раз"_cp1251, 118, 140, 72, 14, kStyleNone},
     {K::ComboBox, control::kButtonName, "", 4, 116, 111, 134, kStyleSorted},
     {K::Label, kNone, "Все кнопки:"_cp1251, 4, 131, 42, 8, kStyleNone},
+    {K::Button, control::kSignal, "Сигнал"_cp1251, 266, 114, 50, 14, kStyleNone},
 };
 
 namespace sc = settings_control;
@@ -112,6 +113,20 @@ constexpr ControlTemplate kVirtualRemoteControls[] = {
     {K::Button, rc::kRefresh, "Обновить"_cp1251, 84, 142, 60, 14, kStyleNone},
 };
 
+namespace sg = signal_control;
+
+constexpr ControlTemplate kSignalControls[] = {
+    {K::Label, sg::kView, "", 4, 4, 462, 204, kStyleSignalView},
+    {K::Label, sg::kSummary, "", 4, 211, 462, 8, kStyleNone},
+    {K::Label, sg::kCodeCheck, "", 4, 220, 462, 8, kStyleNone},
+    {K::Label, sg::kReplayCheck, "", 4, 229, 462, 8, kStyleNone},
+    {K::Button, sg::kWhole, "Весь сигнал"_cp1251, 4, 242, 60, 14, kStyleNone},
+    {K::Button, sg::kOpening, "Пакет"_cp1251, 68, 242, 50, 14, kStyleNone},
+    {K::Button, sg::kZoomIn, "Крупнее"_cp1251, 122, 242, 50, 14, kStyleNone},
+    {K::Button, sg::kZoomOut, "Мельче"_cp1251, 176, 242, 50, 14, kStyleNone},
+    {K::Button, 2, "Закрыть"_cp1251, 412, 242, 54, 14, kStyleNone},
+};
+
 template <class T, int N>
 constexpr int count_of(const T (&)[N]) {
   return N;
@@ -134,3 +149,7 @@ const DialogTemplate kAboutTemplate = {
 const DialogTemplate kVirtualRemoteTemplate = {
     kVirtualRemoteDialogId, "Виртуальный пульт"_cp1251, 0, 0, 148, 160, "MS Sans Serif", 8,
     kVirtualRemoteControls, count_of(kVirtualRemoteControls)};
+
+const DialogTemplate kSignalTemplate = {
+    kSignalDialogId, "Сигнал"_cp1251, 0, 0, 470, 260, "MS Sans Serif", 8,
+    kSignalControls, count_of(kSignalControls)};
