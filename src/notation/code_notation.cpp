@@ -68,8 +68,14 @@ void copy_text(char* out, const char* text) {
   if (out != text) bounded_copy(out, kCodeTextSize, text, kCodeTextSize);
 }
 
-// Expands prefix + code + suffix into out, which may be code's buffer.
-void expand_joined(const char* prefix, const char* code, const char* suffix, char* out) {
+void read_field(Window* window, int id, char (&text)[kCodeTextSize]) {
+  text[0] = '\0';
+  if (window != nullptr) window->get_text(id, text, sizeof text);
+}
+
+}  // namespace
+
+void expand_code_with(const char* prefix, const char* code, const char* suffix, char* out) {
   char work[kCodeTextSize];
   // A joined text that would not fit fails the join: the code goes on alone.
   if (join_code(code, work, prefix, suffix) != 0) bounded_copy(work, sizeof work, code, kCodeTextSize);
@@ -80,20 +86,13 @@ void expand_joined(const char* prefix, const char* code, const char* suffix, cha
   shortcut_expand(text, out);
 }
 
-void read_field(Window* window, int id, char (&text)[kCodeTextSize]) {
-  text[0] = '\0';
-  if (window != nullptr) window->get_text(id, text, sizeof text);
-}
-
-}  // namespace
-
 void expand_code(const char* code, char* out) {
   char prefix[kCodeTextSize];
   char suffix[kCodeTextSize];
   Window* window = main_window;
   read_field(window, control::kPrefix, prefix);
   read_field(window, control::kSuffix, suffix);
-  expand_joined(prefix, code, suffix, out);
+  expand_code_with(prefix, code, suffix, out);
 }
 
 void expand_all_codes(Window& window) {
@@ -105,7 +104,7 @@ void expand_all_codes(Window& window) {
   const std::int32_t count = button_count();
   for (std::int32_t index = 0; index < count; ++index) {
     get_button_code(index, code, sizeof code);
-    expand_joined(prefix, code, suffix, code);
+    expand_code_with(prefix, code, suffix, code);
     set_button_code(index, code);
   }
   // Only now: every expansion above needed both fields.

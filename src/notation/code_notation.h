@@ -22,6 +22,9 @@ inline constexpr std::size_t kCodeTextSize = 1024;  // 1023 characters and the t
 // be the same buffer as code. Safe on the capture worker: about 3 KB of stack.
 void expand_code(const char* code, char* out);
 
+// The same with a prefix and suffix of a remote that no window shows.
+void expand_code_with(const char* prefix, const char* code, const char* suffix, char* out);
+
 // Replaces every code of the button table by its expansion with window's
 // Prefix and Suffix folded in, then empties both fields.
 void expand_all_codes(Window& window);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "model/activity_log.h"
 #include "model/button_table.h"
@@ -23,7 +24,7 @@ struct HeaderField {
 };
 
 // The ten header values, in the order they are written.
-constexpr HeaderField kHeaderFields[] = {
+constexpr HeaderField kHeaderFields[kRemoteHeaderFieldCount] = {
     {Section::General, "Filler", control::kFiller, false},
     {Section::General, "DataClock", control::kDataClock, false},
     {Section::General, "Repeat", control::kPacketCount, false},
@@ -97,16 +98,14 @@ void save_remote_file(char* path, Window& window) {
   atomic_finish(file);
 }
 
-void load_remote_file(const char* path, Window& window) {
+bool read_remote_file(const char* path, RemoteHeader& header, int& error_number) {
   std::FILE* file = open_for_reading(path);
   if (file == nullptr) {
-    log_file_failure("Cannot load", path, errno);
-    return;
+    error_number = errno;
+    return false;
   }
-  // Only now that the file is open does the old remote give way; a remote
-  // without a Prefix or Suffix key must not keep the previous remote's.
-  window.set_text(control::kPrefix, "");
-  window.set_text(control::kSuffix, "");
+  // Only now that the file is open does the old remote give way.
+  std::memset(header.present, 0, sizeof header.present);
   clear_buttons();
 
   Section section = Section::None;
@@ -122,9 +121,32 @@ void load_remote_file(const char* path, Window& window) {
       add_button(key, value);
       continue;
     }
-    for (const HeaderField& field : kHeaderFields)
-      if (field.section == section && std::strcmp(key, field.key) == 0)
-        window.set_text(field.control, value);
+    for (std::size_t i = 0; i < std::size(kHeaderFields); ++i)
+      if (kHeaderFields[i].section == section && std::strcmp(key, kHeaderFields[i].key) == 0) {
+        bounded_copy(header.values[i], sizeof header.values[i], value, sizeof value);
+        header.present[i] = true;
+      }
   }
   std::fclose(file);
+  return true;
+}
+
+const char* remote_header_value(const RemoteHeader& header, const char* key) {
+  for (std::size_t i = 0; i < std::size(kHeaderFields); ++i)
+    if (header.present[i] && std::strcmp(key, kHeaderFields[i].key) == 0) return header.values[i];
+  return "";
+}
+
+void load_remote_file(const char* path, Window& window) {
+  static RemoteHeader header;  // the window's thread has room, but no need to spend it
+  int error_number = 0;
+  if (!read_remote_file(path, header, error_number)) {
+    log_file_failure("Cannot load", path, error_number);
+    return;
+  }
+  // A remote without a Prefix or Suffix key must not keep the previous remote's.
+  window.set_text(control::kPrefix, "");
+  window.set_text(control::kSuffix, "");
+  for (std::size_t i = 0; i < std::size(kHeaderFields); ++i)
+    if (header.present[i]) window.set_text(kHeaderFields[i].control, header.values[i]);
 }

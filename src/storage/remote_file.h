@@ -16,6 +16,22 @@ inline constexpr std::size_t kRemotePathSize = 256;
 // complete; a failure leaves the old file whole and is one line in the log.
 void save_remote_file(char* path, Window& window);
 
+// The header values of a remote file, by the keys of its [General] and [Device] sections.
+inline constexpr int kRemoteHeaderFieldCount = 10;
+inline constexpr std::size_t kRemoteHeaderValueSize = 1024;  // 1023 characters, as a code text
+struct RemoteHeader {
+  char values[kRemoteHeaderFieldCount][kRemoteHeaderValueSize];
+  bool present[kRemoteHeaderFieldCount];
+};
+
+// Reads a remote file: its header values into header and its buttons into the
+// ButtonTable, which is cleared first. False with the errno value in
+// error_number when the file cannot be opened; nothing is changed then.
+bool read_remote_file(const char* path, RemoteHeader& header, int& error_number);
+
+// The value of key ("Filler", "DataClock", "Prefix", ...); empty when the file had none.
+const char* remote_header_value(const RemoteHeader& header, const char* key);
+
 // Reads a remote file into the window's header fields and the ButtonTable. A file
 // that cannot be opened changes nothing and is one line in the log; after a
 // successful open the Prefix and Suffix fields are emptied and the table cleared

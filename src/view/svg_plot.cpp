@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "windowing/cp1251.h"
@@ -19,6 +20,8 @@ constexpr double kNameWidth = 110;
 constexpr double kRightMargin = 14;
 constexpr double kTitleHeight = 22;
 constexpr double kAxisHeight = 26;
+constexpr double kMarkStripHeight = 14;  // the names of the frames, between the axis and the lanes
+constexpr double kNoteCharWidth = 6.5;   // about, at the font size of the notes
 constexpr double kLaneHeight = 64;
 constexpr double kLaneGap = 8;
 constexpr double kLevelInset = 8;
@@ -75,10 +78,29 @@ const char* mark_class(MarkKind kind) {
   return "mark";
 }
 
-// A code-page text as XML character data in UTF-8.
-std::string xml_text(const char* cp1251) {
+void append_utf8(std::string& out, char32_t code_point) {
+  if (code_point < 0x80) {
+    out += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    out += static_cast<char>(0xC0 | (code_point >> 6));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    out += static_cast<char>(0xE0 | (code_point >> 12));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code_point >> 18));
+    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+}
+
+// UTF-8 as XML character data; what is not UTF-8 (a file name may be any bytes) becomes U+FFFD.
+std::string xml_escaped(std::string_view utf8) {
   std::string out;
-  for (char c : cp1251_to_utf8(cp1251 != nullptr ? cp1251 : "")) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const char32_t c = cp1251_detail::next_code_point(utf8, i);
     switch (c) {
       case '&':
         out += "&amp;";
@@ -93,12 +115,18 @@ std::string xml_text(const char* cp1251) {
         out += "&quot;";
         break;
       default:
-        // XML 1.0 has no place for control characters other than tab and line ends.
-        out += static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r' ? '?' : c;
+        // XML 1.0 has no place for control characters other than tab and line ends, nor for surrogates.
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+          out += '?';
+        else
+          append_utf8(out, c);
     }
   }
   return out;
 }
+
+// A code-page text as XML character data in UTF-8.
+std::string xml_text(const char* cp1251) { return xml_escaped(cp1251_to_utf8(cp1251 != nullptr ? cp1251 : "")); }
 
 void append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -121,7 +149,13 @@ struct Scale {
   double clamped_x(double time_us) const { return std::clamp(x(time_us), left, right); }
 };
 
-double lane_top(int lane) { return kTitleHeight + kAxisHeight + lane * (kLaneHeight + kLaneGap); }
+double lane_top(int lane) { return kTitleHeight + kAxisHeight + kMarkStripHeight + lane * (kLaneHeight + kLaneGap); }
+
+std::size_t code_points(const std::string& utf8) {
+  std::size_t count = 0;
+  for (char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
 
 void write_axis(std::string& out, const Scale& scale, double bottom) {
   const AxisTicks ticks = axis_ticks(scale.span, std::max(1, static_cast<int>((scale.right - scale.left) / kTickRoom)));
@@ -143,20 +177,31 @@ void write_axis(std::string& out, const Scale& scale, double bottom) {
   out += "</g>\n";
 }
 
-void write_marks(std::string& out, const SignalPicture& picture, const Scale& scale, double bottom) {
-  out += "<g class=\"marks\">\n";
+// The marks' bands lie beneath the lanes, their names and notes above them.
+void write_marks(std::string& out, const SignalPicture& picture, const Scale& scale, double bottom, bool notes) {
+  out += notes ? "<g class=\"mark-notes\">\n" : "<g class=\"marks\">\n";
   for (int i = 0; i < picture.mark_count(); ++i) {
     const PictureMark mark = picture.mark(i);
     if (mark.span.last_us <= scale.span.first_us || mark.span.first_us >= scale.span.last_us) continue;
     const double left = scale.clamped_x(mark.span.first_us);
     const double right = std::max(left + 1, scale.clamped_x(mark.span.last_us));
     const double top = mark.lane < 0 ? lane_top(0) : lane_top(mark.lane);
-    const double height = mark.lane < 0 ? bottom - top : kLaneHeight;
-    append(out, "<rect class=\"%s\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n", mark_class(mark.kind),
-           left, top, right - left, height);
-    if (mark.text != nullptr && mark.text[0] != '\0')
-      append(out, "<text class=\"%s-note\" x=\"%.2f\" y=\"%.2f\">%s</text>\n",
-             mark.kind == MarkKind::Worst ? "worst" : "frame", left + 3, top + 12, xml_text(mark.text).c_str());
+    const bool worst = mark.kind == MarkKind::Worst;
+    if (!notes) {
+      // A frame's band reaches up into the strip of the frames' names.
+      const double band_top = worst ? top : top - kMarkStripHeight;
+      append(out, "<rect class=\"%s\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n", mark_class(mark.kind),
+             left, band_top, right - left, worst ? kLaneHeight : bottom - band_top);
+      continue;
+    }
+    if (mark.text == nullptr || mark.text[0] == '\0') continue;
+    const std::string text = xml_text(mark.text);
+    if (worst)
+      append(out, "<rect fill=\"#ffffff\" fill-opacity=\"0.8\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"14\"/>\n",
+             left + 1, top, kNoteCharWidth * static_cast<double>(code_points(text)) + 4);
+    append(out, "<text class=\"%s\" x=\"%.2f\" y=\"%.2f\">", worst ? "worst-note" : "frame-note", left + 3,
+           worst ? top + 11 : top - 3);
+    out += text + "</text>\n";
   }
   out += "</g>\n";
 }
@@ -227,12 +272,13 @@ bool write_svg(const SignalPicture& picture, TimeSpan span, const char* title, c
   append(out, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"#fcfcfa\"/>\n", kWidth, height);
   char length[32];
   format_duration(span.length_us(), length, sizeof length);
-  append(out, "<text class=\"title\" x=\"6\" y=\"15\" font-size=\"13\">%s (%s)</text>\n", xml_text(title).c_str(),
-         xml_text(length).c_str());
+  out += "<text class=\"title\" x=\"6\" y=\"15\" font-size=\"13\">" + xml_escaped(title != nullptr ? title : "") +
+         " (" + xml_text(length) + ")</text>\n";
   write_axis(out, scale, bottom);
-  write_marks(out, picture, scale, bottom);
+  write_marks(out, picture, scale, bottom, false);
   std::vector<LevelRun> runs;
   for (int lane = 0; lane < lanes; ++lane) write_lane(out, picture, lane, scale, runs);
+  write_marks(out, picture, scale, bottom, true);
   out += "</svg>\n";
 
   std::FILE* file = std::fopen(path, "wb");

@@ -8,7 +8,7 @@
 
 #include "windowing/signal_view.h"
 
-// Writes picture over span to path, under title (code page 1251). False with
+// Writes picture over span to path, under title (UTF-8). False with
 // a one-line message in error when the file cannot be written completely.
 bool write_svg(const SignalPicture& picture, TimeSpan span, const char* title, const char* path, char* error,
                std::size_t error_size);

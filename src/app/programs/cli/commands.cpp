@@ -5,11 +5,19 @@
 #include <cstring>
 #include <string>
 
+#include <filesystem>
+
 #include "adapter_setup.h"
+#include "app/main_window.h"
+#include "app/signal_window.h"
+#include "model/button_list.h"
 #include "model/button_table.h"
 #include "model/main_window.h"
 #include "notation/code_notation.h"
 #include "remote_paths.h"
+#include "storage/remote_file.h"
+#include "view/signal_picture.h"
+#include "view/svg_plot.h"
 #include "window_session.h"
 #include "windowing/cp1251.h"
 
@@ -72,9 +80,34 @@ bool name_target(const std::string& given, NamedFile& target) {
   return true;
 }
 
+void report_no_button(const NamedFile& remote, const CliOptions& options) {
+  report_error(remote.shown, "has no button called \"" + options.button_name + "\" (vantrel-cli show lists them)");
+}
+
+bool write_plot(const SignalPicture& picture, TimeSpan span, const std::string& title, const std::string& path,
+                const std::string& shown) {
+  char error[256];
+  if (write_svg(picture, span, title.c_str(), path.c_str(), error, sizeof error)) return true;
+  report_error(shown, error);
+  return false;
+}
+
+// learn --plot: the capture, with the learned button over it (button -1: none was learned).
+bool plot_capture(HeadlessDialog& window, int button, const std::string& path, const std::string& shown) {
+  static SignalPictureModel picture;
+  picture_of_button(window, button, true, picture);
+  char name[kNameSize];
+  get_button_name(button, name);
+  const std::string title = button >= 0 ? "learned: " + cp1251_to_utf8(name) : std::string("capture, nothing learned");
+  return write_plot(picture, picture.opening_span(), title, path, shown);
+}
+
 int learn(const CliOptions& options) {
   NamedFile remote;
   if (!name_target(options.remote_path, remote)) return kExitFailed;
+  // Absolute now: the window's file dialogs move the process to the remote's folder.
+  const std::string plot_path =
+      options.plot_path.empty() ? std::string() : std::filesystem::absolute(options.plot_path).string();
   // A file that exists but cannot be read must not be saved over with the new button alone.
   const int error = read_error(remote.path);
   if (error != 0 && error != ENOENT) {
@@ -97,6 +130,7 @@ int learn(const CliOptions& options) {
     report_error(remote.shown,
                  "no button learned: no clear code was received (the log above tells more); "
                  "the file was not changed");
+    if (!plot_path.empty()) plot_capture(session.window(), -1, plot_path, options.plot_path);
     return kExitFailed;
   }
 
@@ -107,7 +141,9 @@ int learn(const CliOptions& options) {
     window.type(control::kButtonName, utf8_to_cp1251(options.button_name));
     window.click(control::kRename);
   }
-  return session.save_as(remote.path) ? kExitDone : kExitFailed;
+  if (!session.save_as(remote.path)) return kExitFailed;
+  if (!plot_path.empty() && !plot_capture(window, learned, plot_path, options.plot_path)) return kExitFailed;
+  return kExitDone;
 }
 
 int play(const CliOptions& options) {
@@ -118,10 +154,9 @@ int play(const CliOptions& options) {
   WindowSession session(stdout);
   if (options.sim.enabled) configure_simulation(options.sim);
   session.load(remote.path);
-  const int index = session.find_button(utf8_to_cp1251(options.button_name));
+  const int index = find_button(utf8_to_cp1251(options.button_name));
   if (index < 0) {
-    report_error(remote.shown,
-                 "has no button called \"" + options.button_name + "\" (vantrel-cli show lists them)");
+    report_no_button(remote, options);
     return kExitFailed;
   }
   HeadlessDialog& window = session.window();
@@ -176,6 +211,45 @@ int show(const CliOptions& options) {
   return kExitDone;
 }
 
+// The button's waveform as the play command would send one copy, straight from the file.
+int plot(const CliOptions& options) {
+  NamedFile remote;
+  if (!name_existing_remote(options, remote)) return kExitFailed;
+  static RemoteHeader header;
+  int error_number = 0;
+  if (!read_remote_file(remote.path.c_str(), header, error_number)) {
+    report_error(remote.shown, std::string("cannot read: ") + std::strerror(error_number));
+    return kExitFailed;
+  }
+  const int index = find_button(utf8_to_cp1251(options.button_name));
+  if (index < 0) {
+    report_no_button(remote, options);
+    return kExitFailed;
+  }
+  char code[kShownCodeSize];  // as the window shows, and so plays, a code
+  char bits[kCodeTextSize];
+  get_button_code(index, code, sizeof code);
+  expand_code_with(remote_header_value(header, "Prefix"), code, remote_header_value(header, "Suffix"), bits);
+  auto number = [&](const char* key) {
+    const std::uint32_t value = parse_dialog_number(remote_header_value(header, key));
+    return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
+  };
+  const CodeSources code_sources{bits, number("Filler"), number("DataClock"), kOpeningSamplesPerSecond};
+  PictureSources sources;
+  sources.code = &code_sources;
+  static SignalPictureModel picture;
+  build_picture(sources, picture);
+  if (picture.lane_count() == 0) {
+    report_error(remote.shown, "button \"" + options.button_name +
+                                   "\" sends nothing to plot: its code holds no 1, or DataClock is 0");
+    return kExitFailed;
+  }
+  return write_plot(picture, picture.extent(), remote.shown + ": " + options.button_name, options.plot_path,
+                    options.plot_path)
+             ? kExitDone
+             : kExitFailed;
+}
+
 }  // namespace
 
 int run_command(const CliOptions& options) {
@@ -189,6 +263,8 @@ int run_command(const CliOptions& options) {
       return optimise(options);
     case Command::Show:
       return show(options);
+    case Command::Plot:
+      return plot(options);
     case Command::None:
       break;
   }

@@ -8,10 +8,11 @@
 namespace {
 
 constexpr char kOverview[] =
-    "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME]\n"
+    "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME] [--plot OUT.svg]\n"
     "       vantrel-cli [OPTIONS] play REMOTE.ir BUTTON [--count N]\n"
     "       vantrel-cli [OPTIONS] optimise REMOTE.ir [--output OUT.ir]\n"
     "       vantrel-cli [OPTIONS] show REMOTE.ir\n"
+    "       vantrel-cli plot REMOTE.ir BUTTON OUT.svg\n"
     "       vantrel-cli --help | --version | COMMAND --help\n"
     "\n"
     "Learns and sends infrared remote-control codes with the Vantrel adapter on a\n"
@@ -26,6 +27,7 @@ constexpr char kOverview[] =
     "  play      send the button called BUTTON of REMOTE.ir\n"
     "  optimise  rewrite every code of REMOTE.ir in its shortest form\n"
     "  show      print the remote's values and each button's code and bits\n"
+    "  plot      draw the waveform that BUTTON of REMOTE.ir sends, as an SVG picture\n"
     "Run 'vantrel-cli COMMAND --help' for the details of one.\n"
     "\n"
     "The activity log of the window goes to standard output as it grows; errors\n"
@@ -77,7 +79,7 @@ constexpr char kExample[] =
     "  vantrel-cli --simulate --sim-output sent.mode2 play tv.ir Power\n";
 
 constexpr char kLearnText[] =
-    "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME]\n"
+    "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME] [--plot OUT.svg]\n"
     "\n"
     "Reads one button from a remote control, as \"Считать с пульта\" in the\n"
     "window does: point the remote at the receiver, start the command and hold\n"
@@ -91,6 +93,10 @@ constexpr char kLearnText[] =
     "  --name NAME   the button's name (default \"%s\"): at most 63\n"
     "                characters, Russian letters welcome, no \"=\" and no space\n"
     "                at either end\n"
+    "  --plot OUT.svg  also draw the capture as an SVG picture: the receiver's\n"
+    "                line, its envelope, the bit cells and the frames found, and\n"
+    "                the learned code over them as it will be sent (drawn also\n"
+    "                when nothing was learned, to show why)\n"
     "\n"
     "Exit status: 0 a button was learned and saved; 1 nothing clear was received\n"
     "(REMOTE.ir is then left as it was), or REMOTE.ir cannot be read or written;\n"
@@ -148,6 +154,22 @@ constexpr char kShowText[] =
     "\n"
     "Exit status: 0 shown; 1 REMOTE.ir missing or unreadable; 2 wrong usage.\n";
 
+constexpr char kPlotText[] =
+    "usage: vantrel-cli plot REMOTE.ir BUTTON OUT.svg\n"
+    "\n"
+    "Draws the waveform that \"play\" would send for the button called BUTTON of\n"
+    "REMOTE.ir, one copy and the 25 ms pause after it, as an SVG picture that a\n"
+    "web browser shows: the marks and spaces on a time axis in milliseconds, with\n"
+    "their lengths in microseconds, and the bits of the code below them. The\n"
+    "remote's prefix and suffix are sent with the code, at its carrier and bit\n"
+    "rate. The adapter is not touched.\n"
+    "\n"
+    "Exit status: 0 drawn; 1 REMOTE.ir missing or unreadable, no such button, a\n"
+    "button that sends nothing, or OUT.svg not written; 2 wrong usage.\n"
+    "\n"
+    "Example:\n"
+    "  vantrel-cli plot tv.ir Power power.svg\n";
+
 std::string sample_list() {
   std::string list = "\nBuilt-in samples for --sim-sample:\n";
   char line[160];
@@ -175,6 +197,8 @@ std::string help_text(Command command) {
       return kOptimiseText;
     case Command::Show:
       return kShowText;
+    case Command::Plot:
+      return kPlotText;
     case Command::None:
       break;
   }

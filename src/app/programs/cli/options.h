@@ -11,7 +11,7 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;  // a file, a capture or a button that was not there
 inline constexpr int kExitUsage = 2;   // the command line itself is wrong
 
-enum class Command { None, Learn, Play, Optimise, Show };
+enum class Command { None, Learn, Play, Optimise, Show, Plot };
 
 // How the simulated adapter is set up; used only with --simulate.
 struct SimOptions {
@@ -37,9 +37,10 @@ inline constexpr double kDefaultSimDutyPercent = 33;
 struct CliOptions {
   Command command = Command::None;
   std::string remote_path;  // as given
-  std::string button_name;  // learn: the new name (empty: keep the capture's); play: the button; UTF-8
+  std::string button_name;  // learn: the new name (empty: keep the capture's); play, plot: the button; UTF-8
   std::optional<std::uint32_t> count;  // play: copies to send
   std::string output_path;             // optimise: where to save; empty: in place
+  std::string plot_path;               // plot: OUT.svg; learn: --plot OUT.svg, empty: none
   SimOptions sim;
 };
 
