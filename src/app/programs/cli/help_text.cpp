@@ -8,7 +8,7 @@
 namespace {
 
 constexpr char kOverview[] =
-    "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME] [--plot OUT.svg]\n"
+    "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME]\n"
     "       vantrel-cli [OPTIONS] play REMOTE.ir BUTTON [--count N]\n"
     "       vantrel-cli [OPTIONS] optimise REMOTE.ir [--output OUT.ir]\n"
     "       vantrel-cli [OPTIONS] show REMOTE.ir\n"
@@ -79,7 +79,7 @@ constexpr char kExample[] =
     "  vantrel-cli --simulate --sim-output sent.mode2 play tv.ir Power\n";
 
 constexpr char kLearnText[] =
-    "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME] [--plot OUT.svg]\n"
+    "usage: vantrel-cli [OPTIONS] learn REMOTE.ir [--name NAME]\n"
     "\n"
     "Reads one button from a remote control, as \"Считать с пульта\" in the\n"
     "window does: point the remote at the receiver, start the command and hold\n"
