@@ -102,7 +102,7 @@ TEST_F(QtSignalWindow, Rc5Capture) {
 
 TEST_F(QtSignalWindow, NoisyCapture) {
   SimConfig noisy;
-  noisy.noise = 0.002;
+  noisy.noise = 0.004;
   noisy.jitter = 0.05;
   learn("sony-power", noisy);
   in_signal_window("signal_window_noisy");
@@ -114,5 +114,49 @@ TEST_F(QtSignalWindow, ReplayThatMissesTheCapture) {
   slow_writes.write_cost_s = 1.3 / 700000;
   learn("nec-volume-up", slow_writes);
   system_.click(*main_, control::kPlay);
-  in_signal_window("signal_window_replay");
+  in_signal_window("signal_window_replay", [](Window& window) {
+    EXPECT_NE(text_of(window, sc::kReplayCheck).find("вне допуска"_cp1251), std::string::npos);
+  });
+}
+
+TEST_F(QtSignalWindow, TheWheelZoomsDraggingPansTheKeysZoomAndShowAllAndThePointerNamesTheRun) {
+  learn("rc5-power");
+  in_signal_window(nullptr, [&](Window& window) {
+    SignalView& view = *window.signal_view(sc::kView);
+    const TimeSpan opening = view.shown_span();
+    system_.turn_wheel(window, sc::kView, 0.6, 0.5, 2);
+    const TimeSpan nearer = view.shown_span();
+    EXPECT_NEAR(nearer.length_us(), opening.length_us() * 0.64, 1e-6) << "two notches of 0.8";
+    EXPECT_GT(nearer.first_us, opening.first_us);
+    EXPECT_LT(nearer.last_us, opening.last_us);
+
+    system_.drag(window, sc::kView, 0.5, 0.7, 0.5);
+    const TimeSpan dragged = view.shown_span();
+    EXPECT_LT(dragged.first_us, nearer.first_us) << "dragging to the right shows what came before";
+    EXPECT_NEAR(dragged.length_us(), nearer.length_us(), 1e-6);
+
+    system_.press_key(QtWindowSystem::Key::Home);
+    const TimeSpan all = view.shown_span();
+    EXPECT_DOUBLE_EQ(all.first_us, 0);
+    EXPECT_GT(all.length_us(), 1.4e6) << "the whole capture of 1,048,576 samples";
+    system_.press_key(QtWindowSystem::Key::Plus);
+    EXPECT_NEAR(view.shown_span().length_us(), all.length_us() / 2, 1e-3);
+    system_.press_key(QtWindowSystem::Key::Right);
+    EXPECT_GT(view.shown_span().first_us, all.length_us() / 4);
+    system_.press_key(QtWindowSystem::Key::Minus);
+    EXPECT_NEAR(view.shown_span().length_us(), all.length_us(), 1e-3);
+
+    // Somewhere down the middle of the key frame lies each lane; the pointer on each names its run.
+    window.signal_view(sc::kView)->show_span(opening);
+    std::vector<std::string> lines;
+    for (double y = 0.1; y < 0.95; y += 0.05) {
+      system_.point_at(window, sc::kView, 0.5, y);
+      lines.push_back(system_.status_line(window, sc::kView));
+    }
+    for (const char* lane : {"Приёмник: ", "Огибающая: ", "Биты: бит ", "Код: "}) {
+      bool named = false;
+      for (const std::string& line : lines) named = named || (line.rfind(lane, 0) == 0 && line.find(" мс") != std::string::npos);
+      EXPECT_TRUE(named) << lane << " in " << testing::PrintToString(lines);
+    }
+  });
 }
