@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,32 +15,6 @@
 namespace {
 
 constexpr double kRate = 700000;
-
-// The output of a shell command, and whether it succeeded.
-struct Output {
-  bool ok;
-  std::string text;
-};
-
-Output run(const std::string& command) {
-  Output output{false, ""};
-  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output.text += buffer;
-  output.ok = pclose(pipe) == 0;
-  return output;
-}
-
-// How many elements the XPath expression (without single quotes) counts in the file.
-long count_in(const std::string& path, const std::string& expression) {
-  const Output output = run("xmllint --xpath 'count(" + expression + ")' " + path);
-  return output.ok ? std::stol(output.text) : -1;
-}
-
-std::string rects_of_lane(const char* look) {
-  return std::string("//*[local-name()=\"g\"][@id=\"lane-") + look + "\"]/*[local-name()=\"rect\"][@class=\"mark\"]";
-}
 
 // The light runs of a lane that lie in span.
 long marks_in(const SignalPicture& picture, LaneLook look, TimeSpan span) {
@@ -59,7 +32,7 @@ long marks_in(const SignalPicture& picture, LaneLook look, TimeSpan span) {
 class SvgPlotTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(run("xmllint --version").ok) << "xmllint is missing: scripts/setup.sh installs it";
+    ASSERT_TRUE(vantrel_test::run_shell("xmllint --version").ok) << "xmllint is missing: scripts/setup.sh installs it";
     // A capture of three frames with a carrier of 38 kHz in its marks, and a code over it.
     const std::vector<std::uint32_t> frame{900, 900, 1800, 900, 900, 1800, 900, 30000};
     envelope_.assign(static_cast<std::size_t>(kRate / 10), 128);
@@ -94,18 +67,18 @@ TEST_F(SvgPlotTest, TheFileIsWellFormedWithOneRectanglePerMark) {
   char error[128] = "";
   for (const TimeSpan span : {picture_.extent(), picture_.opening_span(), TimeSpan{7000, 9000}}) {
     ASSERT_TRUE(write_svg(picture_, span, "learned: Power", file.c_str(), error, sizeof error)) << error;
-    const Output lint = run("xmllint --noout " + file);
+    const vantrel_test::ShellOutput lint = vantrel_test::xml_problems(file);
     ASSERT_TRUE(lint.ok) << lint.text;
     for (auto [look, name] : {std::pair{LaneLook::Capture, "capture"}, std::pair{LaneLook::Envelope, "envelope"},
                               std::pair{LaneLook::Bits, "bits"}, std::pair{LaneLook::Code, "code"}}) {
       const long marks = marks_in(picture_, look, span);
-      EXPECT_EQ(count_in(file, rects_of_lane(name)), marks) << name << " over " << span.first_us << ".."
+      EXPECT_EQ(vantrel_test::xpath_count(file, vantrel_test::svg_lane_marks(name)), marks) << name << " over " << span.first_us << ".."
                                                             << span.last_us;
       if (look == LaneLook::Envelope && span.length_us() > 50000) {
         EXPECT_EQ(marks, 3 * 4);
       }
     }
-    EXPECT_GE(count_in(file, "//*[local-name()=\"g\"][@class=\"axis\"]/*[local-name()=\"text\"]"), 3) << "labelled ticks";
+    EXPECT_GE(vantrel_test::xpath_count(file, "//*[local-name()=\"g\"][@class=\"axis\"]/*[local-name()=\"text\"]"), 3) << "labelled ticks";
   }
 }
 
@@ -114,7 +87,7 @@ TEST_F(SvgPlotTest, ATitleOfAnyBytesStaysWellFormed) {
   char error[128] = "";
   ASSERT_TRUE(write_svg(picture_, picture_.extent(), "a <b> & \"c\" \xff\x01 \xd0\x9f", file.c_str(), error,
                         sizeof error));
-  const Output lint = run("xmllint --noout " + file);
+  const vantrel_test::ShellOutput lint = vantrel_test::xml_problems(file);
   EXPECT_TRUE(lint.ok) << lint.text;
 }
 
