@@ -21,7 +21,7 @@ constexpr int kMarkStripHeight = 14;  // the names of the frames, between the ax
 constexpr int kStatusHeight = 18;  // the status line, below them
 constexpr int kLaneGap = 5;
 constexpr int kLevelInset = 6;     // between a lane's edge and its light or dark level
-constexpr int kTickPixels = 90;    // the least room between two axis labels
+constexpr int kTickPixels = 70;    // the least room between two axis labels
 constexpr int kMaxLabelledRuns = 600;  // runs beyond this many in view are not labelled
 
 // Zoom steps.
@@ -57,6 +57,18 @@ QColor mark_colour(MarkKind kind) {
       return QColor(225, 40, 40, 70);
   }
   return Qt::transparent;
+}
+
+const QColor kBackground(252, 252, 250);
+
+// A mark's colour laid over the background once, so that its band is filled
+// without blending, whatever its width.
+QColor opaque_mark_colour(MarkKind kind) {
+  const QColor c = mark_colour(kind);
+  const double a = c.alphaF();
+  auto mix = [a](int over, int under) { return static_cast<int>(std::lround(over * a + under * (1 - a))); };
+  return QColor(mix(c.red(), kBackground.red()), mix(c.green(), kBackground.green()),
+                mix(c.blue(), kBackground.blue()));
 }
 
 QString from_cp1251(const char* text) { return to_qstring(text != nullptr ? text : ""); }
@@ -115,15 +127,15 @@ double QtSignalView::x_at(double time_us) const {
 
 void QtSignalView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(252, 252, 250));
+  painter.fillRect(rect(), kBackground);
   painter.fillRect(QRect(0, 0, kNameWidth, height()), QColor(238, 238, 234));
   if (picture_ == nullptr || picture_->lane_count() == 0) {
     painter.setPen(Qt::darkGray);
     painter.drawText(rect(), Qt::AlignCenter, from_cp1251("Показать нечего: нет ни захвата, ни кода"_cp1251));
     return;
   }
-  paint_axis(painter);
   paint_marks(painter, false);
+  paint_axis(painter);
   for (int lane = 0; lane < picture_->lane_count(); ++lane) paint_lane(painter, lane);
   paint_marks(painter, true);
   paint_status(painter);
@@ -164,8 +176,11 @@ void QtSignalView::paint_marks(QPainter& painter, bool names) {
     const QRect band = mark.lane < 0 ? plot : lane_area(mark.lane);
     const double left = std::max<double>(plot.left(), x_at(mark.span.first_us));
     const double right = std::min<double>(plot.right(), x_at(mark.span.last_us));
+    // Whole pixels: a band is then one plain fill.
+    const int x0 = static_cast<int>(std::lround(left));
+    const int width_px = std::max(1, static_cast<int>(std::lround(right)) - x0);
     if (!names) {
-      painter.fillRect(QRectF(left, band.top(), std::max(1.0, right - left), band.height()), mark_colour(mark.kind));
+      painter.fillRect(QRect(x0, band.top(), width_px, band.height()), opaque_mark_colour(mark.kind));
       continue;
     }
     if (mark.text == nullptr || mark.text[0] == '\0') continue;
@@ -180,8 +195,7 @@ void QtSignalView::paint_marks(QPainter& painter, bool names) {
       painter.setPen(QColor(175, 20, 20));
       painter.drawText(note, Qt::AlignCenter, text);
     } else {
-      painter.fillRect(QRectF(left, kAxisHeight + 1, std::max(1.0, right - left), kMarkStripHeight - 1),
-                       mark_colour(mark.kind));
+      painter.fillRect(QRect(x0, kAxisHeight + 1, width_px, kMarkStripHeight - 1), opaque_mark_colour(mark.kind));
       painter.setPen(QColor(110, 85, 20));
       painter.drawText(QPointF(x, kAxisHeight + fm.ascent()), text);
     }
@@ -208,45 +222,43 @@ void QtSignalView::paint_lane(QPainter& painter, int lane) {
   const int high = area.top() + kLevelInset;
   const int low = area.bottom() - kLevelInset;
 
-  // Light columns filled: strongly where all light, lightly where the level changes within.
-  QColor solid = colour;
-  solid.setAlpha(80);
-  QColor mixed = colour;
-  mixed.setAlpha(40);
-  for (std::size_t c = 0; c < columns_.size();) {
-    const PixelSummary& s = columns_[c];
-    const bool all_light = s.light && !s.dark;
-    const bool some_of_each = s.light && s.dark;
-    std::size_t end = c + 1;
-    while (end < columns_.size() && (columns_[end].light && !columns_[end].dark) == all_light &&
-           (columns_[end].light && columns_[end].dark) == some_of_each)
-      ++end;
-    if (all_light || some_of_each)
-      painter.fillRect(QRect(area.left() + static_cast<int>(c), high, static_cast<int>(end - c), low - high + 1),
-                       all_light ? solid : mixed);
-    c = end;
-  }
-
-  // The trace: a level line in columns of one level, a rising and falling line where it changes.
+  // Runs of columns of one kind, each drawn at once: light filled under its
+  // level line, dark as its level line, and where the level changes within
+  // every column (a carrier, noise) a solid band.
+  enum class Kind { None, Light, Dark, Both };
+  auto kind_of = [](const PixelSummary& s) {
+    return s.light && s.dark ? Kind::Both : s.light ? Kind::Light : s.dark ? Kind::Dark : Kind::None;
+  };
+  QColor fill = colour;
+  fill.setAlpha(80);
   std::vector<QLine> lines;
-  lines.reserve(columns_.size() + 16);
-  int previous_y = -1;
-  for (std::size_t c = 0; c < columns_.size(); ++c) {
-    const PixelSummary& s = columns_[c];
-    const int x = area.left() + static_cast<int>(c);
-    if (!s.light && !s.dark) {
-      previous_y = -1;
-      continue;
+  Kind previous = Kind::None;
+  for (std::size_t c = 0; c < columns_.size();) {
+    const Kind kind = kind_of(columns_[c]);
+    std::size_t end = c + 1;
+    while (end < columns_.size() && kind_of(columns_[end]) == kind) ++end;
+    const int x0 = area.left() + static_cast<int>(c);
+    const int x1 = area.left() + static_cast<int>(end);
+    const QRect band(x0, high, x1 - x0, low - high + 1);
+    switch (kind) {
+      case Kind::Light:
+        painter.fillRect(band, fill);
+        lines.emplace_back(x0, high, x1, high);
+        break;
+      case Kind::Dark:
+        lines.emplace_back(x0, low, x1, low);
+        break;
+      case Kind::Both:
+        painter.fillRect(band, colour);
+        break;
+      case Kind::None:
+        break;
     }
-    if (s.light && s.dark) {
-      lines.emplace_back(x, high, x, low);
-      previous_y = -1;
-      continue;
-    }
-    const int y = s.light ? high : low;
-    if (previous_y >= 0 && previous_y != y) lines.emplace_back(x, high, x, low);
-    lines.emplace_back(x, y, x + 1, y);
-    previous_y = y;
+    // An edge between two columns of one level each.
+    if ((previous == Kind::Light && kind == Kind::Dark) || (previous == Kind::Dark && kind == Kind::Light))
+      lines.emplace_back(x0, high, x0, low);
+    previous = kind;
+    c = end;
   }
   painter.setPen(QPen(colour, 1));
   painter.drawLines(lines.data(), static_cast<int>(lines.size()));
