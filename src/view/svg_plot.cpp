@@ -48,20 +48,12 @@ const char* look_name(LaneLook look) {
   return "lane";
 }
 
-const char* look_colour(LaneLook look) {
-  switch (look) {
-    case LaneLook::Capture:
-      return "#505a64";
-    case LaneLook::Envelope:
-      return "#286eaf";
-    case LaneLook::Bits:
-      return "#7850a0";
-    case LaneLook::Code:
-      return "#cd6e14";
-    case LaneLook::Replay:
-      return "#2d8c41";
-  }
-  return "#000000";
+// "#rrggbb" and its opacity, as SVG attributes.
+std::string tint_attributes(const Tint& tint, const char* opacity_name) {
+  char text[64];
+  std::snprintf(text, sizeof text, "fill=\"#%06x\" %s=\"%.2f\"", static_cast<unsigned>(tint.rgb), opacity_name,
+                tint.opacity);
+  return text;
 }
 
 const char* mark_class(MarkKind kind) {
@@ -190,8 +182,9 @@ void write_marks(std::string& out, const SignalPicture& picture, const Scale& sc
     if (!notes) {
       // A frame's band reaches up into the strip of the frames' names.
       const double band_top = worst ? top : top - kMarkStripHeight;
-      append(out, "<rect class=\"%s\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n", mark_class(mark.kind),
-             left, band_top, right - left, worst ? kLaneHeight : bottom - band_top);
+      append(out, "<rect class=\"%s\" %s x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n",
+             mark_class(mark.kind), tint_attributes(mark_tint(mark.kind), "fill-opacity").c_str(), left, band_top,
+             right - left, worst ? kLaneHeight : bottom - band_top);
       continue;
     }
     if (mark.text == nullptr || mark.text[0] == '\0') continue;
@@ -212,8 +205,9 @@ void write_lane(std::string& out, const SignalPicture& picture, int lane, const 
   const double top = lane_top(lane);
   const double high = top + kLevelInset;
   const double low = top + kLaneHeight - kLevelInset;
-  append(out, "<g class=\"lane\" id=\"lane-%s\" fill=\"%s\" stroke=\"%s\">\n", look_name(info.look),
-         look_colour(info.look), look_colour(info.look));
+  const Tint tint = lane_tint(info.look);
+  append(out, "<g class=\"lane\" id=\"lane-%s\" %s stroke=\"#%06x\">\n", look_name(info.look),
+         tint_attributes(tint, "fill-opacity").c_str(), static_cast<unsigned>(tint.rgb));
   append(out, "<text class=\"lane-name\" x=\"6\" y=\"%.2f\" stroke=\"none\" fill=\"#3c3c3c\">%s</text>\n",
          top + kLaneHeight / 2 + 4, xml_text(info.name).c_str());
   append(out, "<line class=\"dark-level\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", scale.left, low,
@@ -238,7 +232,7 @@ void write_lane(std::string& out, const SignalPicture& picture, int lane, const 
     const double left = scale.clamped_x(run.start_us);
     const double right = scale.clamped_x(run.end_us);
     if (run.light)
-      append(out, "<rect class=\"mark\" x=\"%.3f\" y=\"%.2f\" width=\"%.3f\" height=\"%.2f\" fill-opacity=\"0.35\"/>\n",
+      append(out, "<rect class=\"mark\" x=\"%.3f\" y=\"%.2f\" width=\"%.3f\" height=\"%.2f\"/>\n",
              left, high, std::max(0.05, right - left), low - high);
     if (info.look == LaneLook::Bits && right - left >= kDigitRoom)
       append(out, "<text class=\"digit\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\" stroke=\"none\">%c</text>\n",
@@ -266,9 +260,8 @@ bool write_svg(const SignalPicture& picture, TimeSpan span, const char* title, c
          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
          "font-family=\"DejaVu Sans, Arial, sans-serif\" font-size=\"11\">\n",
          kWidth, height, kWidth, height);
-  out += "<style>.frame{fill:#969696;fill-opacity:0.15}.key{fill:#ffd66e;fill-opacity:0.35}"
-         ".repeat{fill:#82c3ff;fill-opacity:0.35}.worst{fill:#e12828;fill-opacity:0.3}"
-         ".worst-note{fill:#af1414}.frame-note{fill:#6e5a1e}.digit,.length{font-size:9px}</style>\n";
+  out += "<style>.worst-note{fill:#af1414}.frame-note{fill:#6e5a1e}.digit,.length{font-size:9px;fill-opacity:1}"
+         ".lane-name,.tick{fill-opacity:1}</style>\n";
   append(out, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"#fcfcfa\"/>\n", kWidth, height);
   char length[32];
   format_duration(span.length_us(), length, sizeof length);

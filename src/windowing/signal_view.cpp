@@ -18,7 +18,40 @@ int decimals_for(double step_in_unit) {
   return decimals;
 }
 
+// A light run's fill lets the lane's background show through.
+constexpr double kLightFillOpacity = 0.31;
+
 }  // namespace
+
+Tint lane_tint(LaneLook look) {
+  switch (look) {
+    case LaneLook::Capture:
+      return {0x505a64, kLightFillOpacity};
+    case LaneLook::Envelope:
+      return {0x286eaf, kLightFillOpacity};
+    case LaneLook::Bits:
+      return {0x7850a0, kLightFillOpacity};
+    case LaneLook::Code:
+      return {0xcd6e14, kLightFillOpacity};
+    case LaneLook::Replay:
+      return {0x2d8c41, kLightFillOpacity};
+  }
+  return {0, 1};
+}
+
+Tint mark_tint(MarkKind kind) {
+  switch (kind) {
+    case MarkKind::Frame:
+      return {0x969696, 0.16};
+    case MarkKind::KeyFrame:
+      return {0xffd66e, 0.31};
+    case MarkKind::RepeatFrame:
+      return {0x82c3ff, 0.31};
+    case MarkKind::Worst:
+      return {0xe12828, 0.27};
+  }
+  return {0, 0};
+}
 
 TimeSpan kept_within(TimeSpan span, TimeSpan extent) {
   const double room = std::max(0.0, extent.length_us());

@@ -88,6 +88,16 @@ class SignalPicture {
   virtual PictureMark mark(int index) const = 0;
 };
 
+// How a lane or a mark looks, on screen and in a plot alike: its colour, and
+// how much of what lies beneath a filled mark, or a mark's band, still shows
+// through (opacity 1: none).
+struct Tint {
+  std::uint32_t rgb;  // 0xRRGGBB
+  double opacity;
+};
+Tint lane_tint(LaneLook look);
+Tint mark_tint(MarkKind kind);
+
 // The view on screen. Called on the user-interface thread, as handlers are.
 class SignalView {
  public:

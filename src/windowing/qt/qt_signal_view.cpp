@@ -29,44 +29,18 @@ constexpr double kWheelZoomPerNotch = 0.8;
 constexpr double kKeyZoom = 0.5;
 constexpr double kKeyPan = 0.125;  // of the span shown
 
-QColor lane_colour(LaneLook look) {
-  switch (look) {
-    case LaneLook::Capture:
-      return QColor(80, 90, 100);
-    case LaneLook::Envelope:
-      return QColor(40, 110, 175);
-    case LaneLook::Bits:
-      return QColor(120, 80, 160);
-    case LaneLook::Code:
-      return QColor(205, 110, 20);
-    case LaneLook::Replay:
-      return QColor(45, 140, 65);
-  }
-  return Qt::black;
-}
-
-QColor mark_colour(MarkKind kind) {
-  switch (kind) {
-    case MarkKind::KeyFrame:
-      return QColor(255, 214, 110, 80);
-    case MarkKind::RepeatFrame:
-      return QColor(130, 195, 255, 80);
-    case MarkKind::Frame:
-      return QColor(150, 150, 150, 40);
-    case MarkKind::Worst:
-      return QColor(225, 40, 40, 70);
-  }
-  return Qt::transparent;
-}
+QColor lane_colour(LaneLook look) { return QColor::fromRgb(lane_tint(look).rgb); }
 
 const QColor kBackground(252, 252, 250);
 
 // A mark's colour laid over the background once, so that its band is filled
 // without blending, whatever its width.
 QColor opaque_mark_colour(MarkKind kind) {
-  const QColor c = mark_colour(kind);
-  const double a = c.alphaF();
-  auto mix = [a](int over, int under) { return static_cast<int>(std::lround(over * a + under * (1 - a))); };
+  const Tint tint = mark_tint(kind);
+  const QColor c = QColor::fromRgb(tint.rgb);
+  auto mix = [&](int over, int under) {
+    return static_cast<int>(std::lround(over * tint.opacity + under * (1 - tint.opacity)));
+  };
   return QColor(mix(c.red(), kBackground.red()), mix(c.green(), kBackground.green()),
                 mix(c.blue(), kBackground.blue()));
 }
@@ -230,7 +204,7 @@ void QtSignalView::paint_lane(QPainter& painter, int lane) {
     return s.light && s.dark ? Kind::Both : s.light ? Kind::Light : s.dark ? Kind::Dark : Kind::None;
   };
   QColor fill = colour;
-  fill.setAlpha(80);
+  fill.setAlphaF(static_cast<float>(lane_tint(info.look).opacity));
   std::vector<QLine> lines;
   Kind previous = Kind::None;
   for (std::size_t c = 0; c < columns_.size();) {
