@@ -102,12 +102,14 @@ double QtSignalView::x_at(double time_us) const {
 void QtSignalView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), kBackground);
-  painter.fillRect(QRect(0, 0, kNameWidth, height()), QColor(238, 238, 234));
   if (picture_ == nullptr || picture_->lane_count() == 0) {
     painter.setPen(Qt::darkGray);
     painter.drawText(rect(), Qt::AlignCenter, from_cp1251("Показать нечего: нет ни захвата, ни кода"_cp1251));
+    painter.setPen(QColor(170, 170, 170));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
     return;
   }
+  painter.fillRect(QRect(0, 0, kNameWidth, height()), QColor(238, 238, 234));
   paint_marks(painter, false);
   paint_axis(painter);
   for (int lane = 0; lane < picture_->lane_count(); ++lane) paint_lane(painter, lane);

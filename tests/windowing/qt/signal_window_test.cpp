@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/signal_window.h"
 #include "app/virtual_remote.h"
+#include "capture/analysis_report.h"
 #include "model/button_table.h"
 #include "model/main_window.h"
 #include "sim/sample_remotes.h"
@@ -39,6 +40,7 @@ class QtSignalWindow : public testing::Test {
     ASSERT_EQ(chdir(vantrel_test::scratch_dir().c_str()), 0);
     vantrel_test::write_file("vantrel.ini", vantrel_test::shipped_settings(vantrel_test::Analysis::Adaptive));
     clear_buttons();
+    captured_count = 0;  // no capture from an earlier test of this process
     install_simulated_adapter();
   }
 
@@ -158,5 +160,19 @@ TEST_F(QtSignalWindow, TheWheelZoomsDraggingPansTheKeysZoomAndShowAllAndThePoint
       for (const std::string& line : lines) named = named || (line.rfind(lane, 0) == 0 && line.find(" мс") != std::string::npos);
       EXPECT_TRUE(named) << lane << " in " << testing::PrintToString(lines);
     }
+  });
+}
+
+TEST_F(QtSignalWindow, WithNothingToShowTheViewSaysSoAndStillTakesTheWheelAndTheKeys) {
+  main_ = &system_.open(kMainWindowTemplate, main_handler_);
+  in_signal_window(nullptr, [&](Window& window) {
+    EXPECT_EQ(text_of(window, sc::kSummary), "Кнопка не выбрана"_cp1251);
+    system_.turn_wheel(window, sc::kView, 0.5, 0.5, 3);
+    system_.drag(window, sc::kView, 0.2, 0.8, 0.5);
+    system_.press_key(QtWindowSystem::Key::Home);
+    system_.point_at(window, sc::kView, 0.5, 0.5);
+    EXPECT_EQ(window.signal_view(sc::kView)->shown_span().length_us(), 0);
+    const std::string folder = std::string(VANTREL_BINARY_DIR) + "/screenshots";
+    EXPECT_TRUE(system_.grab_png(window, (folder + "/signal_window_empty.png").c_str()));
   });
 }
