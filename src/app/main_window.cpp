@@ -77,7 +77,7 @@ void* capture_worker(void* argument) {
   capture_thread(window);
   // The worker's last act, on the user-interface thread: the window is handed back.
   window.on_ui_thread([&window] {
-    note_capture_ended();
+    note_capture_ended(window);
     show_capture_under_way(window, false);
     g_capture_running = false;
   });

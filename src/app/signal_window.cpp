@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "app/dialog_templates.h"
@@ -20,6 +21,9 @@ namespace {
 
 ReplaySource g_replay_source = nullptr;
 std::int32_t g_learned_button = -1;  // the button the last capture added; -1: none
+// Its code and the DataClock field as the capture left them, which the analysis's self-check laid out.
+char g_learned_code[kCodeSize];
+std::int32_t g_learned_clock = 0;
 
 // Nearer and farther by these factors for the zoom buttons.
 constexpr double kZoomStep = 0.5;
@@ -81,7 +85,11 @@ void set_replay_source(ReplaySource source) { g_replay_source = source; }
 
 void note_capture_started() { g_learned_button = -1; }
 
-void note_capture_ended() { g_learned_button = analysis_report.key_learned ? button_count() - 1 : -1; }
+void note_capture_ended(Window& window) {
+  g_learned_button = analysis_report.key_learned ? button_count() - 1 : -1;
+  get_button_code(g_learned_button, g_learned_code, sizeof g_learned_code);
+  g_learned_clock = field_number(window, control::kDataClock);
+}
 
 void note_button_deleted(int index) {
   if (index < 0) return;
@@ -99,8 +107,8 @@ bool capture_behind(int button) {
 }
 
 void picture_of_button(Window& window, int button, bool with_capture, SignalPictureModel& out) {
-  char code[kShownCodeSize];
-  char bits[kCodeTextSize];
+  char code[kShownCodeSize] = "";
+  char bits[kCodeTextSize] = "";
   CodeSources code_sources{bits, field_number(window, control::kFiller), field_number(window, control::kDataClock),
                            samples_per_second};
   const bool has_code = button >= 0 && button < button_count();
@@ -120,6 +128,11 @@ void picture_of_button(Window& window, int button, bool with_capture, SignalPict
   sources.capture = with_capture ? &capture : nullptr;
   sources.code = has_code ? &code_sources : nullptr;
   sources.replay = timing_entries(*replay);
+  // The self-check describes the code only as the capture learned it, at the clock it learned.
+  const bool checked_as_played = with_capture && analysis_report.self_checked && button == g_learned_button &&
+                                 std::strcmp(code, g_learned_code) == 0 &&
+                                 code_sources.data_clock == g_learned_clock;
+  if (checked_as_played) sources.self_check = &analysis_report.self_check;
   build_picture(sources, out);
 }
 

@@ -17,7 +17,7 @@ void set_replay_source(ReplaySource source);
 // Which button the last capture learned, so that the window shows that capture
 // behind it and behind no other. The main window tells these.
 void note_capture_started();
-void note_capture_ended();         // on the user-interface thread, once the worker is done
+void note_capture_ended(Window& window);  // on the user-interface thread, once the worker is done
 void note_button_deleted(int index);
 void note_buttons_replaced();      // a remote file was loaded
 

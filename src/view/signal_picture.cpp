@@ -198,8 +198,9 @@ void build_picture(const PictureSources& sources, SignalPictureModel& out) {
   if (envelope != nullptr && !overlay.empty()) {
     const bool key_known = report != nullptr && report->key_frame >= 0 && report->key_frame < report->frame_count &&
                            report->key_frame < kReportedFrameCapacity;
+    // Half a sample in, so that rounding cannot put the frame's first sample in the run before it.
     const std::size_t first_run =
-        key_known ? lane_run_index_at(*envelope, report->frames[report->key_frame].first_sample * us_per_sample)
+        key_known ? lane_run_index_at(*envelope, (report->frames[report->key_frame].first_sample + 0.5) * us_per_sample)
                   : best_fitting_run(*envelope, overlay);
     if (first_run < lane_run_count(*envelope)) {
       start_us = lane_run(*envelope, first_run).start_us;
@@ -220,8 +221,8 @@ void build_picture(const PictureSources& sources, SignalPictureModel& out) {
   add_lane(out.lanes_, LaneLook::Replay, std::move(lane));
 
   // How the code and the replay compare with what they lie over.
-  if (code_sources != nullptr && report != nullptr && report->self_checked) {
-    out.code_check = {true, true, report->self_check};
+  if (code_sources != nullptr && capture != nullptr && sources.self_check != nullptr) {
+    out.code_check = {true, true, *sources.self_check};
   } else if (code_sources != nullptr && !captured.empty()) {
     out.code_check = {true, false, compare_timings(captured, code_frame, kReceiverTolerance)};
   }

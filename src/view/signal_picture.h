@@ -32,6 +32,9 @@ struct PictureSources {
   const CaptureSources* capture = nullptr;  // null: no capture behind the code
   const CodeSources* code = nullptr;        // null: no code
   std::span<const std::uint32_t> replay;    // what a playback sent, as timings; empty: nothing
+  // The analysis's own check of this very code (at this DataClock) against the
+  // key frame; null when it checked none or another, and the picture compares.
+  const TimingDeviation* self_check = nullptr;
 };
 
 // How a lane laid over the capture (or, without one, over the code) compares with it.

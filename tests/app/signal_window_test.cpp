@@ -182,6 +182,19 @@ TEST_F(SignalWindowTest, TheCaptureLiesBehindTheButtonItLearnedAndBehindNoOther)
   w.click(control::kDelete);
   EXPECT_TRUE(shows_capture(0)) << "the learned button moved up, and its capture with it";
 
+  // The self-check describes the code as it was learned; an edited code is compared by the picture.
+  auto code_check = [&] {
+    std::string check;
+    in_signal_window([&](HeadlessDialog& dialog, HeadlessSignalView&) { check = dialog.text(sc::kCodeCheck); });
+    return cp1251_to_utf8(check);
+  };
+  EXPECT_EQ(code_check().rfind("Самопроверка кода: в допуске", 0), 0u);
+  std::string edited = w.text(control::kButtonCode);
+  edited[edited.find("10")] = '0';  // a mark a bit shorter
+  w.type(control::kButtonCode, edited);
+  w.click(control::kSetCode);
+  EXPECT_EQ(code_check().rfind("Код против захвата: ", 0), 0u);
+
   // A capture that learned nothing is shown with whatever is selected, to see why.
   learn(nullptr);
   ASSERT_EQ(button_count(), 1);

@@ -73,12 +73,14 @@ class SignalPictureTest : public testing::Test {
     code_ = {bits_.c_str(), 36000, kDataClock, kRate};
   }
 
-  void build(const Capture* capture, std::span<const std::uint32_t> replay = {}) {
+  void build(const Capture* capture, std::span<const std::uint32_t> replay = {},
+             const TimingDeviation* self_check = nullptr) {
     if (capture != nullptr) capture_ = {capture->samples, capture->samples, kRate, report_.get()};
     PictureSources sources;
     sources.capture = capture != nullptr ? &capture_ : nullptr;
     sources.code = &code_;
     sources.replay = replay;
+    sources.self_check = self_check;
     build_picture(sources, picture_);
   }
 
@@ -110,9 +112,8 @@ TEST_F(SignalPictureTest, TheCodeLiesOverTheKeyFrameWithTheSelfChecksWorstEntryM
     report_->frames[f] = {first, first + 8000, first + 10000, 0};
   }
   report_->key_frame = 1;
-  report_->self_checked = true;
-  report_->self_check = {5, 5, 2, 40, 2.2, true};
-  build(&capture);
+  const TimingDeviation self_check{5, 5, 2, 40, 2.2, true};
+  build(&capture, {}, &self_check);
 
   EXPECT_EQ(looks(), (std::vector<LaneLook>{LaneLook::Capture, LaneLook::Envelope, LaneLook::Bits, LaneLook::Code}));
   const double key_start = time_of(capture.burst_starts[1]);
