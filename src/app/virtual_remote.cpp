@@ -19,15 +19,16 @@ constexpr std::uint32_t kStartDelayUs = 20000;
 // What the LED sent last, and at what carrier, kept after the window has shown it.
 TimingSequence g_last_sending;
 double g_last_carrier_hz = 0;
+std::uint64_t g_sendings_taken = 0;  // so that a window sees a sending another one took first
 
 // Takes a new sending of the LED, if there is one, as the last one.
-bool take_new_sending() {
+void take_new_sending() {
   static TimingSequence sent;
-  if (capture_running() || !sim_led_timings(sent) || sent.count == 0) return false;
+  if (capture_running() || !sim_led_timings(sent) || sent.count == 0) return;
   g_last_sending = sent;
   g_last_carrier_hz = sim_led_carrier_hz();
+  ++g_sendings_taken;
   sim_led_clear();
-  return true;
 }
 
 // The signal window's replay lane.
@@ -57,6 +58,7 @@ void VirtualRemoteHandler::on_open(Window& window) {
   hold(window.list_selection(rc::kButtons));
   window.set_text(rc::kLedMarks, "Светодиод ещё не светил"_cp1251);
   g_last_sending.count = 0;
+  sendings_shown_ = g_sendings_taken;
   set_replay_source(last_sending);
 }
 
@@ -105,7 +107,9 @@ void VirtualRemoteHandler::hold(int entry) {
 }
 
 void VirtualRemoteHandler::show_led(Window& window) {
-  if (!take_new_sending()) return;  // the last sending stays shown
+  take_new_sending();
+  if (g_sendings_taken == sendings_shown_) return;  // the last sending stays shown
+  sendings_shown_ = g_sendings_taken;
   const TimingSequence& sent = g_last_sending;
   char line[128];
   format_text(line, sizeof line, "%s %u", "Меток:"_cp1251, (sent.count + 1) / 2);

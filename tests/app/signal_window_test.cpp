@@ -98,7 +98,7 @@ class SignalWindowTest : public MainWindowTest {
 TEST_F(SignalWindowTest, TheSeriesHandedToTheViewAreTheCaptureTheCodeAndWhatTheLedSent) {
   auto remote_handler = std::make_unique<VirtualRemoteHandler>(SimConfig{}, nullptr);  // the replay's source
   open_main_window();
-  system_.open(kVirtualRemoteTemplate, *remote_handler);
+  HeadlessDialog& remote = system_.open(kVirtualRemoteTemplate, *remote_handler);
   learn("nec-volume-up");
   ASSERT_EQ(button_count(), 1);
   window().type(control::kPacketCount, "2");
@@ -157,6 +157,9 @@ TEST_F(SignalWindowTest, TheSeriesHandedToTheViewAreTheCaptureTheCodeAndWhatTheL
               std::string::npos)
         << cp1251_to_utf8(dialog.text(sc::kReplayCheck));
   });
+  // The virtual remote window still shows the sending that the signal window took first.
+  remote.click(remote_control::kRefresh);
+  EXPECT_EQ(cp1251_to_utf8(remote.text(remote_control::kLedMarks)), "Меток: 68");
 }
 
 TEST_F(SignalWindowTest, TheCaptureLiesBehindTheButtonItLearnedAndBehindNoOther) {
