@@ -155,6 +155,55 @@ const SignalLane* SignalPictureModel::lane_of(LaneLook look) const {
   return index < 0 ? nullptr : &lanes_[static_cast<std::size_t>(index)];
 }
 
+void SignalPictureModel::add_mark(MarkKind kind, int lane, TimeSpan span, const char* text) {
+  StoredMark stored{{kind, lane, span, nullptr}, {}};
+  std::snprintf(stored.text, sizeof stored.text, "%s", text);
+  marks_.push_back(stored);
+}
+
+void SignalPictureModel::mark_frames(const AnalysisReport& report, double us_per_sample) {
+  const std::int32_t frames = std::min(report.frame_count, kReportedFrameCapacity);
+  auto group_of = [&](std::int32_t frame) { return frame >= 0 && frame < frames ? report.frames[frame].group : -1; };
+  const std::int32_t key_group = group_of(report.key_frame);
+  const std::int32_t repeat_group = group_of(report.repeat_frame);
+  for (std::int32_t f = 0; f < frames; ++f) {
+    const CapturedFrame& frame = report.frames[f];
+    const TimeSpan span{frame.first_sample * us_per_sample, frame.end_sample * us_per_sample};
+    if (f == report.key_frame)
+      add_mark(MarkKind::KeyFrame, -1, span, "ключ"_cp1251);
+    else if (f == report.repeat_frame)
+      add_mark(MarkKind::RepeatFrame, -1, span, "повтор"_cp1251);
+    else if (frame.group >= 0 && (frame.group == key_group || frame.group == repeat_group))
+      add_mark(MarkKind::Frame, -1, span, "");
+  }
+}
+
+void SignalPictureModel::mark_worst(const OverlayCheck& check, LaneLook look, std::span<const std::uint32_t> timings,
+                                    double start_us) {
+  if (!check.compared || check.deviation.worst_index < 0) return;
+  char text[sizeof(StoredMark::text)];
+  describe_worst(check.deviation, text, sizeof text);
+  add_mark(MarkKind::Worst, index_of(look),
+           entry_span(timings, static_cast<std::size_t>(check.deviation.worst_index), start_us), text);
+}
+
+void SignalPictureModel::settle_spans(const TimeSpan* overlay_span) {
+  extent_ = {0, 0};
+  for (std::size_t i = 0; i < lanes_.size(); ++i) {
+    const SignalLane& lane = lanes_[i];
+    extent_.first_us = i == 0 ? lane.start_us : std::min(extent_.first_us, lane.start_us);
+    extent_.last_us = i == 0 ? lane_end_us(lane) : std::max(extent_.last_us, lane_end_us(lane));
+  }
+  TimeSpan opening = extent_;
+  const auto key = std::find_if(marks_.begin(), marks_.end(),
+                                [](const StoredMark& m) { return m.mark.kind == MarkKind::KeyFrame; });
+  if (key != marks_.end())
+    opening = with_margin(key->mark.span);
+  else if (overlay_span != nullptr)
+    opening = with_margin(*overlay_span);
+  opening_ = kept_within(opening, extent_);
+}
+
 void build_picture(const PictureSources& sources, SignalPictureModel& out) {
   out.lanes_.clear();
   out.marks_.clear();
@@ -233,62 +282,12 @@ void build_picture(const PictureSources& sources, SignalPictureModel& out) {
     out.replay_check = {true, false, compare_timings(replay_expected, replay_frame, kReceiverTolerance)};
   }
 
-  // The frames of the key and of the repeat key, the key frame and the repeat frame among them.
-  auto add_mark = [&](MarkKind kind, int lane_index, TimeSpan span, const char* text) {
-    SignalPictureModel::StoredMark stored{{kind, lane_index, span, nullptr}, {}};
-    std::snprintf(stored.text, sizeof stored.text, "%s", text);
-    out.marks_.push_back(stored);
-  };
-  if (report != nullptr) {
-    const std::int32_t frames = std::min(report->frame_count, kReportedFrameCapacity);
-    auto group_of = [&](std::int32_t frame) { return frame >= 0 && frame < frames ? report->frames[frame].group : -1; };
-    const std::int32_t key_group = group_of(report->key_frame);
-    const std::int32_t repeat_group = group_of(report->repeat_frame);
-    for (std::int32_t f = 0; f < frames; ++f) {
-      const CapturedFrame& frame = report->frames[f];
-      const TimeSpan span{frame.first_sample * us_per_sample, frame.end_sample * us_per_sample};
-      if (f == report->key_frame)
-        add_mark(MarkKind::KeyFrame, -1, span, "ключ"_cp1251);
-      else if (f == report->repeat_frame)
-        add_mark(MarkKind::RepeatFrame, -1, span, "повтор"_cp1251);
-      else if (frame.group >= 0 && (frame.group == key_group || frame.group == repeat_group))
-        add_mark(MarkKind::Frame, -1, span, "");
-    }
-  }
-  // The worst mark or space of each overlay.
-  char text[96];
-  if (out.code_check.compared && out.code_check.deviation.worst_index >= 0) {
-    describe_worst(out.code_check.deviation, text, sizeof text);
-    add_mark(MarkKind::Worst, out.index_of(LaneLook::Code),
-             entry_span(code_timings, static_cast<std::size_t>(out.code_check.deviation.worst_index), start_us),
-             text);
-  }
-  if (out.replay_check.compared && out.replay_check.deviation.worst_index >= 0) {
-    describe_worst(out.replay_check.deviation, text, sizeof text);
-    add_mark(MarkKind::Worst, out.index_of(LaneLook::Replay),
-             entry_span(sources.replay, static_cast<std::size_t>(out.replay_check.deviation.worst_index), start_us),
-             text);
-  }
+  if (report != nullptr) out.mark_frames(*report, us_per_sample);
+  out.mark_worst(out.code_check, LaneLook::Code, code_timings, start_us);
+  out.mark_worst(out.replay_check, LaneLook::Replay, sources.replay, start_us);
 
-  // All of it, and first the key frame, or else the code where it lies, or else everything.
-  out.extent_ = {0, 0};
-  for (std::size_t i = 0; i < out.lanes_.size(); ++i) {
-    const SignalLane& l = out.lanes_[i];
-    out.extent_.first_us = i == 0 ? l.start_us : std::min(out.extent_.first_us, l.start_us);
-    out.extent_.last_us = i == 0 ? lane_end_us(l) : std::max(out.extent_.last_us, lane_end_us(l));
-  }
-  TimeSpan opening = out.extent_;
-  const int key_mark = [&] {
-    for (std::size_t i = 0; i < out.marks_.size(); ++i)
-      if (out.marks_[i].mark.kind == MarkKind::KeyFrame) return static_cast<int>(i);
-    return -1;
-  }();
-  if (key_mark >= 0) {
-    opening = with_margin(out.marks_[static_cast<std::size_t>(key_mark)].mark.span);
-  } else if (!captured.empty()) {
-    double overlay_us = 0;
-    for (std::uint32_t duration : overlay) overlay_us += duration;
-    opening = with_margin({start_us, start_us + overlay_us});
-  }
-  out.opening_ = kept_within(opening, out.extent_);
+  double overlay_us = 0;
+  for (std::uint32_t duration : overlay) overlay_us += duration;
+  const TimeSpan overlay_span{start_us, start_us + overlay_us};
+  out.settle_spans(captured.empty() ? nullptr : &overlay_span);
 }

@@ -69,6 +69,13 @@ class SignalPictureModel final : public SignalPicture {
     PictureMark mark;
     char text[96];
   };
+  void add_mark(MarkKind kind, int lane, TimeSpan span, const char* text);
+  // The frames of the key and of the repeat key, the key frame and the repeat frame among them.
+  void mark_frames(const AnalysisReport& report, double us_per_sample);
+  // The worst entry of timings laid out from start_us on the lane that looks so.
+  void mark_worst(const OverlayCheck& check, LaneLook look, std::span<const std::uint32_t> timings, double start_us);
+  // All of every lane, and first around the key frame, or else the overlay where it lies, or else all.
+  void settle_spans(const TimeSpan* overlay_span);
   std::vector<SignalLane> lanes_;
   std::vector<StoredMark> marks_;
   TimeSpan extent_{0, 0};
