@@ -50,6 +50,7 @@ constexpr ControlTemplate kMainWindowControls[] = {
     {K::Button, control::kReadAgain, "Считать еще раз"_cp1251, 118, 140, 72, 14, kStyleNone},
     {K::ComboBox, control::kButtonName, "", 4, 116, 111, 134, kStyleSorted},
     {K::Label, kNone, "Все кнопки:"_cp1251, 4, 131, 42, 8, kStyleNone},
+    {K::Button, control::kSignal, "Сигнал"_cp1251, 266, 114, 50, 14, kStyleNone},
 };
 
 namespace sc = settings_control;
@@ -126,6 +127,20 @@ constexpr ControlTemplate kRemoteChoiceControls[] = {
     {K::Button, cc::kCancel, "Отмена"_cp1251, 114, 88, 50, 14, kStyleNone},
 };
 
+namespace sg = signal_control;
+
+constexpr ControlTemplate kSignalControls[] = {
+    {K::Label, sg::kView, "", 4, 4, 462, 204, kStyleSignalView},
+    {K::Label, sg::kSummary, "", 4, 211, 462, 8, kStyleNone},
+    {K::Label, sg::kCodeCheck, "", 4, 220, 462, 8, kStyleNone},
+    {K::Label, sg::kReplayCheck, "", 4, 229, 462, 8, kStyleNone},
+    {K::Button, sg::kWhole, "Весь сигнал"_cp1251, 4, 242, 60, 14, kStyleNone},
+    {K::Button, sg::kOpening, "Пакет"_cp1251, 68, 242, 50, 14, kStyleNone},
+    {K::Button, sg::kZoomIn, "Крупнее"_cp1251, 122, 242, 50, 14, kStyleNone},
+    {K::Button, sg::kZoomOut, "Мельче"_cp1251, 176, 242, 50, 14, kStyleNone},
+    {K::Button, 2, "Закрыть"_cp1251, 412, 242, 54, 14, kStyleNone},
+};
+
 template <class T, int N>
 constexpr int count_of(const T (&)[N]) {
   return N;
@@ -152,3 +167,7 @@ const DialogTemplate kVirtualRemoteTemplate = {
 const DialogTemplate kRemoteChoiceTemplate = {
     kRemoteChoiceDialogId, "Выбор пульта"_cp1251, 0, 0, 168, 106, "MS Sans Serif", 8,
     kRemoteChoiceControls, count_of(kRemoteChoiceControls)};
+
+const DialogTemplate kSignalTemplate = {
+    kSignalDialogId, "Сигнал"_cp1251, 0, 0, 470, 260, "MS Sans Serif", 8,
+    kSignalControls, count_of(kSignalControls)};

@@ -1,5 +1,6 @@
 // The program's dialogs as constant data: the main window (130), the settings
-// dialog (131), the About box (103) and the simulator's virtual remote window.
+// dialog (131), the About box (103), the simulator's virtual remote window and
+// the signal window.
 // Controls are listed in tab order; the backends lay them out from these.
 #pragma once
 
@@ -10,6 +11,7 @@ inline constexpr int kSettingsDialogId = 131;
 inline constexpr int kAboutDialogId = 103;
 inline constexpr int kVirtualRemoteDialogId = 140;
 inline constexpr int kRemoteChoiceDialogId = 141;
+inline constexpr int kSignalDialogId = 150;
 
 // The program's icon, drawn in the About box; register_program_icon()
 // (app/program_icon.h) makes it known to the backends.
@@ -20,6 +22,7 @@ extern const DialogTemplate kSettingsTemplate;
 extern const DialogTemplate kAboutTemplate;
 extern const DialogTemplate kVirtualRemoteTemplate;
 extern const DialogTemplate kRemoteChoiceTemplate;  // which remote of a file to import
+extern const DialogTemplate kSignalTemplate;
 
 // Control numbers of the settings dialog (131).
 namespace settings_control {
@@ -65,3 +68,14 @@ inline constexpr int kOk = 1;
 inline constexpr int kCancel = 2;
 inline constexpr int kRemotes = 1201;  // the remotes of the file
 }  // namespace choice_control
+// Control numbers of the signal window.
+namespace signal_control {
+inline constexpr int kView = 1201;         // the signal view fills this label's room
+inline constexpr int kSummary = 1202;      // the button, its carrier and clock, the capture
+inline constexpr int kCodeCheck = 1203;    // how the code compares with the capture
+inline constexpr int kReplayCheck = 1204;  // how what the LED sent compares
+inline constexpr int kWhole = 1205;        // shows all of it
+inline constexpr int kOpening = 1206;      // back to the key frame
+inline constexpr int kZoomIn = 1207;
+inline constexpr int kZoomOut = 1208;
+}  // namespace signal_control

@@ -15,6 +15,7 @@
 #include "app/program_icon.h"
 #include "app/remote_interchange.h"
 #include "app/settings_dialog.h"
+#include "app/signal_window.h"
 #include "capture/capture_run.h"
 #include "model/activity_log.h"
 #include "model/button_list.h"
@@ -61,7 +62,7 @@ std::atomic<bool> g_capture_running{false};
 constexpr int kCaptureGuardedControls[] = {
     control::kRead,    control::kPlay,   control::kOptimize, control::kLoad,
     control::kSaveAs,  control::kSettings, control::kAdd,    control::kDelete,
-    control::kRename,  control::kSetCode, control::kButtonList,
+    control::kRename,  control::kSetCode, control::kButtonList, control::kSignal,
 };
 
 bool is_capture_guarded(int id) {
@@ -80,6 +81,7 @@ void* capture_worker(void* argument) {
   capture_thread(window);
   // The worker's last act, on the user-interface thread: the window is handed back.
   window.on_ui_thread([&window] {
+    note_capture_ended(window);
     show_capture_under_way(window, false);
     g_capture_running = false;
   });
@@ -135,12 +137,14 @@ void read_from_remote(Window& window) {
   if (chdir(main_window_state.working_directory) != 0) {
     // The dumps then go to the current folder; the capture reports nothing else.
   }
+  note_capture_started();
   start_capture_worker(window);
 }
 
 void delete_button(Window& window) {
   const int index = window.list_selection(control::kButtonList);
   remove_button(index);
+  note_button_deleted(index);
   refresh_button_list(window);
   select_and_show(window, index);
 }
@@ -209,6 +213,7 @@ void load(Window& window, FileChooser& chooser) {
   bounded_copy(remote_path, kRemotePathSize, chooser.path, sizeof chooser.path);
   if (remote_path[0] != '\0') {
     if (import_interchange(remote_path, window) == ImportOutcome::NotInterchange) load_remote_file(remote_path, window);
+    note_buttons_replaced();
     refresh_button_list(window);
   }
   select_and_show(window, 0);
@@ -226,6 +231,11 @@ void optimise(Window& window) {
 void run_settings_dialog(Window& window) {
   SettingsDialogHandler handler;
   window.run_modal(kSettingsTemplate, handler);
+}
+
+void run_signal_window(Window& window) {
+  SignalWindowHandler handler(window);
+  window.run_modal(kSignalTemplate, handler);
 }
 
 void run_about_box(Window& window) {
@@ -299,6 +309,9 @@ void MainWindowHandler::on_command(Window& window, int id, Notification notifica
       break;
     case control::kOptimize:
       optimise(window);
+      break;
+    case control::kSignal:
+      run_signal_window(window);
       break;
     default:
       break;

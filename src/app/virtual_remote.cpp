@@ -2,6 +2,7 @@
 
 #include "app/dialog_templates.h"
 #include "app/main_window.h"
+#include "app/signal_window.h"
 #include "model/settings.h"
 #include "model/text.h"
 #include "sim/sample_remotes.h"
@@ -14,6 +15,28 @@ namespace {
 // The remote starts sending this long after it is picked, so that a capture
 // begins in silence as with a hand on a real remote.
 constexpr std::uint32_t kStartDelayUs = 20000;
+
+// What the LED sent last, and at what carrier, kept after the window has shown it.
+TimingSequence g_last_sending;
+double g_last_carrier_hz = 0;
+std::uint64_t g_sendings_taken = 0;  // so that a window sees a sending another one took first
+
+// Takes a new sending of the LED, if there is one, as the last one.
+void take_new_sending() {
+  static TimingSequence sent;
+  if (capture_running() || !sim_led_timings(sent) || sent.count == 0) return;
+  g_last_sending = sent;
+  g_last_carrier_hz = sim_led_carrier_hz();
+  ++g_sendings_taken;
+  sim_led_clear();
+}
+
+// The signal window's replay lane.
+bool last_sending(TimingSequence& out) {
+  take_new_sending();
+  out = g_last_sending;
+  return out.count > 0;
+}
 
 }  // namespace
 
@@ -34,6 +57,9 @@ void VirtualRemoteHandler::on_open(Window& window) {
   window.list_select(rc::kButtons, 1);
   hold(window.list_selection(rc::kButtons));
   window.set_text(rc::kLedMarks, "Светодиод ещё не светил"_cp1251);
+  g_last_sending.count = 0;
+  sendings_shown_ = g_sendings_taken;
+  set_replay_source(last_sending);
 }
 
 void VirtualRemoteHandler::on_command(Window& window, int id, Notification notification) {
@@ -81,13 +107,14 @@ void VirtualRemoteHandler::hold(int entry) {
 }
 
 void VirtualRemoteHandler::show_led(Window& window) {
-  static TimingSequence sent;
-  if (!sim_led_timings(sent) || sent.count == 0) return;  // the last sending stays shown
+  take_new_sending();
+  if (g_sendings_taken == sendings_shown_) return;  // the last sending stays shown
+  sendings_shown_ = g_sendings_taken;
+  const TimingSequence& sent = g_last_sending;
   char line[128];
   format_text(line, sizeof line, "Меток: %u"_cp1251, (sent.count + 1) / 2);
   window.set_text(rc::kLedMarks, line);
   format_text(line, sizeof line, "Длина: %llu мкс, %.1f кГц"_cp1251,
-              static_cast<unsigned long long>(timing_total_us(sent)), sim_led_carrier_hz() / 1000.0);
+              static_cast<unsigned long long>(timing_total_us(sent)), g_last_carrier_hz / 1000.0);
   window.set_text(rc::kLedLength, line);
-  sim_led_clear();
 }

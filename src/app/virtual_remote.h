@@ -39,4 +39,5 @@ class VirtualRemoteHandler final : public DialogHandler {
   SimConfig config_;
   const RecordedSignal* recorded_;
   int held_entry_ = -1;
+  std::uint64_t sendings_shown_ = 0;  // of the LED's sendings taken, this many were shown
 };

@@ -17,7 +17,7 @@ void show_selected_button(Window& window) {
   char name[kNameSize];
   get_button_name(index, name);
   window.set_text(control::kButtonName, name);
-  char code[512];
+  char code[kShownCodeSize];
   get_button_code(index, code, sizeof code);
   window.set_text(control::kButtonCode, code);
 }

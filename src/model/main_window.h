@@ -37,4 +37,5 @@ inline constexpr int kOptimize = 1034;
 inline constexpr int kSuffix = 1035;         // Suffix
 inline constexpr int kPacketCount = 1043;    // Repeat: copies that playback sends
 inline constexpr int kButtonName = 1051;     // name of the current button
+inline constexpr int kSignal = 1070;         // "Сигнал": the signal window
 }  // namespace control

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "model/activity_log.h"
 #include "model/button_table.h"
@@ -23,7 +24,7 @@ struct HeaderField {
 };
 
 // The ten header values, in the order they are written.
-constexpr HeaderField kHeaderFields[] = {
+constexpr HeaderField kHeaderFields[kRemoteHeaderFieldCount] = {
     {Section::General, "Filler", control::kFiller, false},
     {Section::General, "DataClock", control::kDataClock, false},
     {Section::General, "Repeat", control::kPacketCount, false},

@@ -33,6 +33,7 @@ enum ControlStyle : std::uint32_t {
   kStyleGroupStart = 1u << 3,  // the first control of a group (radio groups, tab groups)
   kStyleWrap = 1u << 4,        // a caption that may wrap onto a second line
   kStyleProgramTexts = 1u << 5,  // a list box or combo box whose entries are the program's own texts
+  kStyleSignalView = 1u << 6,  // a label whose room a signal view fills (windowing/signal_view.h)
 };
 
 // The control number of labels and frames that no code addresses.

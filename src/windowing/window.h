@@ -41,6 +41,7 @@ struct FileDialogRequest {
 };
 
 class Window;
+class SignalView;
 
 // The behaviour of one dialog.
 class DialogHandler {
@@ -96,6 +97,10 @@ class Window {
   // full path is copied into path (at most size - 1 bytes) and true returned;
   // on cancel path is left alone and false returned.
   virtual bool choose_file(const FileDialogRequest& request, char* path, std::size_t size) = 0;
+
+  // The signal view in the room of label id (one with the kStyleSignalView
+  // style); null when the dialog has none there. It lives as long as the dialog.
+  virtual SignalView* signal_view(int /*id*/) { return nullptr; }
 
   // Runs fn(context) on the user-interface thread while the caller waits (at
   // once when the caller is that thread). Several window calls that must not be

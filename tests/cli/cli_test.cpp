@@ -328,6 +328,9 @@ TEST_F(CliTest, FileProblemsAreOneLineNamingTheFile) {
       {{"optimise", "remote.ir", "--output", "no-such-folder/out.ir"},
        "no-such-folder/out.ir: cannot be saved"},
       {{"--simulate", "play", "remote.ir", "power"}, "remote.ir: has no button called \"power\""},
+      {{"plot", "missing.ir", "Power", "p.svg"}, "missing.ir: cannot read"},
+      {{"plot", "remote.ir", "power", "p.svg"}, "remote.ir: has no button called \"power\""},
+      {{"plot", "remote.ir", "Power", "no-such-folder/p.svg"}, "no-such-folder/p.svg: cannot be written"},
       {{"--simulate", "--sim-input", "missing.mode2", "learn", "new.ir"}, "missing.mode2"},
   };
   const std::string before = read_file("remote.ir");
@@ -363,6 +366,38 @@ TEST_F(CliTest, ADeviceThatCannotBeUsedIsOneLogLineAndNoPortIsTouched) {
     EXPECT_NE(run.err.find("remote.ir: no button learned"), std::string::npos) << run.err;
     EXPECT_FALSE(file_exists("remote.ir"));
   }
+}
+
+TEST_F(CliTest, PlotDrawsAButtonAndLearnDrawsTheCaptureWithTheLearnedCodeOverIt) {
+  using vantrel_test::svg_lane_marks;
+  using vantrel_test::xpath_count;
+  // "11110000" at 1000 bit/s: one mark of 4 ms, then the silence and the pause.
+  write_file("remote.ir", small_remote("3") + utf8_to_cp1251("          Пусто=0000\r\n"));
+  expect_run({"plot", "remote.ir", "Громкость +", "button.svg"}, 0);
+  ASSERT_TRUE(vantrel_test::xml_problems("button.svg").ok) << vantrel_test::xml_problems("button.svg").text;
+  EXPECT_EQ(xpath_count("button.svg", svg_lane_marks("code")), 1);
+  EXPECT_EQ(xpath_count("button.svg", svg_lane_marks("bits")), 4) << "one cell a bit";
+  EXPECT_EQ(xpath_count("button.svg", svg_lane_marks("capture")), 0);
+  EXPECT_NE(read_file("button.svg").find(" мс</text>"), std::string::npos) << "the time axis is labelled";
+  const CliRun silent = expect_run({"plot", "remote.ir", "Пусто", "silent.svg"}, 1);
+  EXPECT_NE(silent.err.find("sends nothing"), std::string::npos) << silent.err;
+  EXPECT_FALSE(file_exists("silent.svg"));
+
+  // The NEC frame's 34 marks over the capture, around the key frame; its file saved as without --plot.
+  expect_run({"--simulate", "--sim-sample", "nec-power", "learn", "nec.ir", "--plot", "learned.svg"}, 0);
+  ASSERT_TRUE(vantrel_test::xml_problems("learned.svg").ok);
+  EXPECT_EQ(xpath_count("learned.svg", svg_lane_marks("code")), 34);
+  EXPECT_EQ(xpath_count("learned.svg", svg_lane_marks("envelope")), 34);
+  EXPECT_GT(xpath_count("learned.svg", svg_lane_marks("capture")), 34 * 10) << "carrier pulses, one by one";
+  EXPECT_EQ(xpath_count("learned.svg", "//*[local-name()=\"rect\"][@class=\"frame key\"]"), 1);
+  EXPECT_EQ(parse_show(expect_run({"show", "nec.ir"}, 0).out).buttons.size(), 1u);
+
+  // Nothing learned: the capture is drawn all the same, to show why.
+  const CliRun nothing = expect_run({"--simulate", "learn", "none.ir", "--plot", "nothing.svg"}, 1);
+  EXPECT_EQ(line_count(nothing.err), 1) << nothing.err;
+  ASSERT_TRUE(vantrel_test::xml_problems("nothing.svg").ok);
+  EXPECT_EQ(xpath_count("nothing.svg", "//*[local-name()=\"g\"][@id=\"lane-capture\"]"), 1);
+  EXPECT_EQ(xpath_count("nothing.svg", "//*[local-name()=\"g\"][@id=\"lane-code\"]"), 0);
 }
 
 TEST_F(CliTest, UnreadableRemoteIsNotSavedOver) {
@@ -418,6 +453,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndAOneLineHint) {
       {{"--colour", "show", "remote.ir"}, "unknown option --colour"},
       {{"learn"}, "learn needs REMOTE.ir"},
       {{"play", "remote.ir"}, "play needs REMOTE.ir BUTTON"},
+      {{"plot", "remote.ir", "Power"}, "plot needs REMOTE.ir BUTTON OUT.svg"},
+      {{"play", "remote.ir", "Power", "--plot", "p.svg"}, "--plot is an option of learn only"},
+      {{"learn", "remote.ir", "--plot", ""}, "--plot: OUT.svg is an empty name"},
       {{"show", "a.ir", "b.ir"}, "unexpected argument 'b.ir'"},
       {{"--simulate", "--sim-duty", "150", "learn", "remote.ir"}, "--sim-duty: '150'"},
       {{"--simulate", "--sim-carrier", "fast", "learn", "remote.ir"}, "--sim-carrier: 'fast'"},

@@ -94,4 +94,25 @@ void as_unprivileged_user(const std::function<void()>& body) {
       << "the part run as user " << uid << " failed (its messages are above), status " << status;
 }
 
+ShellOutput run_shell(const std::string& command) {
+  ShellOutput output{false, ""};
+  std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output.text += buffer;
+  output.ok = pclose(pipe) == 0;
+  return output;
+}
+
+ShellOutput xml_problems(const std::string& path) { return run_shell("xmllint --noout '" + path + "'"); }
+
+long xpath_count(const std::string& path, const std::string& expression) {
+  const ShellOutput output = run_shell("xmllint --xpath 'count(" + expression + ")' '" + path + "'");
+  return output.ok ? std::strtol(output.text.c_str(), nullptr, 10) : -1;
+}
+
+std::string svg_lane_marks(const std::string& lane) {
+  return "//*[local-name()=\"g\"][@id=\"lane-" + lane + "\"]/*[local-name()=\"rect\"][@class=\"mark\"]";
+}
+
 }  // namespace vantrel_test

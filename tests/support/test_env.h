@@ -33,4 +33,21 @@ bool file_exists(const std::string& path);
 // run as any other user, it runs here.
 void as_unprivileged_user(const std::function<void()>& body);
 
+// Runs a shell command: whether it succeeded, and what it printed (errors too).
+struct ShellOutput {
+  bool ok;
+  std::string text;
+};
+ShellOutput run_shell(const std::string& command);
+
+// xmllint, which scripts/setup.sh installs, on an XML file: whether it is well
+// formed, and how many nodes an XPath expression (without single quotes)
+// finds in it (-1 when the file cannot be read).
+ShellOutput xml_problems(const std::string& path);
+long xpath_count(const std::string& path, const std::string& expression);
+
+// The XPath of the mark rectangles of one lane ("capture", "envelope", "bits",
+// "code", "replay") in a signal plot.
+std::string svg_lane_marks(const std::string& lane);
+
 }  // namespace vantrel_test

@@ -36,7 +36,26 @@ HeadlessDialog::HeadlessDialog(HeadlessSystem& system, const DialogTemplate& dia
     Control state{c.kind, c.style, is_edit(c.kind) || is_list(c.kind) ? "" : (c.text ? c.text : ""),
                   {}, -1, false, true};
     controls_.emplace(c.id, std::move(state));
+    if (c.kind == ControlKind::Label && (c.style & kStyleSignalView) != 0)
+      signal_views_.emplace(c.id, std::make_unique<HeadlessSignalView>());
   }
+}
+
+HeadlessSignalView* HeadlessDialog::signal_view(int id) {
+  const auto it = signal_views_.find(id);
+  return it == signal_views_.end() ? nullptr : it->second.get();
+}
+
+// ---------------------------------------------------------------- HeadlessSignalView
+
+void HeadlessSignalView::show_picture(const SignalPicture* picture) {
+  picture_ = picture;
+  ++pictures_shown_;
+  span_ = picture != nullptr ? kept_within(picture->opening_span(), picture->extent()) : TimeSpan{0, 0};
+}
+
+void HeadlessSignalView::show_span(TimeSpan span) {
+  if (picture_ != nullptr) span_ = kept_within(span, picture_->extent());
 }
 
 template <class Fn>

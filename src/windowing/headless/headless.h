@@ -19,9 +19,26 @@
 #include <thread>
 #include <vector>
 
+#include "windowing/signal_view.h"
 #include "windowing/window.h"
 
 class HeadlessSystem;
+
+// A signal view that keeps what it was handed, for the tests to read.
+class HeadlessSignalView final : public SignalView {
+ public:
+  void show_picture(const SignalPicture* picture) override;
+  void show_span(TimeSpan span) override;
+  TimeSpan shown_span() const override { return span_; }
+
+  const SignalPicture* picture() const { return picture_; }
+  int pictures_shown() const { return pictures_shown_; }
+
+ private:
+  const SignalPicture* picture_ = nullptr;
+  TimeSpan span_{0, 0};
+  int pictures_shown_ = 0;
+};
 
 class HeadlessDialog final : public Window {
  public:
@@ -45,6 +62,7 @@ class HeadlessDialog final : public Window {
   int run_modal(const DialogTemplate& dialog, DialogHandler& handler) override;
   bool choose_file(const FileDialogRequest& request, char* path, std::size_t size) override;
   void run_on_ui_thread(void (*fn)(void*), void* context) override;
+  HeadlessSignalView* signal_view(int id) override;
 
   // Acting as a user, on the user-interface thread. A disabled control, or one
   // of a closed dialog, ignores them, as on screen. Texts are code page 1251.
@@ -88,6 +106,7 @@ class HeadlessDialog final : public Window {
   const DialogTemplate& dialog_;
   DialogHandler& handler_;
   std::map<int, Control> controls_;
+  std::map<int, std::unique_ptr<HeadlessSignalView>> signal_views_;
   bool open_ = true;
   int result_ = 0;
 };

@@ -22,6 +22,7 @@
 #include <cstdlib>
 
 #include "windowing/cp1251.h"
+#include "windowing/qt/qt_signal_view.h"
 
 // ---------------------------------------------------------------- calls from other threads
 
@@ -247,6 +248,11 @@ void QtDialog::build() {
     if (!is_edit(spec.kind) && !is_list(spec.kind) && spec.kind != ControlKind::Icon)
       show_text(c, spec.text ? spec.text : "");
     connect_notifications(c);
+    if (spec.kind == ControlKind::Label && (spec.style & kStyleSignalView) != 0) {
+      auto* view = new QtSignalView(widget_);
+      view->setGeometry(c.widget->geometry());
+      signal_views_.push_back({spec.id, view});
+    }
   }
 
   // Frames lie beneath the controls they frame, whatever their place in the tab order.
@@ -407,6 +413,10 @@ void QtDialog::open_and_show() {
   if (!open_ || !widget_) return;
   widget_->show();
   place(widget_->frameGeometry().size());  // the frame is known once the window shows
+  if (!signal_views_.empty() && signal_views_.front().view) {
+    signal_views_.front().view->setFocus(Qt::OtherFocusReason);  // its keys zoom and pan
+    return;
+  }
   for (Control& c : controls_)
     if ((c.widget->focusPolicy() & Qt::TabFocus) && c.widget->isEnabledTo(widget_)) {
       c.widget->setFocus(Qt::OtherFocusReason);
@@ -429,6 +439,7 @@ void QtDialog::destroy_widgets() {
   delete widget_.data();
   widget_ = nullptr;
   controls_.clear();
+  signal_views_.clear();
 }
 
 // ---------------------------------------------------------------- texts
@@ -712,6 +723,14 @@ bool QtDialog::choose_file(const FileDialogRequest& request, char* path, std::si
 }
 
 void QtDialog::run_on_ui_thread(void (*fn)(void*), void* context) { gate_->run(fn, context); }
+
+SignalView* QtDialog::signal_view(int id) {
+  return on_ui(static_cast<SignalView*>(nullptr), [&]() -> SignalView* {
+    for (const PlacedView& placed : signal_views_)
+      if (placed.id == id) return placed.view.data();
+    return nullptr;
+  });
+}
 
 // ---------------------------------------------------------------- input
 

@@ -18,6 +18,7 @@
 #include "windowing/window.h"
 
 class QEventLoop;
+class QtSignalView;
 
 // The way to the user-interface thread. Another thread posts its call and
 // waits; once the window system has ended, calls are refused, and a call still
@@ -109,6 +110,7 @@ class QtDialog final : public Window {
   int run_modal(const DialogTemplate& dialog, DialogHandler& handler) override;
   bool choose_file(const FileDialogRequest& request, char* path, std::size_t size) override;
   void run_on_ui_thread(void (*fn)(void*), void* context) override;
+  SignalView* signal_view(int id) override;
 
   // For the window system, on the user-interface thread.
   void build();               // the widgets, sized and placed, hidden
@@ -174,6 +176,11 @@ class QtDialog final : public Window {
   DialogMetrics metrics_;
   QPointer<DialogWidget> widget_;
   std::vector<Control> controls_;
+  struct PlacedView {
+    int id;
+    QPointer<QtSignalView> view;
+  };
+  std::vector<PlacedView> signal_views_;  // in the room of their labels
   QEventLoop* loop_ = nullptr;
   bool open_ = true;
   int result_ = 0;

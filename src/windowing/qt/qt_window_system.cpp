@@ -15,10 +15,12 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <deque>
 
 #include "windowing/qt/qt_dialog.h"
+#include "windowing/qt/qt_signal_view.h"
 
 namespace {
 
@@ -472,6 +474,45 @@ void QtWindowSystem::press_close_box(Window& window) {
   if (QWidget* widget = qt_dialog(window).widget()) widget->close();
 }
 
+namespace {
+
+QtSignalView* signal_view_widget(Window& window, int id) {
+  return dynamic_cast<QtSignalView*>(qt_dialog(window).signal_view(id));
+}
+
+QPoint place_in(const QWidget* widget, double x_share, double y_share) {
+  return QPoint(static_cast<int>(x_share * widget->width()), static_cast<int>(y_share * widget->height()));
+}
+
+}  // namespace
+
+void QtWindowSystem::turn_wheel(Window& window, int id, double x_share, double y_share, int notches) {
+  QtSignalView* view = signal_view_widget(window, id);
+  if (!view) return;
+  const QPoint at = place_in(view, x_share, y_share);
+  QWheelEvent event(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view, &event);
+}
+
+void QtWindowSystem::drag(Window& window, int id, double from_x_share, double to_x_share, double y_share) {
+  QtSignalView* view = signal_view_widget(window, id);
+  if (!view) return;
+  send_mouse(view, QEvent::MouseButtonPress, place_in(view, from_x_share, y_share));
+  send_mouse(view, QEvent::MouseMove, place_in(view, (from_x_share + to_x_share) / 2, y_share));
+  send_mouse(view, QEvent::MouseMove, place_in(view, to_x_share, y_share));
+  send_mouse(view, QEvent::MouseButtonRelease, place_in(view, to_x_share, y_share));
+}
+
+void QtWindowSystem::point_at(Window& window, int id, double x_share, double y_share) {
+  if (QtSignalView* view = signal_view_widget(window, id)) view->point_at(place_in(view, x_share, y_share));
+}
+
+std::string QtWindowSystem::status_line(Window& window, int id) {
+  QtSignalView* view = signal_view_widget(window, id);
+  return view ? view->status_text().toStdString() : std::string();
+}
+
 void QtWindowSystem::press_key(Key key) {
   QWidget* window = impl_->active_window();
   if (!window) return;
@@ -483,6 +524,11 @@ void QtWindowSystem::press_key(Key key) {
     case Key::BackTab: return send_key(receiver, Qt::Key_Backtab, Qt::ShiftModifier);
     case Key::Down: return send_key(receiver, Qt::Key_Down, Qt::NoModifier);
     case Key::Up: return send_key(receiver, Qt::Key_Up, Qt::NoModifier);
+    case Key::Left: return send_key(receiver, Qt::Key_Left, Qt::NoModifier);
+    case Key::Right: return send_key(receiver, Qt::Key_Right, Qt::NoModifier);
+    case Key::Plus: return send_key(receiver, Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"));
+    case Key::Minus: return send_key(receiver, Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"));
+    case Key::Home: return send_key(receiver, Qt::Key_Home, Qt::NoModifier);
   }
 }
 

@@ -85,13 +85,20 @@ class QtWindowSystem final : public WindowSystem {
   void focus(Window& window, int id);                    // gives the control the focus
   void press_close_box(Window& window);
 
-  enum class Key { Enter, Escape, Tab, BackTab, Down, Up };
+  enum class Key { Enter, Escape, Tab, BackTab, Down, Up, Left, Right, Plus, Minus, Home };
   // A key to the control that has the focus in the active dialog (the topmost
   // modal one, a file dialog included).
   void press_key(Key key);
   void type_into_focus(const char* utf8);
   // The id of the control that has the focus in window; kNoControlId when none.
   int focused_control(Window& window);
+
+  // The signal view in the room of label id, worked as a user works it; places
+  // are shares of the view's width and height. The status line is UTF-8.
+  void turn_wheel(Window& window, int id, double x_share, double y_share, int notches);
+  void drag(Window& window, int id, double from_x_share, double to_x_share, double y_share);
+  void point_at(Window& window, int id, double x_share, double y_share);
+  std::string status_line(Window& window, int id);
 
   // Runs actor inside the next modal dialog once it is shown: one of run_modal,
   // a file dialog, or a message box that a file dialog raises (window null for

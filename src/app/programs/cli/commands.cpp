@@ -6,14 +6,21 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "adapter_setup.h"
 #include "app/main_window.h"
 #include "capture/analysis_report.h"
 #include "formats/remote_table.h"
+#include "app/signal_window.h"
+#include "model/button_list.h"
 #include "model/button_table.h"
 #include "model/main_window.h"
 #include "notation/code_notation.h"
 #include "remote_paths.h"
+#include "storage/remote_file.h"
+#include "view/signal_picture.h"
+#include "view/svg_plot.h"
 #include "window_session.h"
 #include "windowing/cp1251.h"
 
@@ -81,9 +88,34 @@ bool name_target(const std::string& given, NamedFile& target) {
   return true;
 }
 
+void report_no_button(const NamedFile& remote, const CliOptions& options) {
+  report_error(remote.shown, "has no button called \"" + options.button_name + "\" (vantrel-cli show lists them)");
+}
+
+bool write_plot(const SignalPicture& picture, TimeSpan span, const std::string& title, const std::string& path,
+                const std::string& shown) {
+  char error[256];
+  if (write_svg(picture, span, title.c_str(), path.c_str(), error, sizeof error)) return true;
+  report_error(shown, error);
+  return false;
+}
+
+// learn --plot: the capture, with the learned button over it (button -1: none was learned).
+bool plot_capture(HeadlessDialog& window, int button, const std::string& path, const std::string& shown) {
+  static SignalPictureModel picture;
+  picture_of_button(window, button, true, picture);
+  char name[kNameSize];
+  get_button_name(button, name);
+  const std::string title = button >= 0 ? "learned: " + cp1251_to_utf8(name) : std::string("capture, nothing learned");
+  return write_plot(picture, picture.opening_span(), title, path, shown);
+}
+
 int learn(const CliOptions& options) {
   NamedFile remote;
   if (!name_target(options.remote_path, remote)) return kExitFailed;
+  // Absolute now: the window's file dialogs move the process to the remote's folder.
+  const std::string plot_path =
+      options.plot_path.empty() ? std::string() : std::filesystem::absolute(options.plot_path).string();
   // A file that exists but cannot be read must not be saved over with the new button alone.
   const int error = read_error(remote.path);
   if (error != 0 && error != ENOENT) {
@@ -106,6 +138,7 @@ int learn(const CliOptions& options) {
     report_error(remote.shown,
                  "no button learned: no clear code was received (the log above tells more); "
                  "the file was not changed");
+    if (!plot_path.empty()) plot_capture(session.window(), -1, plot_path, options.plot_path);
     return kExitFailed;
   }
 
@@ -122,7 +155,9 @@ int learn(const CliOptions& options) {
     window.type(control::kButtonName, utf8_to_cp1251(options.button_name));
     window.click(control::kRename);
   }
-  return session.save_as(remote.path) ? kExitDone : kExitFailed;
+  if (!session.save_as(remote.path)) return kExitFailed;
+  if (!plot_path.empty() && !plot_capture(window, learned, plot_path, options.plot_path)) return kExitFailed;
+  return kExitDone;
 }
 
 int play(const CliOptions& options) {
@@ -133,10 +168,9 @@ int play(const CliOptions& options) {
   WindowSession session(stdout, &place);
   if (options.sim.enabled) configure_simulation(options.sim);
   session.load(remote.path);
-  const int index = session.find_button(utf8_to_cp1251(options.button_name));
+  const int index = find_button(utf8_to_cp1251(options.button_name));
   if (index < 0) {
-    report_error(remote.shown,
-                 "has no button called \"" + options.button_name + "\" (vantrel-cli show lists them)");
+    report_no_button(remote, options);
     return kExitFailed;
   }
   HeadlessDialog& window = session.window();
@@ -259,6 +293,44 @@ int export_remote(const CliOptions& options) {
   return done ? kExitDone : kExitFailed;
 }
 
+// The button's waveform as the play command would send one copy, straight from the file.
+int plot(const CliOptions& options) {
+  NamedFile remote;
+  if (!name_existing_remote(options, remote)) return kExitFailed;
+  static RemoteHeader header;
+  if (!read_remote_file(remote.path.c_str(), header)) {
+    report_error(remote.shown, std::string("cannot read: ") + std::strerror(errno));
+    return kExitFailed;
+  }
+  const int index = find_button(utf8_to_cp1251(options.button_name));
+  if (index < 0) {
+    report_no_button(remote, options);
+    return kExitFailed;
+  }
+  char code[kCodeSize];
+  char bits[kCodeTextSize];
+  get_button_code(index, code, sizeof code);
+  expand_joined(header.values[kHeaderPrefix], code, header.values[kHeaderSuffix], bits);
+  auto number = [&](RemoteHeaderField field) {
+    const std::uint32_t value = parse_dialog_number(header.values[field]);
+    return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
+  };
+  const CodeSources code_sources{bits, number(kHeaderFiller), number(kHeaderDataClock), kOpeningSamplesPerSecond};
+  PictureSources sources;
+  sources.code = &code_sources;
+  static SignalPictureModel picture;
+  build_picture(sources, picture);
+  if (picture.lane_count() == 0) {
+    report_error(remote.shown, "button \"" + options.button_name +
+                                   "\" sends nothing to plot: its code holds no 1, or DataClock is 0");
+    return kExitFailed;
+  }
+  return write_plot(picture, picture.extent(), remote.shown + ": " + options.button_name, options.plot_path,
+                    options.plot_path)
+             ? kExitDone
+             : kExitFailed;
+}
+
 }  // namespace
 
 int run_command(const CliOptions& options) {
@@ -276,6 +348,8 @@ int run_command(const CliOptions& options) {
       return import_remote(options);
     case Command::Export:
       return export_remote(options);
+    case Command::Plot:
+      return plot(options);
     case Command::None:
       break;
   }

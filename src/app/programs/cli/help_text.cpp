@@ -14,6 +14,7 @@ constexpr char kOverview[] =
     "       vantrel-cli [OPTIONS] show REMOTE.ir\n"
     "       vantrel-cli import SOURCE REMOTE.ir [--remote NAME]\n"
     "       vantrel-cli export REMOTE.ir OUT [--format lirc|pronto|flipper|mode2]\n"
+    "       vantrel-cli plot REMOTE.ir BUTTON OUT.svg\n"
     "       vantrel-cli --help | --version | COMMAND --help\n"
     "\n"
     "Learns and sends infrared remote-control codes with the Vantrel adapter on a\n"
@@ -31,6 +32,7 @@ constexpr char kOverview[] =
     "  show      print the remote's values and each button's code and bits\n"
     "  import    make REMOTE.ir from a lircd.conf, Pronto Hex, Flipper or mode2 file\n"
     "  export    write REMOTE.ir as a lircd.conf, Pronto Hex, Flipper or mode2 file\n"
+    "  plot      draw the waveform that BUTTON of REMOTE.ir sends, as an SVG picture\n"
     "Run 'vantrel-cli COMMAND --help' for the details of one.\n"
     "\n"
     "The activity log of the window goes to standard output as it grows; errors\n"
@@ -110,6 +112,10 @@ constexpr char kLearnText[] =
     "                with the capture; where a mark or space misses by more\n"
     "                than max(25 %%, 100 us), or the marks differ in number, the\n"
     "                log warns, and --strict then leaves REMOTE.ir as it was\n"
+    "  --plot OUT.svg  also draw the capture as an SVG picture: the receiver's\n"
+    "                line, its envelope, the bit cells and the frames found, and\n"
+    "                the learned code over them as it will be sent (drawn also\n"
+    "                when nothing was learned, to show why)\n"
     "\n"
     "Exit status: 0 a button was learned and saved; 1 nothing clear was received\n"
     "or, with --strict, the self-check warned (REMOTE.ir is then left as it\n"
@@ -206,6 +212,22 @@ constexpr char kExportText[] =
     "Exit status: 0 written; 1 REMOTE.ir missing or unreadable, no button sends\n"
     "anything, or OUT not written; 2 wrong usage.\n";
 
+constexpr char kPlotText[] =
+    "usage: vantrel-cli plot REMOTE.ir BUTTON OUT.svg\n"
+    "\n"
+    "Draws the waveform that \"play\" would send for the button called BUTTON of\n"
+    "REMOTE.ir, one copy and the 25 ms pause after it, as an SVG picture that a\n"
+    "web browser shows: the marks and spaces on a time axis in milliseconds, with\n"
+    "their lengths in microseconds, and the bits of the code below them. The\n"
+    "remote's prefix and suffix are sent with the code, at its carrier and bit\n"
+    "rate. The adapter is not touched.\n"
+    "\n"
+    "Exit status: 0 drawn; 1 REMOTE.ir missing or unreadable, no such button, a\n"
+    "button that sends nothing, or OUT.svg not written; 2 wrong usage.\n"
+    "\n"
+    "Example:\n"
+    "  vantrel-cli plot tv.ir Power power.svg\n";
+
 std::string sample_list() {
   std::string list = "\nBuilt-in samples for --sim-sample:\n";
   char line[160];
@@ -237,6 +259,8 @@ std::string help_text(Command command) {
       return kImportText;
     case Command::Export:
       return kExportText;
+    case Command::Plot:
+      return kPlotText;
     case Command::None:
       break;
   }

@@ -73,6 +73,15 @@ bool bad_value(std::string& problem, const char* value, const char* expected) {
   return false;
 }
 
+bool apply_plot(CliOptions& options, const char* value, std::string& problem) {
+  if (*value == '\0') {
+    problem = "OUT.svg is an empty name";
+    return false;
+  }
+  options.plot_path = value;
+  return true;
+}
+
 bool apply_rx_line(CliOptions& options, const char* value, std::string& problem) {
   static constexpr struct {
     const char* name;
@@ -202,6 +211,7 @@ const KnownOption kOptions[] = {
      [](CliOptions& o, const char* v, std::string&) { return o.source_remote = v, true; }},
     {"--format", true, false, Command::Export, apply_format},
     {"--device", true, false, Command::None, apply_device},
+    {"--plot", true, false, Command::Learn, apply_plot},
     {"--simulate", false, false, Command::None,
      [](CliOptions& o, const char*, std::string&) { return o.sim.enabled = true; }},
     {"--sim-input", true, true, Command::Learn,
@@ -243,6 +253,7 @@ constexpr KnownCommand kCommands[] = {
     {Command::Show, "show", "REMOTE.ir", 1},
     {Command::Import, "import", "SOURCE REMOTE.ir", 2},
     {Command::Export, "export", "REMOTE.ir OUT", 2},
+    {Command::Plot, "plot", "REMOTE.ir BUTTON OUT.svg", 3},
 };
 
 const KnownCommand* find_command(const char* name) {
@@ -376,11 +387,15 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
     }
     if (options.remote_path.empty()) problem = "REMOTE.ir is an empty name";
   }
-  if (problem.empty() && options.command == Command::Play) {
+  if (problem.empty() && (options.command == Command::Play || options.command == Command::Plot)) {
     options.button_name = positionals[2];
     const std::string bytes = utf8_to_cp1251(options.button_name);
     if (cp1251_to_utf8(bytes) != options.button_name)
       problem = "BUTTON " + quoted(positionals[2]) + " has characters that code page 1251 lacks";
+  }
+  if (problem.empty() && options.command == Command::Plot) {
+    options.plot_path = positionals[3];
+    if (options.plot_path.empty()) problem = "OUT.svg is an empty name";
   }
   if (problem.empty()) problem = check_combination(options, given);
   if (problem.empty() && options.command == Command::Export && options.format.empty())

@@ -90,7 +90,7 @@ void WindowSession::read_from_remote(const std::string& file) {
   _exit(kExitFailed);
 }
 
-int WindowSession::find_button(const std::string& name_cp1251) const {
+int find_button(const std::string& name_cp1251) {
   char name[kNameSize];
   for (std::int32_t i = 0; i < button_count(); ++i) {
     get_button_name(i, name);

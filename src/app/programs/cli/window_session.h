@@ -12,6 +12,9 @@
 // Reports one error line, "vantrel-cli: FILE: REASON", on standard error (file as given, UTF-8).
 void report_error(const std::string& file, const std::string& reason);
 
+// Index of the first button of the table called name_cp1251, -1 when none is.
+int find_button(const std::string& name_cp1251);
+
 class WindowSession {
  public:
   // Opens the main window in the current folder, so it loads vantrel.ini from
@@ -33,9 +36,6 @@ class WindowSession {
   // "Считать с пульта", then waits for the capture worker to hand the window back.
   // A worker that never does ends the program, with the error reported for file.
   void read_from_remote(const std::string& file);
-
-  // Index of the first button called name_cp1251, -1 when none is.
-  int find_button(const std::string& name_cp1251) const;
 
  private:
   void echo_log(const std::string& text);
