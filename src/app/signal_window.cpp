@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/dialog_templates.h"
 #include "capture/analysis_report.h"
@@ -14,6 +15,7 @@
 #include "model/text.h"
 #include "notation/code_notation.h"
 #include "windowing/cp1251.h"
+#include "windowing/display_language.h"
 
 namespace sc = signal_control;
 
@@ -41,14 +43,16 @@ void describe_check(const char* what, const OverlayCheck& check, char* text, std
   const TimingDeviation& d = check.deviation;
   char length[32];
   format_duration(d.worst_us, length, sizeof length);
-  const char* verdict = d.within ? "в допуске приёмника"_cp1251 : "вне допуска приёмника"_cp1251;
+  const std::string verdict = shown_form(d.within ? "в допуске приёмника"_cp1251 : "вне допуска приёмника"_cp1251);
   if (d.expected_marks != d.actual_marks)
-    format_text(text, size, "%s: %s; %s %u %s %u", what, verdict, "меток"_cp1251, d.actual_marks,
-                "вместо"_cp1251, d.expected_marks);
+    format_text(text, size, "%s: %s; %s %u %s %u", shown_form(what).c_str(), verdict.c_str(),
+                shown_form("меток"_cp1251).c_str(), d.actual_marks, shown_form("вместо"_cp1251).c_str(),
+                d.expected_marks);
   else
-    format_text(text, size, "%s: %s; %s %s %d, %s (%.1f %%)", what, verdict, "хуже всего"_cp1251,
-                d.worst_index % 2 == 0 ? "метка"_cp1251 : "пауза"_cp1251, d.worst_index / 2 + 1, length,
-                d.worst_percent);
+    format_text(text, size, "%s: %s; %s %s %d, %s (%.1f %%)", shown_form(what).c_str(), verdict.c_str(),
+                shown_form("хуже всего"_cp1251).c_str(),
+                shown_form(d.worst_index % 2 == 0 ? "метка"_cp1251 : "пауза"_cp1251).c_str(), d.worst_index / 2 + 1,
+                length, d.worst_percent);
 }
 
 void show_summary(Window& window, Window& main, int button, bool with_capture, const SignalPictureModel& picture) {
@@ -59,16 +63,18 @@ void show_summary(Window& window, Window& main, int button, bool with_capture, c
   if (with_capture && analysis_report.samples_per_second > 0) {
     char length[32];
     format_duration(captured_count * 1e6 / analysis_report.samples_per_second, length, sizeof length);
-    format_text(capture, sizeof capture, "; %s %u %s (%s), %s %d", "захват"_cp1251, captured_count,
-                "отсчётов"_cp1251, length, "пакетов"_cp1251, analysis_report.frame_count);
+    format_text(capture, sizeof capture, "; %s %u %s (%s), %s %d", shown_form("захват"_cp1251).c_str(),
+                captured_count, shown_form("отсчётов"_cp1251).c_str(), length, shown_form("пакетов"_cp1251).c_str(),
+                analysis_report.frame_count);
   } else if (button >= 0) {
-    format_text(capture, sizeof capture, "; %s", "захвата за этой кнопкой нет"_cp1251);
+    format_text(capture, sizeof capture, "; %s", shown_form("захвата за этой кнопкой нет"_cp1251).c_str());
   }
   if (button >= 0)
-    format_text(text, sizeof text, "«%s»: %d %s, %d %s%s"_cp1251, name, field_number(main, control::kFiller),
-                "Гц"_cp1251, field_number(main, control::kDataClock), "бит/с"_cp1251, capture);
+    format_text(text, sizeof text, "\"%s\": %d %s, %d %s%s", name, field_number(main, control::kFiller),
+                shown_form("Гц"_cp1251).c_str(), field_number(main, control::kDataClock),
+                shown_form("бит/с"_cp1251).c_str(), capture);
   else
-    format_text(text, sizeof text, "%s%s", "Кнопка не выбрана"_cp1251, capture);
+    format_text(text, sizeof text, "%s%s", shown_form("Кнопка не выбрана"_cp1251).c_str(), capture);
   window.set_text(sc::kSummary, text);
 
   describe_check(picture.code_check.from_self_check ? "Самопроверка кода"_cp1251 : "Код против захвата"_cp1251,

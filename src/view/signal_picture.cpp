@@ -1,5 +1,6 @@
 #include "view/signal_picture.h"
 
+#include <string>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "signal/code_layout.h"
 #include "signal/timing.h"
 #include "windowing/cp1251.h"
+#include "windowing/display_language.h"
 
 namespace {
 
@@ -100,15 +102,16 @@ TimeSpan entry_span(std::span<const std::uint32_t> timings, std::size_t index, d
 void describe_worst(const TimingDeviation& deviation, char* text, std::size_t size) {
   char length[32];
   format_duration(deviation.worst_us, length, sizeof length);
-  const char* kind = timing_is_mark(static_cast<std::uint32_t>(deviation.worst_index)) ? "метка"_cp1251
-                                                                                       : "пауза"_cp1251;
+  const std::string kind =
+      shown_form(timing_is_mark(static_cast<std::uint32_t>(deviation.worst_index)) ? "метка"_cp1251 : "пауза"_cp1251);
   const int written =
       deviation.expected_marks == deviation.actual_marks
           ? 0
-          : std::snprintf(text, size, "%s %u %s %u; ", "меток"_cp1251, deviation.actual_marks,
-                          "вместо"_cp1251, deviation.expected_marks);
+          : std::snprintf(text, size, "%s %u %s %u; ", shown_form("меток"_cp1251).c_str(), deviation.actual_marks,
+                          shown_form("вместо"_cp1251).c_str(), deviation.expected_marks);
   std::snprintf(text + written, size - static_cast<std::size_t>(written), "%s: %s %d, %s (%.1f %%)",
-                "хуже всего"_cp1251, kind, deviation.worst_index / 2 + 1, length, deviation.worst_percent);
+                shown_form("хуже всего"_cp1251).c_str(), kind.c_str(), deviation.worst_index / 2 + 1, length,
+                deviation.worst_percent);
 }
 
 TimeSpan with_margin(TimeSpan span) {

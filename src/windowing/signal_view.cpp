@@ -1,10 +1,12 @@
 #include "windowing/signal_view.h"
 
+#include <string>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "windowing/cp1251.h"
+#include "windowing/display_language.h"
 
 namespace {
 
@@ -97,23 +99,23 @@ void format_tick(const AxisTicks& ticks, double time_us, char* text, std::size_t
   const int decimals = decimals_for(ticks.step_us / scale);
   double value = time_us / scale;
   if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0;  // no "-0"
-  std::snprintf(text, size, "%.*f %s", decimals, value, ticks.in_ms ? "мс"_cp1251 : "мкс"_cp1251);
+  std::snprintf(text, size, "%.*f %s", decimals, value, shown_form(ticks.in_ms ? "мс"_cp1251 : "мкс"_cp1251).c_str());
 }
 
 void format_duration(double us, char* text, std::size_t size) {
   if (us < 10 * kMicrosPerMilli)
-    std::snprintf(text, size, "%.0f %s", us, "мкс"_cp1251);
+    std::snprintf(text, size, "%.0f %s", us, shown_form("мкс"_cp1251).c_str());
   else if (us < kMicrosPerSecond)
-    std::snprintf(text, size, "%.2f %s", us / kMicrosPerMilli, "мс"_cp1251);
+    std::snprintf(text, size, "%.2f %s", us / kMicrosPerMilli, shown_form("мс"_cp1251).c_str());
   else
-    std::snprintf(text, size, "%.3f %s", us / kMicrosPerSecond, "с"_cp1251);
+    std::snprintf(text, size, "%.3f %s", us / kMicrosPerSecond, shown_form("с"_cp1251).c_str());
 }
 
 void format_run(const LaneInfo& lane, const LevelRun& run, char* text, std::size_t size) {
-  const char* kind = lane.look == LaneLook::Bits ? (run.light ? "бит 1"_cp1251 : "бит 0"_cp1251)
-                                                 : (run.light ? "метка"_cp1251 : "пауза"_cp1251);
+  const std::string kind = shown_form(lane.look == LaneLook::Bits ? (run.light ? "бит 1"_cp1251 : "бит 0"_cp1251)
+                                                                  : (run.light ? "метка"_cp1251 : "пауза"_cp1251));
   char length[32];
   format_duration(run.end_us - run.start_us, length, sizeof length);
-  std::snprintf(text, size, "%s: %s %s, %s %.3f %s", lane.name, kind, length, "с"_cp1251,
-                run.start_us / kMicrosPerMilli, "мс"_cp1251);
+  std::snprintf(text, size, "%s: %s %s, %s %.3f %s", shown_form(lane.name).c_str(), kind.c_str(), length,
+                shown_form("с"_cp1251).c_str(), run.start_us / kMicrosPerMilli, shown_form("мс"_cp1251).c_str());
 }

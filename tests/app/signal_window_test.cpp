@@ -151,7 +151,7 @@ TEST_F(SignalWindowTest, TheSeriesHandedToTheViewAreTheCaptureTheCodeAndWhatTheL
 
     EXPECT_DOUBLE_EQ(view.shown_span().first_us, picture.opening_span().first_us);
     const std::string summary = cp1251_to_utf8(dialog.text(sc::kSummary));
-    EXPECT_NE(summary.find("«New IR key»"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\"New IR key\""), std::string::npos) << summary;
     EXPECT_NE(cp1251_to_utf8(dialog.text(sc::kCodeCheck)).find("Самопроверка кода: в допуске"), std::string::npos);
     EXPECT_NE(cp1251_to_utf8(dialog.text(sc::kReplayCheck)).find("Светодиод против захвата: в допуске"),
               std::string::npos)

@@ -1,5 +1,6 @@
 #include "windowing/qt/qt_signal_view.h"
 
+#include <string>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +12,7 @@
 
 #include "windowing/cp1251.h"
 #include "windowing/qt/qt_support.h"
+#include "windowing/display_language.h"
 
 namespace {
 
@@ -45,7 +47,8 @@ QColor opaque_mark_colour(MarkKind kind) {
                 mix(c.blue(), kBackground.blue()));
 }
 
-QString from_cp1251(const char* text) { return to_qstring(text != nullptr ? text : ""); }
+// The view's own texts, in the language the window system shows.
+QString from_cp1251(const char* text) { return to_qstring(shown_form(text != nullptr ? text : "").c_str()); }
 
 }  // namespace
 

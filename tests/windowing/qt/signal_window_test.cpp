@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/dialog_templates.h"
+#include "app/english_texts.h"
 #include "app/file_chooser.h"
 #include "app/main_window.h"
 #include "app/signal_window.h"
@@ -21,6 +22,7 @@
 #include "support/field_window.h"
 #include "support/test_env.h"
 #include "windowing/qt/qt_fixture.h"
+#include "windowing/display_language.h"
 #include "windowing/signal_view.h"
 
 using namespace qt_test;
@@ -95,6 +97,18 @@ class QtSignalWindow : public testing::Test {
 TEST_F(QtSignalWindow, NecCapture) {
   learn("nec-power");
   in_signal_window("signal_window_nec");
+}
+
+// The same in English: every text of the window and of its view, and every caption still fits.
+TEST_F(QtSignalWindow, NecCaptureInEnglish) {
+  set_display_language(DisplayLanguage::English, kEnglishTexts);
+  learn("nec-power");
+  in_signal_window("signal_window_nec_en", [](Window& window) {
+    EXPECT_NE(text_of(window, sc::kCodeCheck).find("Code self-check: within the receiver's tolerance"),
+              std::string::npos)
+        << text_of(window, sc::kCodeCheck);
+  });
+  set_display_language(DisplayLanguage::Russian, kEnglishTexts);
 }
 
 TEST_F(QtSignalWindow, Rc5Capture) {
