@@ -187,6 +187,7 @@ TEST_F(QtSignalWindow, WithNothingToShowTheViewSaysSoAndStillTakesTheWheelAndThe
     system_.point_at(window, sc::kView, 0.5, 0.5);
     EXPECT_EQ(window.signal_view(sc::kView)->shown_span().length_us(), 0);
     const std::string folder = std::string(VANTREL_BINARY_DIR) + "/screenshots";
+    std::filesystem::create_directories(folder);  // a fresh build may not have made it yet
     EXPECT_TRUE(system_.grab_png(window, (folder + "/signal_window_empty.png").c_str()));
   });
 }
