@@ -10,14 +10,11 @@ namespace {
 
 // ---- timing constants ---------------------------------------------------------
 
-// Matching steps allowed for one frame: a plain frame takes a few per entry.
-constexpr int kStepBudget = 40000;
-// Failed search states remembered per frame match.
-constexpr int kMemoSlots = 4096;
-constexpr int kMemoProbes = 8;
-// Symbols with at most this many shapes are tried best fit first; larger
-// bitspecs in their own order.
-constexpr int kMaxOrderedShapes = 16;
+// Search states one frame match may work out: a plain frame needs one or two per element.
+constexpr int kStepBudget = 6000;
+// Search states remembered per frame match; more than the budget, so none is forgotten.
+constexpr int kMemoSlots = 8192;
+constexpr int kMemoProbes = 32;
 // Frames one run may hold; a longer press goes on as a new run.
 constexpr int kMaxRunFrames = 256;
 // Unknown bits of parameters that a run may try every value of (such as a
@@ -232,6 +229,13 @@ struct FrameMatch {
   std::uint64_t field_values[kMaxFrameFields];
 };
 
+// The frame's elements against the timings from start on: which entry each
+// symbol is, and where a measured run that several pieces share splits
+// between them. Of all the ways that fit, the one whose durations miss least
+// (each miss against what it may miss, squared and summed) is taken, so that
+// a run of five units is never read as four when five fits better. The best
+// completion from each state (element, entry, part of the entry used) is
+// worked out once and remembered.
 class FrameMatcher {
  public:
   bool match(const DecodePlan& plan, const PlanFrame& frame, std::span<const std::uint32_t> durations,
@@ -246,16 +250,26 @@ class FrameMatcher {
       for (MemoSlot& slot : memo_) slot.stamp = 0;
       stamp_ = 1;
     }
-    if (start >= n_ || !is_mark(start) || !element(frame.first_element, start, 0, 0)) return false;
-    out.end = end_;
-    fill_fields(out);
-    return true;
+    if (start >= n_ || !is_mark(start)) return false;
+    if (!std::isfinite(best(frame.first_element, start, 0))) return false;
+    return follow(out);
   }
 
  private:
   struct MemoSlot {
     std::uint64_t key;
     std::uint32_t stamp;
+    float cost;           // the least cost from this state to the frame's end; infinite when none fits
+    std::uint32_t next_i;  // where the best choice leaves the timings
+    float next_c;
+    std::uint16_t value;  // the best choice's entry
+  };
+
+  // What the best way through one shape reaches.
+  struct Path {
+    double cost;
+    std::size_t next_i;
+    double next_c;
   };
 
   static bool is_mark(std::size_t index) { return index % 2 == 0; }
@@ -274,109 +288,74 @@ class FrameMatcher {
     return static_cast<std::uint64_t>(e) | static_cast<std::uint64_t>(i - start_) << 16 | consumed << 40;
   }
 
-  std::size_t memo_slot(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 52) % kMemoSlots;
-  }
-
-  bool memo_failed(std::uint64_t key) const {
-    for (int probe = 0, slot = static_cast<int>(memo_slot(key)); probe < kMemoProbes;
-         ++probe, slot = (slot + 1) % kMemoSlots) {
-      const MemoSlot& entry = memo_[slot];
-      if (entry.stamp != stamp_) return false;
-      if (entry.key == key) return true;
-    }
-    return false;
-  }
-
-  void memo_fail(std::uint64_t key) {
-    for (int probe = 0, slot = static_cast<int>(memo_slot(key)); probe < kMemoProbes;
-         ++probe, slot = (slot + 1) % kMemoSlots) {
+  MemoSlot* memo_find(std::uint64_t key, bool& found) {
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 51) % kMemoSlots;
+    for (int probe = 0; probe < kMemoProbes; ++probe, slot = (slot + 1) % kMemoSlots) {
       MemoSlot& entry = memo_[slot];
       if (entry.stamp != stamp_) {
-        entry = {key, stamp_};
-        return;
+        found = false;
+        return &entry;
+      }
+      if (entry.key == key) {
+        found = true;
+        return &entry;
       }
     }
+    found = false;
+    return nullptr;
   }
 
-  // How well a shape fits from (i, c) when every piece ends its entry where it
-  // can: the sum of the misses against what each may miss; HUGE_VAL when it cannot fit so.
-  double greedy_cost(const SymbolShape& shape, std::size_t i, double c) const {
-    double cost = 0;
-    for (int q = 0; q < shape.piece_count; ++q) {
-      const Piece& piece = piece_of(shape, q);
-      if (i >= n_) {
-        if (piece.mark) return HUGE_VAL;
-        continue;
-      }
-      if (is_mark(i) != piece.mark) return HUGE_VAL;
-      const double total = c + piece.us;
-      const double miss = std::fabs(d_[i] - total);
-      if (miss <= allowed_miss(total)) {
-        cost += miss / allowed_miss(total);
-        ++i;
-        c = 0;
-      } else if (d_[i] > total) {
-        c = total;
-      } else {
-        return HUGE_VAL;
-      }
-    }
-    return cost;
-  }
-
-  bool element(int e, std::size_t i, double c, int symbol) {
-    if (++steps_ > kStepBudget) return false;
+  // The least cost from element e at entry i, c of it used, to the frame's end.
+  double best(int e, std::size_t i, double c) {
     const Element& el = element_at(e);
-    switch (el.kind) {
-      case ElementKind::Assign: return element(e + 1, i, c, symbol);
-      case ElementKind::FinalGap: return final_gap(el, i, c);
-      case ElementKind::Symbol: break;
-    }
+    if (el.kind == ElementKind::Assign) return best(e + 1, i, c);
+    if (el.kind == ElementKind::FinalGap) return final_gap_fits(el, i, c) ? 0 : HUGE_VAL;
     const std::uint64_t key = memo_key(e, i, c);
-    if (memo_failed(key)) return false;
+    bool found = false;
+    if (const MemoSlot* known = memo_find(key, found); found) return known->cost;
+    if (++steps_ > kStepBudget) return HUGE_VAL;
     const SymbolSet& set = set_of(el);
-    int order[kMaxOrderedShapes];
-    const int count = set.shape_count;
-    const bool ordered = count > 1 && count <= kMaxOrderedShapes;
-    if (ordered) {
-      double costs[kMaxOrderedShapes];
-      for (int v = 0; v < count; ++v) {
-        costs[v] = greedy_cost(shape_of(set, v), i, c);
-        int at = v;
-        for (; at > 0 && costs[order[at - 1]] > costs[v]; --at) order[at] = order[at - 1];
-        order[at] = v;
+    Path chosen{HUGE_VAL, 0, 0};
+    int chosen_value = 0;
+    for (int value = 0; value < set.shape_count; ++value) {
+      Path path{HUGE_VAL, 0, 0};
+      through(e, shape_of(set, value), 0, i, c, 0, path);
+      if (path.cost < chosen.cost) {
+        chosen = path;
+        chosen_value = value;
       }
     }
-    for (int k = 0; k < count; ++k) {
-      const int value = ordered ? order[k] : k;
-      if (set.bits > 0) choices_[symbol] = static_cast<std::uint8_t>(value);
-      if (shape(e, value, 0, i, c, symbol)) return true;
-    }
-    memo_fail(key);
-    return false;
+    // Looked up again: the search below may have taken the slot that was free.
+    if (MemoSlot* slot = memo_find(key, found); slot != nullptr)
+      *slot = {key, stamp_, static_cast<float>(chosen.cost), static_cast<std::uint32_t>(chosen.next_i - start_),
+               static_cast<float>(chosen.next_c), static_cast<std::uint16_t>(chosen_value)};
+    return chosen.cost;
   }
 
-  bool shape(int e, int value, int q, std::size_t i, double c, int symbol) {
-    const SymbolSet& set = set_of(element_at(e));
-    const SymbolShape& sh = shape_of(set, value);
-    if (q == sh.piece_count) return element(e + 1, i, c, symbol + (set.bits > 0 ? 1 : 0));
-    const Piece& piece = piece_of(sh, q);
+  // Every way through the shape's pieces from q on: each piece ends its entry
+  // when it fits there, or leaves the rest of the entry to the next piece.
+  void through(int e, const SymbolShape& shape, int q, std::size_t i, double c, double cost, Path& best_path) {
+    if (q == shape.piece_count) {
+      const double rest = best(e + 1, i, c);
+      if (cost + rest < best_path.cost) best_path = {cost + rest, i, c};
+      return;
+    }
+    const Piece& piece = piece_of(shape, q);
     // Past the last entry only spaces can still come: the recording ends in a gap.
-    if (i >= n_) return !piece.mark && shape(e, value, q + 1, n_, 0, symbol);
-    if (is_mark(i) != piece.mark) return false;
+    if (i >= n_) {
+      if (!piece.mark) through(e, shape, q + 1, n_, 0, cost, best_path);
+      return;
+    }
+    if (is_mark(i) != piece.mark) return;
     const double total = c + piece.us;
     const double measured = d_[i];
-    if (std::fabs(measured - total) <= allowed_miss(total) && shape(e, value, q + 1, i + 1, 0, symbol)) return true;
-    // Or the entry goes on into what follows: a run merged from several pieces.
-    return measured > total && shape(e, value, q + 1, i, total, symbol);
+    const double miss = std::fabs(measured - total) / allowed_miss(total);
+    if (miss <= 1) through(e, shape, q + 1, i + 1, 0, cost + miss * miss, best_path);
+    if (measured > total) through(e, shape, q + 1, i, total, cost, best_path);
   }
 
-  bool final_gap(const Element& el, std::size_t i, double c) {
-    if (i >= n_) {
-      end_ = n_;
-      return true;
-    }
+  bool final_gap_fits(const Element& el, std::size_t i, double c) const {
+    if (i >= n_) return true;
     if (is_mark(i)) return false;
     double expected = el.us;
     if (el.extent) {
@@ -386,27 +365,35 @@ class FrameMatcher {
     }
     const double floor = std::max(std::min(expected - allowed_miss(expected), kFrameGapFloorUs),
                                   frame_->longest_inner_space_us * (1 + kDurationTolerance) + kDurationSlackUs);
-    if (d_[i] - c < floor) return false;
-    end_ = i + 1;
-    return true;
+    return d_[i] - c >= floor;
   }
 
-  void fill_fields(FrameMatch& out) const {
+  // Walks the best choices from the frame's start: the entries chosen give the bits.
+  bool follow(FrameMatch& out) {
     const int fields = frame_->end_field - frame_->first_field;
     for (int f = 0; f < fields; ++f) out.field_values[f] = 0;
-    int symbol = 0;
+    std::size_t i = start_;
+    double c = 0;
     for (int e = frame_->first_element; e < frame_->end_element; ++e) {
       const Element& el = element_at(e);
-      if (el.kind != ElementKind::Symbol) continue;
+      if (el.kind == ElementKind::Assign) continue;
+      if (el.kind == ElementKind::FinalGap) {
+        out.end = i >= n_ ? n_ : i + 1;
+        return true;
+      }
+      bool found = false;
+      const MemoSlot* slot = memo_find(memo_key(e, i, c), found);
+      if (!found || slot == nullptr) return false;  // forgotten: the memo overflowed
       const SymbolSet& set = set_of(el);
-      if (set.bits == 0) continue;
-      const int value = choices_[symbol++];
       for (int j = 0; j < set.bits; ++j) {
-        const int bit = value >> (plan_->msb ? set.bits - 1 - j : j) & 1;
+        const int bit = slot->value >> (plan_->msb ? set.bits - 1 - j : j) & 1;
         const PlanBit& source = plan_->bits[static_cast<std::size_t>(el.first_bit + j)];
         out.field_values[source.field - frame_->first_field] |= static_cast<std::uint64_t>(bit) << source.index;
       }
+      i = start_ + slot->next_i;
+      c = slot->next_c;
     }
+    return false;
   }
 
   const DecodePlan* plan_ = nullptr;
@@ -414,9 +401,7 @@ class FrameMatcher {
   const std::uint32_t* d_ = nullptr;
   std::size_t n_ = 0;
   std::size_t start_ = 0;
-  std::size_t end_ = 0;
   int steps_ = 0;
-  std::uint8_t choices_[kMaxFrameSymbols] = {};
   MemoSlot memo_[kMemoSlots] = {};
   std::uint32_t stamp_ = 0;
 };

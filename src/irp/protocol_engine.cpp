@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -276,6 +277,31 @@ bool decode_next_group(std::span<const std::uint32_t> durations_us, std::size_t 
   table();
   const std::lock_guard<std::mutex> lock(decode_mutex);
   return next_group(durations_us, from, carrier_hz, out);
+}
+
+bool parse_parameter(std::string_view text, ProtocolParameter& out, std::string& error) {
+  const std::size_t equals = text.find('=');
+  const std::string_view name = text.substr(0, equals);
+  bool named = !name.empty() && name.size() < sizeof out.name;
+  for (char c : name) named = named && (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_');
+  if (equals == std::string_view::npos || !named) {
+    error = "'" + std::string(text) + "' is not a parameter such as D=4";
+    return false;
+  }
+  const std::string_view digits = text.substr(equals + 1);
+  std::int64_t value = 0;
+  bool number = !digits.empty() && digits.size() <= 18;
+  for (char c : digits) {
+    number = number && c >= '0' && c <= '9';
+    if (number) value = value * 10 + (c - '0');
+  }
+  if (!number) {
+    error = "'" + std::string(text) + "': the value is not a whole decimal number";
+    return false;
+  }
+  copy_name(out.name, std::string(name));
+  out.value = value;
+  return true;
 }
 
 void format_decoding(const ProtocolDecoding& decoding, char* text, std::size_t size) {

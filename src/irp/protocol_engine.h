@@ -48,6 +48,10 @@ bool decode_signal(const Signal& signal, ProtocolDecoding& out);
 // that a protocol explains.
 bool decode_timings(std::span<const std::uint32_t> durations_us, double carrier_hz, ProtocolDecoding& out);
 
+// One parameter as users write it, "D=4" (a letter or name, "=", a whole
+// decimal number). False with a one-line message in error.
+bool parse_parameter(std::string_view text, ProtocolParameter& out, std::string& error);
+
 // "NEC1 D=4 F=8" (values decimal; parameters equal to their default left
 // out); "unknown" when out.protocol is nullptr. Writes at most size-1 characters.
 void format_decoding(const ProtocolDecoding& decoding, char* text, std::size_t size);
