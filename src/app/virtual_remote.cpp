@@ -2,6 +2,7 @@
 
 #include "app/dialog_templates.h"
 #include "app/main_window.h"
+#include "irp/protocol_engine.h"
 #include "model/settings.h"
 #include "model/text.h"
 #include "sim/sample_remotes.h"
@@ -90,5 +91,13 @@ void VirtualRemoteHandler::show_led(Window& window) {
               static_cast<unsigned long long>(timing_total_us(sent)), "мкс"_cp1251, sim_led_carrier_hz() / 1000.0,
               "кГц"_cp1251);
   window.set_text(rc::kLedLength, line);
+  if (settings.Protocols != 0) {
+    ProtocolDecoding decoding;
+    decode_timings(timing_entries(sent), sim_led_carrier_hz(), decoding);
+    char protocol[160];
+    format_decoding(decoding, protocol, sizeof protocol);
+    format_text(line, sizeof line, "%s %s", "Протокол:"_cp1251, protocol);
+    window.set_text(rc::kLedProtocol, line);
+  }
   sim_led_clear();
 }

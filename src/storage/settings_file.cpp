@@ -30,14 +30,16 @@ constexpr SectionName kSections[] = {
     {Section::HotButtons, "[HotButtons]"},
 };
 
-enum class ValueKind { Hex, RxName, LineModeText, Flag, Decimal };
+// An optional flag is written only when it is set, so that a file without it
+// stays as it was.
+enum class ValueKind { Hex, RxName, LineModeText, Flag, OptionalFlag, Decimal };
 
 struct Key {
   Section section;
   const char* name;
   ValueKind kind;
   std::int32_t* number;  // Hex, RxName, LineModeText, Decimal
-  std::uint8_t* flag;    // Flag
+  std::uint8_t* flag;    // Flag, OptionalFlag
 };
 
 // Every key of the file, in the order it is written; loading looks keys up here too.
@@ -56,6 +58,7 @@ const Key kKeys[] = {
     {Section::DSP, "BaudMin", ValueKind::Decimal, &settings.BaudMin, nullptr},
     {Section::DSP, "BaudMax", ValueKind::Decimal, &settings.BaudMax, nullptr},
     {Section::DSP, "PauseMin", ValueKind::Decimal, &settings.PauseMin, nullptr},
+    {Section::DSP, "Protocols", ValueKind::OptionalFlag, nullptr, &settings.Protocols},
     {Section::Optimize, "RC5", ValueKind::Flag, nullptr, &settings.RC5},
     {Section::Optimize, "Shortcut", ValueKind::Flag, nullptr, &settings.Shortcut},
     {Section::Optimize, "FinalZeroes", ValueKind::Flag, nullptr, &settings.FinalZeroes},
@@ -124,7 +127,8 @@ void store(const Key& key, const char* value) {
       break;
     }
     case ValueKind::LineModeText: *key.number = line_mode_from_text(value); break;
-    case ValueKind::Flag: *key.flag = parse_decimal(value) != 0 ? 1 : 0; break;
+    case ValueKind::Flag:
+    case ValueKind::OptionalFlag: *key.flag = parse_decimal(value) != 0 ? 1 : 0; break;
     case ValueKind::Decimal: *key.number = parse_decimal(value); break;
   }
 }
@@ -143,6 +147,9 @@ void write_value(AtomicFile& file, const Key& key) {
       atomic_print(file, "%s=%s\r\n", key.name, line_mode_name(*key.number));
       break;
     case ValueKind::Flag: atomic_print(file, "%s=%d\r\n", key.name, *key.flag); break;
+    case ValueKind::OptionalFlag:
+      if (*key.flag != 0) atomic_print(file, "%s=%d\r\n", key.name, *key.flag);
+      break;
     case ValueKind::Decimal: atomic_print(file, "%s=%d\r\n", key.name, *key.number); break;
   }
 }

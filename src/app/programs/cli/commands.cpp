@@ -6,10 +6,15 @@
 #include <string>
 
 #include "adapter_setup.h"
+#include "app/button_protocol.h"
+#include "app/protocol_button.h"
+#include "irp/protocol_engine.h"
 #include "model/button_table.h"
 #include "model/main_window.h"
 #include "notation/code_notation.h"
+#include "remote_fields.h"
 #include "remote_paths.h"
+#include "signal/mode2.h"
 #include "window_session.h"
 #include "windowing/cp1251.h"
 
@@ -172,7 +177,91 @@ int show(const CliOptions& options) {
     print_field(("Button " + std::to_string(i + 1) + ":").c_str(), name);
     print_field("  Code:", code);
     print_field("  Bits:", bits);
+    char protocol[kProtocolTextSize];
+    describe_button_code(window, code, protocol, sizeof protocol);
+    print_field("  Protocol:", protocol);
   }
+  return kExitDone;
+}
+
+// A remote file begins with a section line; anything else is taken for a recording.
+bool looks_like_remote(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  int c = 0;
+  while ((c = std::fgetc(file)) != EOF && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+  }
+  std::fclose(file);
+  return c == '[';
+}
+
+// One line per group of frames that one protocol explains; "unknown" for
+// whatever lies between them that none does.
+int decode_recording(const NamedFile& file) {
+  static TimingSequence recording;
+  char error[512];
+  if (!read_mode2(file.shown.c_str(), recording, error, sizeof error)) {
+    std::fprintf(stderr, "vantrel-cli: %s (neither a remote file nor a mode2 recording)\n", error);
+    return kExitFailed;
+  }
+  const auto timings = timing_entries(recording);
+  std::size_t at = 0;
+  DecodedGroup group;
+  char text[kProtocolTextSize];
+  while (at < timings.size() && decode_next_group(timings, at, 0, group)) {
+    if (group.first > at) std::printf("unknown\n");
+    format_decoding(group.decoding, text, sizeof text);
+    std::printf("%s\n", text);
+    at = group.end;
+  }
+  if (at < timings.size()) std::printf("unknown\n");
+  return kExitDone;
+}
+
+// One line per button: its name and what it sends.
+int decode_remote(const NamedFile& file) {
+  RemoteFields fields;
+  fields.load(file.path);
+  char name[kNameSize];
+  static char code[kCodeSize];
+  char text[kProtocolTextSize];
+  for (std::int32_t i = 0; i < button_count(); ++i) {
+    get_button_name(i, name);
+    get_button_code(i, code, sizeof code);
+    describe_button_code(fields.window(), code, text, sizeof text);
+    std::printf("%s: %s\n", cp1251_to_utf8(name).c_str(), text);
+  }
+  return kExitDone;
+}
+
+int decode(const CliOptions& options) {
+  NamedFile file;
+  if (!name_existing_remote(options, file)) return kExitFailed;
+  return looks_like_remote(file.path) ? decode_remote(file) : decode_recording(file);
+}
+
+int add(const CliOptions& options) {
+  NamedFile remote;
+  if (!name_target(options.remote_path, remote)) return kExitFailed;
+  const int error = read_error(remote.path);
+  if (error != 0 && error != ENOENT) {
+    report_error(remote.shown, std::string("cannot read: ") + std::strerror(error));
+    return kExitFailed;
+  }
+  RemoteFields fields;
+  if (error == 0) fields.load(remote.path);
+  std::string problem;
+  const std::string name = utf8_to_cp1251(options.button_name);
+  if (!add_protocol_button(fields.window(), name.c_str(), options.protocol, options.protocol_parameters, problem)) {
+    report_error(remote.shown, problem + "; the file was not changed");
+    return kExitFailed;
+  }
+  if (!fields.save(remote.path, remote.shown)) return kExitFailed;
+  static char code[kCodeSize];
+  char text[kProtocolTextSize];
+  get_button_code(button_count() - 1, code, sizeof code);
+  describe_button_code(fields.window(), code, text, sizeof text);
+  std::printf("%s: %s\n", options.button_name.c_str(), text);
   return kExitDone;
 }
 
@@ -189,6 +278,10 @@ int run_command(const CliOptions& options) {
       return optimise(options);
     case Command::Show:
       return show(options);
+    case Command::Decode:
+      return decode(options);
+    case Command::Add:
+      return add(options);
     case Command::None:
       break;
   }

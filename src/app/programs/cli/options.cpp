@@ -65,6 +65,7 @@ struct KnownOption {
   bool simulated;  // needs --simulate
   Command only;    // the one command it belongs to; None: any
   Apply apply;
+  Command also = Command::None;  // a second command it belongs to
 };
 
 bool bad_value(std::string& problem, const char* value, const char* expected) {
@@ -173,7 +174,7 @@ bool apply_seed(CliOptions& options, const char* value, std::string& problem) {
 }
 
 const KnownOption kOptions[] = {
-    {"--name", true, false, Command::Learn, apply_name},
+    {"--name", true, false, Command::Learn, apply_name, Command::Add},
     {"--count", true, false, Command::Play, apply_count},
     {"--output", true, false, Command::Optimise,
      [](CliOptions& o, const char* v, std::string&) { return o.output_path = v, true; }},
@@ -208,6 +209,7 @@ struct KnownCommand {
   const char* name;
   const char* arguments;  // the positional arguments after the command, as the usage line names them
   std::size_t argument_count;
+  bool takes_more = false;  // any number of further arguments may follow
 };
 
 constexpr KnownCommand kCommands[] = {
@@ -215,6 +217,8 @@ constexpr KnownCommand kCommands[] = {
     {Command::Play, "play", "REMOTE.ir BUTTON", 2},
     {Command::Optimise, "optimise", "REMOTE.ir", 1},
     {Command::Show, "show", "REMOTE.ir", 1},
+    {Command::Decode, "decode", "FILE", 1},
+    {Command::Add, "add", "REMOTE.ir PROTOCOL [P=V ...]", 2, true},
 };
 
 const KnownCommand* find_command(const char* name) {
@@ -227,8 +231,10 @@ const KnownCommand* find_command(const char* name) {
 // The problem with an option that does not fit the command or the other options, or empty.
 std::string check_combination(const CliOptions& options, const std::vector<const KnownOption*>& given) {
   for (const KnownOption* known : given) {
-    if (known->only != Command::None && known->only != options.command)
-      return std::string(known->name) + " is an option of " + command_name(known->only) + " only";
+    if (known->only != Command::None && known->only != options.command && known->also != options.command)
+      return std::string(known->name) + " is an option of " + command_name(known->only) +
+             (known->also != Command::None ? std::string(" and ") + command_name(known->also) : std::string()) +
+             " only";
     if (known->simulated && !options.sim.enabled) return std::string(known->name) + " needs --simulate";
   }
   const SimOptions& sim = options.sim;
@@ -236,6 +242,22 @@ std::string check_combination(const CliOptions& options, const std::vector<const
     return "--sim-input and --sim-sample cannot be used together";
   if (sim.loop && sim.input_path.empty()) return "--sim-loop repeats --sim-input and needs it";
   return "";
+}
+
+// add: the protocol and its parameters, checked as the engine will take them.
+std::string read_protocol_button(const std::vector<const char*>& positionals, CliOptions& options) {
+  if (options.button_name.empty()) return "add needs --name NAME";
+  options.protocol = positionals[2];
+  ProtocolParameters& parameters = options.protocol_parameters;
+  parameters.count = 0;
+  std::string problem;
+  for (std::size_t i = 3; i < positionals.size(); ++i) {
+    if (parameters.count == kMaxProtocolParameters) return "at most 8 parameters";
+    if (!parse_parameter(positionals[i], parameters.items[parameters.count++], problem)) return problem;
+  }
+  static Signal signal;
+  // The hint after the message names "add --help", which lists the protocols and their ranges.
+  return encode_protocol(options.protocol, parameters, signal, problem) ? "" : problem;
 }
 
 }  // namespace
@@ -314,7 +336,7 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
       problem = "unknown command " + quoted(positionals[0]);
     } else if (positionals.size() - 1 < command->argument_count) {
       problem = std::string(command->name) + " needs " + command->arguments;
-    } else if (positionals.size() - 1 > command->argument_count) {
+    } else if (positionals.size() - 1 > command->argument_count && !command->takes_more) {
       problem = "unexpected argument " + quoted(positionals[command->argument_count + 1]);
     }
   }
@@ -328,6 +350,8 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
     if (cp1251_to_utf8(bytes) != options.button_name)
       problem = "BUTTON " + quoted(positionals[2]) + " has characters that code page 1251 lacks";
   }
+  if (problem.empty() && options.command == Command::Add)
+    problem = read_protocol_button(positionals, options);
   if (problem.empty()) problem = check_combination(options, given);
 
   if (!problem.empty()) {
