@@ -51,7 +51,7 @@ constexpr ControlTemplate kMainWindowControls[] = {
     {K::ComboBox, control::kButtonName, "", 4, 116, 111, 134, kStyleSorted},
     {K::Label, kNone, "Все кнопки:"_cp1251, 4, 131, 42, 8, kStyleNone},
     {K::Button, control::kAddFromProtocol, "Из протокола..."_cp1251, 133, 99, 62, 14, kStyleNone},
-    {K::Label, control::kProtocol, "", 165, 252, 255, 8, kStyleNone},
+    {K::Label, control::kProtocol, "", 200, 252, 220, 8, kStyleNone},
 };
 
 namespace sc = settings_control;

@@ -61,7 +61,7 @@ void ProtocolButtonHandler::on_command(Window& window, int id, Notification noti
 void ProtocolButtonHandler::show_parameters(Window& window) {
   ProtocolParameterInfo info[pc::kParameterSlots];
   const int count = protocol_parameters(selected_protocol(window), info, pc::kParameterSlots);
-  std::string hint = "Диапазоны:"_cp1251;
+  std::string hint;
   bool any_default = false;
   for (int slot = 0; slot < pc::kParameterSlots; ++slot) {
     const bool used = slot < count;
@@ -69,11 +69,11 @@ void ProtocolButtonHandler::show_parameters(Window& window) {
     window.set_text(parameter_value_id(slot), "");
     window.set_enabled(parameter_value_id(slot), used);
     if (!used) continue;
-    hint += std::string(slot == 0 ? " " : ", ") + info[slot].name + " " + std::to_string(info[slot].min) + ".." +
+    hint += std::string(slot == 0 ? "" : ", ") + info[slot].name + " " + std::to_string(info[slot].min) + ".." +
             std::to_string(info[slot].max) + (info[slot].has_default ? "*" : "");
     any_default = any_default || info[slot].has_default;
   }
-  if (any_default) hint += " (* можно оставить пустым)"_cp1251;
+  if (any_default) hint += "   * можно не указывать"_cp1251;
   window.set_text(pc::kHint, hint.c_str());
   window.set_text(pc::kMessage, "");
 }

@@ -7,7 +7,7 @@
 
 class ProtocolButtonHandler final : public DialogHandler {
  public:
-  explicit ProtocolButtonHandler(Window& main_window) : main_window_(main_window) {}
+  explicit ProtocolButtonHandler(Window& remote_window) : main_window_(remote_window) {}
   void on_open(Window& window) override;
   void on_command(Window& window, int id, Notification notification) override;
 
