@@ -8,6 +8,9 @@ namespace {
 
 // Definitions may use definitions; deeper than this they go round in a circle.
 constexpr int kMaxDepth = 64;
+// Nodes one evaluation may visit: definitions that each use another twice
+// would otherwise double the work at every level.
+constexpr int kMaxVisits = 100000;
 
 std::uint64_t low_mask(int width) { return width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1; }
 
@@ -16,8 +19,10 @@ class Evaluator {
   Evaluator(const Protocol& protocol, const Values& values) : protocol_(protocol), values_(values) {}
 
   bool value(int index, std::int64_t& out) {
-    if (index < 0 || static_cast<std::size_t>(index) >= protocol_.nodes.size() || ++depth_ > kMaxDepth)
+    if (index < 0 || static_cast<std::size_t>(index) >= protocol_.nodes.size() || depth_ >= kMaxDepth ||
+        ++visits_ > kMaxVisits)
       return false;
+    ++depth_;
     const bool ok = node(protocol_.nodes[static_cast<std::size_t>(index)], out);
     --depth_;
     return ok;
@@ -134,6 +139,7 @@ class Evaluator {
   const Protocol& protocol_;
   const Values& values_;
   int depth_ = 0;
+  int visits_ = 0;
 };
 
 }  // namespace

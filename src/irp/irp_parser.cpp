@@ -451,8 +451,11 @@ class Parser {
     Nest nest(*this);
     if (nest.too_deep()) return false;
     if (eat('(')) {
-      if (!expression(out)) return false;
-      return expect(')');
+      const bool held = in_condition_;
+      in_condition_ = false;  // inside parentheses a ":" is a bitfield's again
+      const bool ok = expression(out) && expect(')');
+      in_condition_ = held;
+      return ok;
     }
     if (next_is_number()) {
       std::int64_t value = 0;
@@ -477,7 +480,7 @@ class Parser {
       out = add_operation(Op::InfiniteBitfield, out, -1, offset);
       return out >= 0;
     }
-    if (eat(':')) return bitfield_rest(out, false, out);
+    if (!in_condition_ && eat(':')) return bitfield_rest(out, false, out);
     return true;
   }
 
@@ -553,7 +556,12 @@ class Parser {
     if (eat('?')) {
       int yes = -1;
       int no = -1;
-      if (!expression(yes) || !expect(':') || !expression(no)) return false;
+      // "a ? b : c": the ":" after b ends it, rather than making b a bitfield.
+      const bool held = in_condition_;
+      in_condition_ = true;
+      const bool yes_ok = expression(yes);
+      in_condition_ = held;
+      if (!yes_ok || !expect(':') || !expression(no)) return false;
       out = add_operation(Op::Conditional, out, yes, no);
       return out >= 0;
     }
@@ -614,6 +622,7 @@ class Parser {
   std::string& error_;
   std::size_t pos_ = 0;
   int depth_ = 0;
+  bool in_condition_ = false;  // between "?" and its ":"
 };
 
 }  // namespace

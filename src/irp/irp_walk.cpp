@@ -4,6 +4,9 @@ namespace irp {
 
 namespace {
 
+// More items than any protocol of the table walks by far.
+constexpr long kMaxWalkSteps = 200000;
+
 bool repeats(const Stream& stream) {
   return stream.repetition == Repetition::ZeroOrMore || stream.repetition == Repetition::OneOrMore;
 }
@@ -132,6 +135,7 @@ bool Walker::nested(const Stream& stream, Mode mode) {
 }
 
 bool Walker::item(const Item& item, Mode mode) {
+  if (++steps_ > kMaxWalkSteps) return fail("the signal is too long");
   switch (item.kind) {
     case ItemKind::Flash:
     case ItemKind::Gap:

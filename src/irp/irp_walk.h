@@ -99,6 +99,7 @@ class Walker {
   Scope scopes_[kMaxNesting + 2];
   int depth_ = -1;  // the innermost scope; scopes below it enclose it
   int nesting_ = 0;
+  long steps_ = 0;  // items walked: streams repeated inside repeated streams could go on for ever
   const char* error_ = nullptr;
 };
 
