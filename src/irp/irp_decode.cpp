@@ -97,7 +97,7 @@ class PlanBuilder final : public WalkTarget {
  private:
   void begin_frame() {
     frame_ = PlanFrame{section_, static_cast<int>(plan_.elements.size()), 0, static_cast<int>(plan_.fields.size()),
-                       0, 0};
+                       0, 0, 0, 0, false, -1};
     marks_ = 0;
     symbols_ = 0;
   }
@@ -127,6 +127,7 @@ class PlanBuilder final : public WalkTarget {
     frame_.end_element = static_cast<int>(plan_.elements.size());
     frame_.end_field = static_cast<int>(plan_.fields.size());
     frame_.longest_inner_space_us = longest_inner_space(frame_);
+    describe_marks(frame_);
     plan_.frames.push_back(frame_);
     begin_frame();
     return true;
@@ -176,6 +177,44 @@ class PlanBuilder final : public WalkTarget {
       run = next_run;
     }
     return longest;
+  }
+
+  // The marks the frame's symbols may have, and which kind of piece each symbol may start with.
+  void describe_marks(PlanFrame& frame) {
+    frame.fewest_marks = 0;
+    frame.most_marks = 0;
+    frame.marks_may_merge = false;
+    frame.shortest_first_mark_us = -1;
+    bool may_end_with_mark = false;
+    for (int e = frame.first_element; e < frame.end_element; ++e) {
+      Element& el = plan_.elements[static_cast<std::size_t>(e)];
+      const bool first_symbol = frame.most_marks == 0 && el.kind == ElementKind::Symbol;
+      if (el.kind == ElementKind::FinalGap) el.may_start_with_space = true;
+      if (el.kind != ElementKind::Symbol) continue;
+      const SymbolSet& set = plan_.sets[static_cast<std::size_t>(el.set)];
+      int fewest = kMaxEntryPieces;
+      int most = 0;
+      bool ends_with_mark = false;
+      for (int s = 0; s < set.shape_count; ++s) {
+        const SymbolShape& shape = plan_.shapes[static_cast<std::size_t>(set.first_shape + s)];
+        const Piece* pieces = &plan_.pieces[static_cast<std::size_t>(shape.first_piece)];
+        int marks = 0;
+        for (int q = 0; q < shape.piece_count; ++q) marks += pieces[q].mark ? 1 : 0;
+        fewest = std::min(fewest, marks);
+        most = std::max(most, marks);
+        (pieces[0].mark ? el.may_start_with_mark : el.may_start_with_space) = true;
+        if (first_symbol && pieces[0].mark) {
+          const double shortest = pieces[0].us - allowed_miss(pieces[0].us);
+          if (frame.shortest_first_mark_us < 0 || shortest < frame.shortest_first_mark_us)
+            frame.shortest_first_mark_us = std::max(shortest, 0.0);
+        }
+        ends_with_mark = ends_with_mark || pieces[shape.piece_count - 1].mark;
+      }
+      if (may_end_with_mark && el.may_start_with_mark) frame.marks_may_merge = true;
+      may_end_with_mark = ends_with_mark;
+      frame.fewest_marks += fewest;
+      frame.most_marks += most;
+    }
   }
 
   FieldUse describe_field(int node, int width) const {
@@ -238,19 +277,32 @@ struct FrameMatch {
 // worked out once and remembered.
 class FrameMatcher {
  public:
-  bool match(const DecodePlan& plan, const PlanFrame& frame, std::span<const std::uint32_t> durations,
-             std::size_t start, FrameMatch& out) {
+  // The cheap tests that rule most frames out: the first mark, and how many marks the frame has.
+  bool may_begin(const DecodePlan& plan, const PlanFrame& frame, std::span<const std::uint32_t> durations,
+                 std::size_t start) {
     plan_ = &plan;
     frame_ = &frame;
     d_ = durations.data();
     n_ = durations.size();
     start_ = start;
+    // A first mark shorter than every shape's first mark allows is none of them (longer may run on).
+    return start < n_ && is_mark(start) && frame.shortest_first_mark_us >= 0 &&
+           d_[start] >= frame.shortest_first_mark_us && marks_may_fit();
+  }
+
+  bool match(const DecodePlan& plan, const PlanFrame& frame, std::span<const std::uint32_t> durations,
+             std::size_t start, FrameMatch& out) {
     steps_ = 0;
     if (++stamp_ == 0) {
       for (MemoSlot& slot : memo_) slot.stamp = 0;
       stamp_ = 1;
     }
-    if (start >= n_ || !is_mark(start)) return false;
+    if (!may_begin(plan, frame, durations, start)) return false;
+    switch (walk_straight(out)) {
+      case Straight::Matched: return true;
+      case Straight::Failed: return false;
+      case Straight::Forks: break;
+    }
     if (!std::isfinite(best(frame.first_element, start, 0))) return false;
     return follow(out);
   }
@@ -273,6 +325,24 @@ class FrameMatcher {
   };
 
   static bool is_mark(std::size_t index) { return index % 2 == 0; }
+
+  // The marks up to the first space that only a frame's gap can be: a count
+  // the frame cannot have rules it out before any search.
+  bool marks_may_fit() const {
+    const double gap = frame_->longest_inner_space_us * (1 + kDurationTolerance) + kDurationSlackUs;
+    int marks = 0;
+    for (std::size_t i = start_; i < n_ && (is_mark(i) || d_[i] < gap); ++i)
+      if (is_mark(i) && ++marks > frame_->most_marks) return false;
+    return frame_->marks_may_merge || marks >= frame_->fewest_marks;
+  }
+
+  // Whether the element after e (past names assigned) may begin with a piece of this kind.
+  bool next_may_start_with(int e, bool mark) const {
+    int next = e + 1;
+    while (element_at(next).kind == ElementKind::Assign) ++next;
+    const Element& el = element_at(next);
+    return mark ? el.may_start_with_mark : el.may_start_with_space;
+  }
 
   const Element& element_at(int e) const { return plan_->elements[static_cast<std::size_t>(e)]; }
   const SymbolSet& set_of(const Element& el) const { return plan_->sets[static_cast<std::size_t>(el.set)]; }
@@ -312,21 +382,24 @@ class FrameMatcher {
     if (el.kind == ElementKind::FinalGap) return final_gap_fits(el, i, c) ? 0 : HUGE_VAL;
     const std::uint64_t key = memo_key(e, i, c);
     bool found = false;
-    if (const MemoSlot* known = memo_find(key, found); found) return known->cost;
+    MemoSlot* slot = memo_find(key, found);
+    if (found) return slot->cost;
     if (++steps_ > kStepBudget) return HUGE_VAL;
+    // Taken now, so that the search below leaves it alone; it has no cycles,
+    // so nothing reads it before the result is in.
+    if (slot != nullptr) *slot = {key, stamp_, static_cast<float>(HUGE_VAL), 0, 0, 0};
     const SymbolSet& set = set_of(el);
     Path chosen{HUGE_VAL, 0, 0};
     int chosen_value = 0;
-    for (int value = 0; value < set.shape_count; ++value) {
-      Path path{HUGE_VAL, 0, 0};
-      through(e, shape_of(set, value), 0, i, c, 0, path);
-      if (path.cost < chosen.cost) {
-        chosen = path;
-        chosen_value = value;
-      }
-    }
-    // Looked up again: the search below may have taken the slot that was free.
-    if (MemoSlot* slot = memo_find(key, found); slot != nullptr)
+    for (int value = 0; value < set.shape_count; ++value)
+      through(e, shape_of(set, value), 0, i, c, 0, [&](std::size_t reached_i, double reached_c, double cost) {
+        const double total = cost + best(e + 1, reached_i, reached_c);
+        if (total < chosen.cost) {
+          chosen = {total, reached_i, reached_c};
+          chosen_value = value;
+        }
+      });
+    if (slot != nullptr)
       *slot = {key, stamp_, static_cast<float>(chosen.cost), static_cast<std::uint32_t>(chosen.next_i - start_),
                static_cast<float>(chosen.next_c), static_cast<std::uint16_t>(chosen_value)};
     return chosen.cost;
@@ -334,24 +407,87 @@ class FrameMatcher {
 
   // Every way through the shape's pieces from q on: each piece ends its entry
   // when it fits there, or leaves the rest of the entry to the next piece.
-  void through(int e, const SymbolShape& shape, int q, std::size_t i, double c, double cost, Path& best_path) {
+  // reached(i, c, cost) hears where each way ends and what its misses cost.
+  template <class Reached>
+  void through(int e, const SymbolShape& shape, int q, std::size_t i, double c, double cost, Reached&& reached) {
     if (q == shape.piece_count) {
-      const double rest = best(e + 1, i, c);
-      if (cost + rest < best_path.cost) best_path = {cost + rest, i, c};
+      reached(i, c, cost);
       return;
     }
     const Piece& piece = piece_of(shape, q);
     // Past the last entry only spaces can still come: the recording ends in a gap.
     if (i >= n_) {
-      if (!piece.mark) through(e, shape, q + 1, n_, 0, cost, best_path);
+      if (!piece.mark) through(e, shape, q + 1, n_, 0, cost, reached);
       return;
     }
     if (is_mark(i) != piece.mark) return;
     const double total = c + piece.us;
     const double measured = d_[i];
-    const double miss = std::fabs(measured - total) / allowed_miss(total);
-    if (miss <= 1) through(e, shape, q + 1, i + 1, 0, cost + miss * miss, best_path);
-    if (measured > total) through(e, shape, q + 1, i, total, cost, best_path);
+    const double miss = std::fabs(measured - total);
+    const double allowed = allowed_miss(total);
+    if (miss <= allowed) through(e, shape, q + 1, i + 1, 0, cost + (miss / allowed) * (miss / allowed), reached);
+    // Pieces of a shape alternate, so only its last may run on, into an element that begins alike.
+    if (measured > total && q + 1 == shape.piece_count && next_may_start_with(e, piece.mark))
+      through(e, shape, q + 1, i, total, cost, reached);
+  }
+
+  enum class Straight { Matched, Failed, Forks };
+
+  // Most frames leave one way on at every element: the shapes that fit there
+  // all end at the same place (they differ in their bits only, and the best
+  // fit is taken), or only one fits. Such a frame is walked straight through,
+  // without the search; where ways part the search decides. A frame that fails
+  // on the straight walk has no other way that could fit.
+  Straight walk_straight(FrameMatch& out) {
+    const int fields = frame_->end_field - frame_->first_field;
+    for (int f = 0; f < fields; ++f) out.field_values[f] = 0;
+    std::size_t i = start_;
+    double c = 0;
+    for (int e = frame_->first_element; e < frame_->end_element; ++e) {
+      const Element& el = element_at(e);
+      if (el.kind == ElementKind::Assign) continue;
+      if (el.kind == ElementKind::FinalGap) {
+        if (!final_gap_fits(el, i, c)) return Straight::Failed;
+        out.end = i >= n_ ? n_ : i + 1;
+        return Straight::Matched;
+      }
+      const SymbolSet& set = set_of(el);
+      bool reached_any = false;
+      bool forks = false;
+      std::size_t next_i = 0;
+      double next_c = 0;
+      double best_cost = HUGE_VAL;
+      int best_value = 0;
+      for (int value = 0; value < set.shape_count; ++value)
+        through(e, shape_of(set, value), 0, i, c, 0, [&](std::size_t reached_i, double reached_c, double cost) {
+          if (!reached_any) {
+            reached_any = true;
+            next_i = reached_i;
+            next_c = reached_c;
+          } else if (reached_i != next_i || reached_c != next_c) {
+            forks = true;
+          }
+          if (cost < best_cost) {
+            best_cost = cost;
+            best_value = value;
+          }
+        });
+      if (forks) return Straight::Forks;
+      if (!reached_any) return Straight::Failed;
+      take_bits(el, best_value, out);
+      i = next_i;
+      c = next_c;
+    }
+    return Straight::Failed;
+  }
+
+  void take_bits(const Element& el, int value, FrameMatch& out) const {
+    const SymbolSet& set = set_of(el);
+    for (int j = 0; j < set.bits; ++j) {
+      const int bit = value >> (plan_->msb ? set.bits - 1 - j : j) & 1;
+      const PlanBit& source = plan_->bits[static_cast<std::size_t>(el.first_bit + j)];
+      out.field_values[source.field - frame_->first_field] |= static_cast<std::uint64_t>(bit) << source.index;
+    }
   }
 
   bool final_gap_fits(const Element& el, std::size_t i, double c) const {
@@ -384,12 +520,7 @@ class FrameMatcher {
       bool found = false;
       const MemoSlot* slot = memo_find(memo_key(e, i, c), found);
       if (!found || slot == nullptr) return false;  // forgotten: the memo overflowed
-      const SymbolSet& set = set_of(el);
-      for (int j = 0; j < set.bits; ++j) {
-        const int bit = slot->value >> (plan_->msb ? set.bits - 1 - j : j) & 1;
-        const PlanBit& source = plan_->bits[static_cast<std::size_t>(el.first_bit + j)];
-        out.field_values[source.field - frame_->first_field] |= static_cast<std::uint64_t>(bit) << source.index;
-      }
+      take_bits(el, slot->value, out);
       i = start_ + slot->next_i;
       c = slot->next_c;
     }
@@ -443,10 +574,15 @@ class RunDecoder {
   }
 
   void try_start(int first, std::span<const std::uint32_t> durations, std::size_t start, RunResult& best) {
+    // Most protocols are ruled out by the first frame's first mark: before any state is set up.
+    if (!matcher_.may_begin(*plan_, frame(first), durations, start)) return;
     count_ = 0;
-    for (int v = 0; v < kMaxVariables; ++v) known_[v] = bits_[v] = 0;
+    names_ = static_cast<int>(protocol_->variables.size());
+    std::fill_n(known_, names_, 0);
+    std::fill_n(bits_, names_, 0);
     resolved_ = false;
-    RunResult run{0, start, first >= plan_->intro_frames, Values{}};
+    RunResult run{0, start, first >= plan_->intro_frames, {}};
+    run.values.known = 0;
     std::size_t at = start;
     for (int f = first; f >= 0 && count_ < kMaxRunFrames && at < durations.size(); f = next_frame(f)) {
       if (!add_frame(f, durations, at, run)) break;
@@ -472,8 +608,8 @@ class RunDecoder {
     for (int k = 0; k < pf.end_field - pf.first_field; ++k) stored.field_values[k] = match_.field_values[k];
     std::uint64_t known_before[kMaxVariables];
     std::uint64_t bits_before[kMaxVariables];
-    std::copy(known_, known_ + kMaxVariables, known_before);
-    std::copy(bits_, bits_ + kMaxVariables, bits_before);
+    std::copy(known_, known_ + names_, known_before);
+    std::copy(bits_, bits_ + names_, bits_before);
     bool learned = false;
     if (!take_direct_bits(stored, learned)) return false;
     ++count_;
@@ -486,8 +622,8 @@ class RunDecoder {
     }
     if (resolution == Resolution::Contradiction) {
       --count_;
-      std::copy(known_before, known_before + kMaxVariables, known_);
-      std::copy(bits_before, bits_before + kMaxVariables, bits_);
+      std::copy(known_before, known_before + names_, known_);
+      std::copy(bits_before, bits_before + names_, bits_);
       return false;
     }
     run.values = values;
@@ -505,8 +641,8 @@ class RunDecoder {
     const PlanFrame& pf = frame(stored.plan_frame);
     std::uint64_t known[kMaxVariables];
     std::uint64_t bits[kMaxVariables];
-    std::copy(known_, known_ + kMaxVariables, known);
-    std::copy(bits_, bits_ + kMaxVariables, bits);
+    std::copy(known_, known_ + names_, known);
+    std::copy(bits_, bits_ + names_, bits);
     for (int k = 0; k < pf.end_field - pf.first_field; ++k) {
       const FieldUse& use = plan_->fields[static_cast<std::size_t>(pf.first_field + k)];
       if (use.variable < 0 || use.width == 0) continue;
@@ -521,8 +657,8 @@ class RunDecoder {
       known[v] |= mask;
       bits[v] = (bits[v] & ~mask) | value;
     }
-    std::copy(known, known + kMaxVariables, known_);
-    std::copy(bits, bits + kMaxVariables, bits_);
+    std::copy(known, known + names_, known_);
+    std::copy(bits, bits + names_, bits_);
     return true;
   }
 
@@ -537,12 +673,11 @@ class RunDecoder {
         if (parameter.default_value < 0) return Resolution::Undetermined;
         continue;
       }
-      const std::uint64_t unknown = width_mask(range_bits(parameter.max)) & ~known_[v];
-      for (int bit = 0; bit < 64; ++bit) {
-        if ((unknown >> bit & 1) == 0) continue;
+      for (std::uint64_t unknown = width_mask(range_bits(parameter.max)) & ~known_[v]; unknown != 0;
+           unknown &= unknown - 1) {
         if (guesses == kMaxGuessedBits) return Resolution::Undetermined;
         guessed_variable[guesses] = v;
-        guessed_bit[guesses++] = bit;
+        guessed_bit[guesses++] = std::countr_zero(unknown);
       }
     }
     for (std::uint32_t guess = 0; guess < (1u << guesses); ++guess) {
@@ -618,6 +753,7 @@ class RunDecoder {
   FrameMatch match_{};
   RunFrame frames_[kMaxRunFrames] = {};
   int count_ = 0;
+  int names_ = 0;  // the protocol's variables: only these of the arrays below are in use
   std::uint64_t known_[kMaxVariables] = {};
   std::uint64_t bits_[kMaxVariables] = {};
   bool resolved_ = false;

@@ -59,6 +59,8 @@ struct Element {
   int expression = -1;
   bool extent = false;  // FinalGap: an extent up to us from the frame's start, else a space of us
   double us = 0;
+  bool may_start_with_mark = false;  // Symbol: some shape begins with a mark ...
+  bool may_start_with_space = false;  // ... or with a space (FinalGap: always)
 };
 
 // A sent bitfield; variable is the parameter it sends directly (-1 when it
@@ -82,6 +84,12 @@ struct PlanFrame {
   int first_element, end_element;
   int first_field, end_field;
   double longest_inner_space_us;  // the longest space that can occur inside the frame
+  // How many marks the frame has, fewest and most: where no two symbols' marks
+  // can run together, a frame with another number is not this frame.
+  int fewest_marks, most_marks;
+  bool marks_may_merge;
+  // The shortest first mark that the frame's first symbol may begin with; -1 when it begins with a space.
+  double shortest_first_mark_us;
 };
 
 struct DecodePlan {

@@ -279,13 +279,20 @@ bool decode_next_group(std::span<const std::uint32_t> durations_us, std::size_t 
   return next_group(durations_us, from, carrier_hz, out);
 }
 
+// "'text'" followed by why; appended piece by piece, which GCC 12 at -O3 does not mistake for an overlapping copy.
+std::string quoted_problem(std::string_view text, const char* why) {
+  std::string message;
+  message.append("'").append(text).append("'").append(why);
+  return message;
+}
+
 bool parse_parameter(std::string_view text, ProtocolParameter& out, std::string& error) {
   const std::size_t equals = text.find('=');
   const std::string_view name = text.substr(0, equals);
   bool named = !name.empty() && name.size() < sizeof out.name;
   for (char c : name) named = named && (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_');
   if (equals == std::string_view::npos || !named) {
-    error = "'" + std::string(text) + "' is not a parameter such as D=4";
+    error = quoted_problem(text, " is not a parameter such as D=4");
     return false;
   }
   const std::string_view digits = text.substr(equals + 1);
@@ -296,7 +303,7 @@ bool parse_parameter(std::string_view text, ProtocolParameter& out, std::string&
     if (number) value = value * 10 + (c - '0');
   }
   if (!number) {
-    error = "'" + std::string(text) + "': the value is not a whole decimal number";
+    error = quoted_problem(text, ": the value is not a whole decimal number");
     return false;
   }
   copy_name(out.name, std::string(name));
