@@ -379,7 +379,7 @@ class FrameMatcher {
   double best(int e, std::size_t i, double c) {
     const Element& el = element_at(e);
     if (el.kind == ElementKind::Assign) return best(e + 1, i, c);
-    if (el.kind == ElementKind::FinalGap) return final_gap_fits(el, i, c) ? 0 : HUGE_VAL;
+    if (el.kind == ElementKind::FinalGap) return final_gap_fits(el, i, c, elapsed_until(i, c)) ? 0 : HUGE_VAL;
     const std::uint64_t key = memo_key(e, i, c);
     bool found = false;
     MemoSlot* slot = memo_find(key, found);
@@ -423,9 +423,9 @@ class FrameMatcher {
     if (is_mark(i) != piece.mark) return;
     const double total = c + piece.us;
     const double measured = d_[i];
-    const double miss = std::fabs(measured - total);
-    const double allowed = allowed_miss(total);
-    if (miss <= allowed) through(e, shape, q + 1, i + 1, 0, cost + (miss / allowed) * (miss / allowed), reached);
+    // Against what it may miss: worked out once per piece, as most pieces start their entry.
+    const double share = std::fabs(measured - total) * (c == 0 ? piece.inverse_allowed_miss : 1 / allowed_miss(total));
+    if (share <= 1) through(e, shape, q + 1, i + 1, 0, cost + share * share, reached);
     // Pieces of a shape alternate, so only its last may run on, into an element that begins alike.
     if (measured > total && q + 1 == shape.piece_count && next_may_start_with(e, piece.mark))
       through(e, shape, q + 1, i, total, cost, reached);
@@ -443,11 +443,12 @@ class FrameMatcher {
     for (int f = 0; f < fields; ++f) out.field_values[f] = 0;
     std::size_t i = start_;
     double c = 0;
+    double passed = 0;  // the entries before i
     for (int e = frame_->first_element; e < frame_->end_element; ++e) {
       const Element& el = element_at(e);
       if (el.kind == ElementKind::Assign) continue;
       if (el.kind == ElementKind::FinalGap) {
-        if (!final_gap_fits(el, i, c)) return Straight::Failed;
+        if (!final_gap_fits(el, i, c, passed + c)) return Straight::Failed;
         out.end = i >= n_ ? n_ : i + 1;
         return Straight::Matched;
       }
@@ -475,7 +476,7 @@ class FrameMatcher {
       if (forks) return Straight::Forks;
       if (!reached_any) return Straight::Failed;
       take_bits(el, best_value, out);
-      i = next_i;
+      for (; i < next_i; ++i) passed += d_[i];
       c = next_c;
     }
     return Straight::Failed;
@@ -490,15 +491,18 @@ class FrameMatcher {
     }
   }
 
-  bool final_gap_fits(const Element& el, std::size_t i, double c) const {
+  // The time from the frame's start to where (i, c) stands.
+  double elapsed_until(std::size_t i, double c) const {
+    double elapsed = c;
+    for (std::size_t k = start_; k < i; ++k) elapsed += d_[k];
+    return elapsed;
+  }
+
+  // elapsed: what elapsed_until(i, c) gives, known to the caller.
+  bool final_gap_fits(const Element& el, std::size_t i, double c, double elapsed) const {
     if (i >= n_) return true;
     if (is_mark(i)) return false;
-    double expected = el.us;
-    if (el.extent) {
-      double elapsed = c;
-      for (std::size_t k = start_; k < i; ++k) elapsed += d_[k];
-      expected = std::max(0.0, el.us - elapsed);
-    }
+    const double expected = el.extent ? std::max(0.0, el.us - elapsed) : el.us;
     const double floor = std::max(std::min(expected - allowed_miss(expected), kFrameGapFloorUs),
                                   frame_->longest_inner_space_us * (1 + kDurationTolerance) + kDurationSlackUs);
     return d_[i] - c >= floor;
@@ -791,6 +795,7 @@ bool build_decode_plan(const Protocol& protocol, const Sections& sections, Decod
     error = "no frame to recognise";
     return false;
   }
+  for (Piece& piece : plan.pieces) piece.inverse_allowed_miss = 1 / allowed_miss(piece.us);
   return true;
 }
 

@@ -19,6 +19,7 @@ bool render_section(const Protocol& protocol, const Section& section, Mode mode,
 struct Piece {
   bool mark;
   double us;
+  double inverse_allowed_miss = 0;  // decoding plans only: 1 / what the piece may miss alone
 };
 inline constexpr int kMaxEntryPieces = 32;
 bool render_entry(const Protocol& protocol, int bitspec, int value, int enclosing_bitspec, Piece* pieces,
