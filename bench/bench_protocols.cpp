@@ -108,15 +108,7 @@ void learn_encoded(const char* description) {
     return;
   }
   static TimingSequence press;
-  press.count = 0;
-  const TimingSequence& again = signal.repeat.count > 0 ? signal.repeat : signal.intro;
-  double length = 0;
-  for (const TimingSequence* next = signal.intro.count > 0 ? &signal.intro : &again;
-       length < kPressUs && press.count + next->count <= kMaxTimings; next = &again)
-    for (std::uint32_t i = 0; i < next->count; ++i) {
-      timing_append(press, timing_is_mark(i), next->durations_us[i]);
-      length += next->durations_us[i];
-    }
+  held_press(signal, kPressUs, press);
   sim_configure(SimConfig{});
   samples_per_second = 700000.0f;
   sim_send(press, signal.carrier_hz, signal.duty > 0 ? signal.duty : kUnnamedDuty, kStartDelayUs, false);

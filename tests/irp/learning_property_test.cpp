@@ -76,7 +76,7 @@ void learn_once(vantrel_test::FieldWindow& fields, int protocol, bool noisy, std
   HeadlessDialog& window = fields.dialog();
   window.list_clear(control::kButtonList);
   window.set_text(control::kRepeatCode, "");
-  irp_test::held_press(signal, kPressUs, press);
+  held_press(signal, kPressUs, press);
   sim_send(press, signal.carrier_hz, signal.duty > 0 ? signal.duty : kUnnamedDuty, kStartDelayUs, false);
   run_capture(window);
   if (button_count() != 1) return note_failure(tally, irp_test::describe(name, parameters) + ": nothing learned");

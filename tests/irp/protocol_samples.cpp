@@ -4,11 +4,6 @@
 
 namespace irp_test {
 
-namespace {
-
-constexpr std::uint32_t kJoiningGapUs = 100000;
-
-}  // namespace
 
 ProtocolParameters random_parameters(const char* protocol, std::mt19937_64& random) {
   ProtocolParameterInfo info[kMaxProtocolParameters];
@@ -58,21 +53,6 @@ bool sends_the_same(const ProtocolDecoding& decoding, const Signal& signal) {
 bool decodes_exactly(const ProtocolDecoding& decoding, const char* protocol, const ProtocolParameters& parameters,
                      const Signal& signal) {
   return decodes_to(decoding, protocol, parameters) || sends_the_same(decoding, signal);
-}
-
-void held_press(const Signal& signal, double press_us, TimingSequence& out) {
-  out.count = 0;
-  const TimingSequence& again = signal.repeat.count > 0 ? signal.repeat : signal.intro;
-  double length = 0;
-  for (const TimingSequence* next = signal.intro.count > 0 ? &signal.intro : &again; length < press_us;
-       next = &again) {
-    if (next->count == 0 || out.count + next->count + 1 > kMaxTimings) return;
-    if (out.count % 2 == 1) timing_append(out, false, kJoiningGapUs);  // a frame that ends on its mark
-    for (std::uint32_t i = 0; i < next->count; ++i) {
-      timing_append(out, timing_is_mark(i), next->durations_us[i]);
-      length += next->durations_us[i];
-    }
-  }
 }
 
 }  // namespace irp_test

@@ -32,9 +32,4 @@ bool sends_the_same(const ProtocolDecoding& decoding, const Signal& signal);
 bool decodes_exactly(const ProtocolDecoding& decoding, const char* protocol, const ProtocolParameters& parameters,
                      const Signal& signal);
 
-// A held button as the virtual remote sends it: the intro, then the repeat
-// again and again (the intro again for a protocol without one) until the
-// press lasts at least press_us or no more fits.
-void held_press(const Signal& signal, double press_us, TimingSequence& out);
-
 }  // namespace irp_test

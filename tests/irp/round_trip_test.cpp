@@ -155,38 +155,43 @@ class EveryProtocolTest : public testing::TestWithParam<int> {
  protected:
   const char* protocol() const { return protocol_name(GetParam()); }
 
-  // Encodes random parameters, hands the timings to change, and checks the decoding.
-  template <class Change>
-  void round_trips(std::uint64_t seed, Change change) {
+  // Random parameters of the protocol, encoded, handed to check with their signal.
+  template <class Check>
+  void for_random_parameters(std::uint64_t seed, Check check) {
     std::mt19937_64 random(seed + static_cast<std::uint64_t>(GetParam()));
     static Signal signal;
-    for (int trial = 0; trial < kRandomTrials; ++trial) {
+    for (int trial = 0; trial < kRandomTrials && !testing::Test::HasFatalFailure(); ++trial) {
       const ProtocolParameters parameters = random_parameters(protocol(), random);
       std::string error;
       ASSERT_TRUE(encode_protocol(protocol(), parameters, signal, error)) << error;
+      ASSERT_GT(signal.intro.count + signal.repeat.count, 0u);
+      check(parameters, signal, random, trial);
+    }
+  }
+
+  // The timings, changed, decode back as a recording.
+  template <class Change>
+  void round_trips(std::uint64_t seed, Change change) {
+    for_random_parameters(seed, [&](const ProtocolParameters& parameters, const Signal& signal,
+                                    std::mt19937_64& random, int) {
       std::vector<std::uint32_t> timings = joined_timings(signal);
       change(timings, random);
       ProtocolDecoding decoding;
       decode_timings(timings, signal.carrier_hz, decoding);
       ASSERT_TRUE(decodes_exactly(decoding, protocol(), parameters, signal))
           << describe(protocol(), parameters) << " decoded as " << decoded_text(decoding);
-    }
+    });
   }
 };
 
 TEST_P(EveryProtocolTest, EncodedParametersDecodeBackExactly) {
-  std::mt19937_64 random(7 + static_cast<std::uint64_t>(GetParam()));
-  static Signal signal;
-  for (int trial = 0; trial < kRandomTrials; ++trial) {
-    const ProtocolParameters parameters = random_parameters(protocol(), random);
-    std::string error;
-    ASSERT_TRUE(encode_protocol(protocol(), parameters, signal, error)) << error;
-    ASSERT_GT(signal.intro.count + signal.repeat.count, 0u);
+  for_random_parameters(7, [&](const ProtocolParameters& parameters, const Signal& signal, std::mt19937_64&, int) {
     ProtocolDecoding decoding;
     decode_signal(signal, decoding);
     ASSERT_TRUE(decodes_exactly(decoding, protocol(), parameters, signal))
         << describe(protocol(), parameters) << " decoded as " << decoded_text(decoding);
-  }
+  });
+  round_trips(9, [](std::vector<std::uint32_t>&, std::mt19937_64&) {});
 }
 
 // A receiver is off by some tens of microseconds either way, and its marks
@@ -215,12 +220,8 @@ std::vector<std::uint32_t> first_frame(const Signal& signal) {
 
 // A frame with a bit left out, a bit too many or a mark far off is not the frame that was sent.
 TEST_P(EveryProtocolTest, AFrameThatMissesABitIsNotTakenForTheOneSent) {
-  std::mt19937_64 random(17 + static_cast<std::uint64_t>(GetParam()));
-  static Signal signal;
-  for (int trial = 0; trial < kRandomTrials; ++trial) {
-    const ProtocolParameters parameters = random_parameters(protocol(), random);
-    std::string error;
-    ASSERT_TRUE(encode_protocol(protocol(), parameters, signal, error)) << error;
+  for_random_parameters(17, [&](const ProtocolParameters& parameters, const Signal& signal, std::mt19937_64& random,
+                                int trial) {
     std::vector<std::uint32_t> frame = first_frame(signal);
     ASSERT_GE(frame.size(), 2u);
     std::uint32_t shortest_space = UINT32_MAX;
@@ -241,7 +242,7 @@ TEST_P(EveryProtocolTest, AFrameThatMissesABitIsNotTakenForTheOneSent) {
     decode_signal(changed, decoding);
     EXPECT_FALSE(irp_test::decodes_to(decoding, protocol(), parameters))
         << describe(protocol(), parameters) << ", change " << trial % 3 << " at entry " << mark;
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryProtocolTest, testing::Range(0, protocol_count()),

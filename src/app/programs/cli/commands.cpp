@@ -77,20 +77,28 @@ bool name_target(const std::string& given, NamedFile& target) {
   return true;
 }
 
-int learn(const CliOptions& options) {
-  NamedFile remote;
-  if (!name_target(options.remote_path, remote)) return kExitFailed;
-  // A file that exists but cannot be read must not be saved over with the new button alone.
+// A remote that the command adds a button to: a target as above that, when it
+// exists, can be read, since it must not be saved over with the new button alone.
+bool name_remote_to_extend(const std::string& given, NamedFile& remote, bool& exists) {
+  if (!name_target(given, remote)) return false;
   const int error = read_error(remote.path);
   if (error != 0 && error != ENOENT) {
     report_error(remote.shown, std::string("cannot read: ") + std::strerror(error));
-    return kExitFailed;
+    return false;
   }
+  exists = error == 0;
+  return true;
+}
+
+int learn(const CliOptions& options) {
+  NamedFile remote;
+  bool exists = false;
+  if (!name_remote_to_extend(options.remote_path, remote, exists)) return kExitFailed;
   warn_without_settings();
 
   WindowSession session(stdout);
   if (options.sim.enabled) configure_simulation(options.sim);
-  if (error == 0) session.load(remote.path);
+  if (exists) session.load(remote.path);
   const std::int32_t before = button_count();
   if (before == kButtonCapacity) {
     report_error(remote.shown, "holds 256 buttons already, the most a remote can have");
@@ -242,14 +250,10 @@ int decode(const CliOptions& options) {
 
 int add(const CliOptions& options) {
   NamedFile remote;
-  if (!name_target(options.remote_path, remote)) return kExitFailed;
-  const int error = read_error(remote.path);
-  if (error != 0 && error != ENOENT) {
-    report_error(remote.shown, std::string("cannot read: ") + std::strerror(error));
-    return kExitFailed;
-  }
+  bool exists = false;
+  if (!name_remote_to_extend(options.remote_path, remote, exists)) return kExitFailed;
   RemoteFields fields;
-  if (error == 0) fields.load(remote.path);
+  if (exists) fields.load(remote.path);
   std::string problem;
   const std::string name = utf8_to_cp1251(options.button_name);
   if (!add_protocol_button(fields.window(), name.c_str(), options.protocol, options.protocol_parameters, problem)) {
