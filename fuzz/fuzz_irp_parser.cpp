@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(protocol.variables.size() <= static_cast<std::size_t>(irp::kMaxVariables));
   FUZZ_CHECK(protocol.body >= 0 && protocol.unit_us > 0);
-  for (const irp::BitSpec& spec : protocol.bitspecs)
-    FUZZ_CHECK(spec.entries.size() == std::size_t{1} << spec.bits_per_symbol);
+  for (const irp::BitSpec& bitspec : protocol.bitspecs)
+    FUZZ_CHECK(bitspec.entries.size() == std::size_t{1} << bitspec.bits_per_symbol);
 
   static irp::Sections sections;
   if (!irp::split_sections(protocol, sections, error)) return 0;

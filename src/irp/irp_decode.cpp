@@ -238,8 +238,8 @@ class PlanBuilder final : public WalkTarget {
   int set_for(int bitspec, int enclosing) {
     for (std::size_t s = 0; s < plan_.sets.size(); ++s)
       if (plan_.sets[s].bitspec == bitspec && plan_.sets[s].enclosing == enclosing) return static_cast<int>(s);
-    const BitSpec& spec = protocol_.bitspecs[static_cast<std::size_t>(bitspec)];
-    SymbolSet set{spec.bits_per_symbol, static_cast<int>(plan_.shapes.size()), static_cast<int>(spec.entries.size()),
+    const BitSpec& entries = protocol_.bitspecs[static_cast<std::size_t>(bitspec)];
+    SymbolSet set{entries.bits_per_symbol, static_cast<int>(plan_.shapes.size()), static_cast<int>(entries.entries.size()),
                   bitspec, enclosing};
     for (int value = 0; value < set.shape_count; ++value) {
       Piece pieces[kMaxEntryPieces];

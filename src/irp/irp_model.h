@@ -1,4 +1,4 @@
-// A protocol's IRP text, parsed: the general spec, the expressions, the
+// A protocol's IRP text, parsed: the general settings, the expressions, the
 // irstreams and bitspecs, and the names they use. Built once per protocol
 // (standard containers are fine here); the renderer and the decoder only read it.
 #pragma once

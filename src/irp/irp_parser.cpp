@@ -1,6 +1,6 @@
 // The IRP parser: recursive descent over the text, one function per rule.
 //
-//   protocol   := generalspec [bitspec] irstream definitions* [parameters]
+//   protocol   := settings [bitspec] irstream definitions* [parameters]
 //   irstream   := "(" [item ("," item)*] ")" ["*" | "+" | number]
 //   item       := duration | extent | bitfield | irstream | bitspec irstream
 //               | name "=" expression | variation
@@ -31,7 +31,7 @@ class Parser {
 
   bool parse() {
     protocol_ = Protocol{};
-    if (!general_spec()) return false;
+    if (!general_settings()) return false;
     space();
     if (peek('<') && !bitspec(protocol_.bitspec)) return false;
     space();
@@ -41,7 +41,7 @@ class Parser {
     while (peek('{'))
       if (!definitions()) return false;
     space();
-    if (peek('[') && !parameter_specs()) return false;
+    if (peek('[') && !parameter_ranges()) return false;
     space();
     if (pos_ < text_.size()) return fail("unexpected text after the parameters");
     return check_names();
@@ -178,9 +178,9 @@ class Parser {
     Parser& parser_;
   };
 
-  // ---- general spec ---------------------------------------------------------
+  // ---- general settings ---------------------------------------------------------
 
-  bool general_spec() {
+  bool general_settings() {
     if (!expect('{')) return false;
     bool unit_in_periods = false;
     double unit = 1;
@@ -194,7 +194,7 @@ class Parser {
         } else if (word == "lsb") {
           protocol_.msb = false;
         } else {
-          return fail("unknown word \"" + word + "\" in the general spec");
+          return fail("unknown word \"" + word + "\" in the general settings");
         }
         continue;
       }
@@ -273,21 +273,21 @@ class Parser {
     Nest nest(*this);
     if (nest.too_deep()) return false;
     if (!expect('<')) return false;
-    BitSpec spec;
+    BitSpec bitspec_read;
     do {
       const int entry = new_stream();
       if (entry < 0) return false;
       if (!peek('|') && !peek('>') && !bare_items(entry, '|')) return false;
-      spec.entries.push_back(entry);
+      bitspec_read.entries.push_back(entry);
     } while (eat('|'));
     if (!expect('>')) return false;
-    const std::size_t count = spec.entries.size();
+    const std::size_t count = bitspec_read.entries.size();
     int bits = 0;
     while ((std::size_t{1} << bits) < count) ++bits;
     if (count < 2 || (std::size_t{1} << bits) != count || bits > kMaxSymbolBits)
       return fail("a bitspec has 2, 4, 8, ... or 256 entries");
-    spec.bits_per_symbol = bits;
-    protocol_.bitspecs.push_back(std::move(spec));
+    bitspec_read.bits_per_symbol = bits;
+    protocol_.bitspecs.push_back(std::move(bitspec_read));
     index = static_cast<int>(protocol_.bitspecs.size() - 1);
     return true;
   }
@@ -322,12 +322,12 @@ class Parser {
     if (pos_ >= text_.size()) return fail("the text ends inside an irstream");
     const char c = text_[pos_];
     if (c == '<') {
-      int spec = -1;
-      if (!bitspec(spec)) return false;
+      int own_bitspec = -1;
+      if (!bitspec(own_bitspec)) return false;
       item.kind = ItemKind::Stream;
       if (!peek('(')) return fail("a bitspec in a stream is followed by its irstream");
       if (!irstream(item.stream)) return false;
-      protocol_.streams[static_cast<std::size_t>(item.stream)].bitspec = spec;
+      protocol_.streams[static_cast<std::size_t>(item.stream)].bitspec = own_bitspec;
       return true;
     }
     if (c == '(') {
@@ -590,7 +590,7 @@ class Parser {
     return expect('}');
   }
 
-  bool parameter_specs() {
+  bool parameter_ranges() {
     if (!expect('[')) return false;
     do {
       std::string word;
@@ -600,18 +600,18 @@ class Parser {
       if (protocol_.variables[static_cast<std::size_t>(v)].kind != VariableKind::Local)
         return fail("\"" + word + "\" is declared twice");
       eat('@');  // a name the sender remembers between presses, such as a toggle
-      Variable spec;
-      if (!expect(':') || !whole_number(spec.min)) return false;
+      Variable range;
+      if (!expect(':') || !whole_number(range.min)) return false;
       if (!peek2("..")) return fail("expected \"..\" in a parameter range");
       pos_ += 2;
-      if (!whole_number(spec.max)) return false;
-      if (spec.max < spec.min) return fail("\"" + word + "\" has an empty range");
-      if (eat('=') && !expression(spec.default_value)) return false;
+      if (!whole_number(range.max)) return false;
+      if (range.max < range.min) return fail("\"" + word + "\" has an empty range");
+      if (eat('=') && !expression(range.default_value)) return false;
       Variable& parameter = protocol_.variables[static_cast<std::size_t>(v)];
       parameter.kind = VariableKind::Parameter;
-      parameter.min = spec.min;
-      parameter.max = spec.max;
-      parameter.default_value = spec.default_value;
+      parameter.min = range.min;
+      parameter.max = range.max;
+      parameter.default_value = range.default_value;
       protocol_.parameters.push_back(v);
     } while (eat(','));
     return expect(']');

@@ -103,9 +103,9 @@ bool Walker::walk(const Section& section, Mode mode) {
 bool Walker::walk_entry(int bitspec, int value, int enclosing_bitspec) {
   depth_ = -1;
   if (!push_scope(-1) || (enclosing_bitspec >= 0 && !push_scope(enclosing_bitspec))) return false;
-  const BitSpec& spec = protocol_.bitspecs[static_cast<std::size_t>(bitspec)];
-  if (value < 0 || static_cast<std::size_t>(value) >= spec.entries.size()) return fail("no such bitspec entry");
-  const Stream& entry = protocol_.streams[static_cast<std::size_t>(spec.entries[static_cast<std::size_t>(value)])];
+  const BitSpec& entries = protocol_.bitspecs[static_cast<std::size_t>(bitspec)];
+  if (value < 0 || static_cast<std::size_t>(value) >= entries.entries.size()) return fail("no such bitspec entry");
+  const Stream& entry = protocol_.streams[static_cast<std::size_t>(entries.entries[static_cast<std::size_t>(value)])];
   if (!items(entry, 0, static_cast<int>(entry.items.size()), Mode::Intro)) return false;
   while (depth_ >= 0)
     if (!pop_scope()) return false;
@@ -195,8 +195,8 @@ bool Walker::complete_symbol(int depth) {
     return target_.symbol(scope.bitspec, scopes_[depth - 1].bitspec, scope.pending, k) || fail("too many symbols");
   int value = 0;
   for (int j = 0; j < k; ++j) value |= scope.pending[j].value << (protocol_.msb ? k - 1 - j : j);
-  const BitSpec& spec = protocol_.bitspecs[static_cast<std::size_t>(scope.bitspec)];
-  const Stream& entry = protocol_.streams[static_cast<std::size_t>(spec.entries[static_cast<std::size_t>(value)])];
+  const BitSpec& entries = protocol_.bitspecs[static_cast<std::size_t>(scope.bitspec)];
+  const Stream& entry = protocol_.streams[static_cast<std::size_t>(entries.entries[static_cast<std::size_t>(value)])];
   // The entry is sent in the scope around this one, which may open scopes of
   // its own where this one lies: it is put back afterwards.
   const Scope held = scope;
