@@ -26,38 +26,59 @@ constexpr double kFrameGapUs = 20000;
 constexpr double kExactMissUs = 1.0;
 // The shortest bit the synthesis lays out faithfully, in samples.
 constexpr double kShortestBitSamples = 2;
+// The play command sends the code as the code field shows it: 511 characters at most.
+constexpr std::uint64_t kPlayedCodeLength = 511;
+constexpr std::uint64_t kRepeatCodeLength = kCodeSize - 1;
 constexpr char kPacketCountForNewRemote[] = "5";
 
-// What a button of this protocol sends first (the intro, or the repeat for a
-// protocol that only repeats), without the last gap: the play command
-// leaves its own pause after every copy.
-std::vector<std::uint32_t> first_frames(const Signal& signal) {
-  const TimingSequence& first = signal.intro.count > 0 ? signal.intro : signal.repeat;
-  const auto entries = without_final_gap(timing_entries(first));
+using Timings = std::vector<std::uint32_t>;
+
+Timings entries_of(const TimingSequence& sequence) {
+  const auto entries = timing_entries(sequence);
   return {entries.begin(), entries.end()};
+}
+
+// Without the last gap: the play command leaves its own pause after every copy.
+Timings without_last_gap(Timings timings) {
+  if (!timings.empty() && !timing_is_mark(static_cast<std::uint32_t>(timings.size() - 1))) timings.pop_back();
+  return timings;
 }
 
 // What the remote sends while the button is held, when that is not the first frames again.
-std::vector<std::uint32_t> repeat_frames(const Signal& signal) {
+Timings repeat_frames(const Signal& signal) {
   if (signal.intro.count == 0 || signal.repeat.count == 0) return {};
-  const auto intro = timing_entries(signal.intro);
-  const auto repeat = timing_entries(signal.repeat);
-  if (std::equal(intro.begin(), intro.end(), repeat.begin(), repeat.end())) return {};
-  const auto entries = without_final_gap(repeat);
-  return {entries.begin(), entries.end()};
+  const Timings intro = entries_of(signal.intro);
+  const Timings repeat = entries_of(signal.repeat);
+  return intro == repeat ? Timings{} : without_last_gap(repeat);
+}
+
+// What a button's code may send, in the order tried: what the protocol sends
+// first (the intro, or the repeat for a protocol that only repeats); then,
+// for an intro that names no parameter (such as a start frame), the intro
+// with the first repeat after it.
+std::vector<Timings> code_candidates(const Signal& signal) {
+  if (signal.intro.count == 0) return {without_last_gap(entries_of(signal.repeat))};
+  std::vector<Timings> candidates = {without_last_gap(entries_of(signal.intro))};
+  if (signal.repeat.count > 0) {
+    Timings both = entries_of(signal.intro);
+    if (both.size() % 2 == 1) both.push_back(static_cast<std::uint32_t>(kFrameGapUs));
+    const Timings repeat = without_last_gap(entries_of(signal.repeat));
+    both.insert(both.end(), repeat.begin(), repeat.end());
+    candidates.push_back(both);
+  }
+  return candidates;
 }
 
 // The marks and spaces that a unit has to express: the gaps between frames need not.
-std::vector<std::uint32_t> unit_durations(const std::vector<std::uint32_t>& code,
-                                          const std::vector<std::uint32_t>& repeat) {
-  std::vector<std::uint32_t> durations;
-  for (const std::vector<std::uint32_t>* part : {&code, &repeat})
-    for (std::size_t i = 0; i < part->size(); ++i)
-      if (timing_is_mark(static_cast<std::uint32_t>(i)) || (*part)[i] < kFrameGapUs) durations.push_back((*part)[i]);
+Timings unit_durations(const std::vector<Timings>& parts) {
+  Timings durations;
+  for (const Timings& part : parts)
+    for (std::size_t i = 0; i < part.size(); ++i)
+      if (timing_is_mark(static_cast<std::uint32_t>(i)) || part[i] < kFrameGapUs) durations.push_back(part[i]);
   return durations;
 }
 
-bool expresses_exactly(const std::vector<std::uint32_t>& durations, double unit_us) {
+bool expresses_exactly(const Timings& durations, double unit_us) {
   for (std::uint32_t duration : durations) {
     const double multiple = std::max(1.0, std::round(duration / unit_us));
     if (std::fabs(duration - multiple * unit_us) > kExactMissUs) return false;
@@ -65,24 +86,25 @@ bool expresses_exactly(const std::vector<std::uint32_t>& durations, double unit_
   return true;
 }
 
-bool fits_in_code(const std::vector<std::uint32_t>& code, const std::vector<std::uint32_t>& repeat, double unit_us) {
-  return bits_needed(code, unit_us) < kCodeSize && bits_needed(repeat, unit_us) < kCodeSize;
+bool short_enough(const Timings& code, const Timings& repeat, double unit_us) {
+  return bits_needed(code, unit_us) <= kPlayedCodeLength && bits_needed(repeat, unit_us) <= kRepeatCodeLength;
 }
 
 // For a remote without buttons: the protocol's own unit when it expresses every
 // duration, else the largest unit that expresses them within the tightest
 // tolerance that still gives a code short enough. 0 when none does.
-double unit_for_new_remote(std::string_view protocol, const std::vector<std::uint32_t>& code,
-                           const std::vector<std::uint32_t>& repeat) {
+// durations: every mark and space a code may send, code and repeat: the
+// shortest code and the repeat code that must fit.
+double unit_for_new_remote(std::string_view protocol, const Timings& durations, const Timings& code,
+                           const Timings& repeat) {
   double carrier_hz = 0;
   double unit_us = 0;
   protocol_timing(protocol, carrier_hz, unit_us);
-  const std::vector<std::uint32_t> durations = unit_durations(code, repeat);
-  if (unit_us > 0 && expresses_exactly(durations, unit_us) && fits_in_code(code, repeat, unit_us)) return unit_us;
+  if (unit_us > 0 && expresses_exactly(durations, unit_us) && short_enough(code, repeat, unit_us)) return unit_us;
   const double shortest_us = kShortestBitSamples * 1e6 / samples_per_second;
   for (double tolerance : kTimeUnitTolerances) {
     const TimeUnit fitted = fit_time_unit(durations, {shortest_us, tolerance, 0});
-    if (fitted.unit_us > 0 && fits_in_code(code, repeat, fitted.unit_us)) return fitted.unit_us;
+    if (fitted.unit_us > 0 && short_enough(code, repeat, fitted.unit_us)) return fitted.unit_us;
   }
   return 0;
 }
@@ -99,21 +121,28 @@ std::string decoding_text(const ProtocolDecoding& decoding) {
   return text;
 }
 
-bool same_decoding(const ProtocolDecoding& a, const ProtocolDecoding& b) {
-  if (a.protocol == nullptr || b.protocol == nullptr || std::strcmp(a.protocol, b.protocol) != 0) return false;
+bool same_parameters(const ProtocolDecoding& a, const ProtocolDecoding& b) {
   if (a.parameters.count != b.parameters.count) return false;
   for (int i = 0; i < a.parameters.count; ++i)
-    if (a.parameters.items[i].value != b.parameters.items[i].value) return false;
+    if (std::strcmp(a.parameters.items[i].name, b.parameters.items[i].name) != 0 ||
+        a.parameters.items[i].value != b.parameters.items[i].value)
+      return false;
   return true;
 }
 
-// The code as the remote will play it, at the clocks it will play it with.
-bool decodes_back(const char* code, const char* repeat, std::int32_t filler, std::int32_t data_clock,
-                  const ProtocolDecoding& expected, ProtocolDecoding& got) {
+bool same_decoding(const ProtocolDecoding& a, const ProtocolDecoding& b) {
+  return a.protocol != nullptr && b.protocol != nullptr && std::strcmp(a.protocol, b.protocol) == 0 &&
+         same_parameters(a, b);
+}
+
+// The code (with the repeat code, or alone for nullptr) as the remote plays it, decoded.
+ProtocolDecoding played(const char* code, const char* repeat, double carrier_hz, double data_clock) {
   static Signal laid_out;
-  got.protocol = nullptr;
-  return code_signal(code, repeat, filler, data_clock, samples_per_second, laid_out) &&
-         decode_signal(laid_out, got) && same_decoding(expected, got);
+  ProtocolDecoding decoding{};
+  if (code_signal(code, repeat, static_cast<std::int32_t>(carrier_hz), static_cast<std::int32_t>(data_clock),
+                  samples_per_second, laid_out))
+    decode_signal(laid_out, decoding);
+  return decoding;
 }
 
 }  // namespace
@@ -130,15 +159,16 @@ bool add_protocol_button(Window& window, const char* name, std::string_view prot
     return false;
   }
 
-  const std::vector<std::uint32_t> code_timings = first_frames(signal);
-  const std::vector<std::uint32_t> repeat_timings = repeat_frames(signal);
+  const std::vector<Timings> candidates = code_candidates(signal);
+  const Timings repeat_timings = repeat_frames(signal);
   const bool new_remote = button_count() == 0;
   double data_clock = 0;
   double filler = 0;
   if (new_remote) {
-    const double unit_us = unit_for_new_remote(protocol, code_timings, repeat_timings);
+    const double unit_us = unit_for_new_remote(protocol, unit_durations({candidates.back(), repeat_timings}),
+                                               candidates.front(), repeat_timings);
     if (unit_us <= 0) {
-      error = what + ": no DataClock lays its durations out within the 1023 characters of a code";
+      error = what + ": no DataClock lays its durations out within the 511 characters that are played of a code";
       return false;
     }
     data_clock = 1e6 / unit_us;
@@ -150,8 +180,8 @@ bool add_protocol_button(Window& window, const char* name, std::string_view prot
     double own_unit_us = 0;
     protocol_timing(protocol, carrier_hz, own_unit_us);
     const TimeUnitLimits receiver{0, kReceiverTolerance.fraction, kReceiverTolerance.slack_us};
-    const std::vector<std::uint32_t> durations = unit_durations(code_timings, repeat_timings);
-    if (data_clock <= 0 || check_time_unit(durations, 1e6 / data_clock, receiver).unit_us <= 0) {
+    if (data_clock <= 0 ||
+        check_time_unit(unit_durations({candidates.back(), repeat_timings}), 1e6 / data_clock, receiver).unit_us <= 0) {
       char shown[64];
       window.get_text(control::kDataClock, shown, sizeof shown);
       error = std::string("the remote's DataClock ") + (shown[0] != '\0' ? shown : "(none)") + " does not fit " +
@@ -161,20 +191,29 @@ bool add_protocol_button(Window& window, const char* name, std::string_view prot
     }
   }
 
+  // The first candidate whose code sends the parameters by itself, as the play
+  // command sends it without the repeat code; the protocol's own carrier, as the
+  // code itself must say what was asked whatever carrier the remote plays it on.
   static char code[kCodeSize];
   static char repeat[kCodeSize];
   const double unit_us = 1e6 / std::floor(data_clock);  // the play command reads the whole number
-  if (timings_to_bits(code_timings, unit_us, code, sizeof code) < 0 ||
-      timings_to_bits(repeat_timings, unit_us, repeat, sizeof repeat) < 0) {
-    error = what + " needs " + std::to_string(bits_needed(code_timings, unit_us)) + " characters at DataClock " +
-            number_text(data_clock) + ", more than the 1023 a code holds";
-    return false;
+  bool found = false;
+  for (const Timings& candidate : candidates) {
+    if (bits_needed(candidate, unit_us) > kPlayedCodeLength ||
+        timings_to_bits(candidate, unit_us, code, sizeof code) < 0) {
+      error = what + " needs " + std::to_string(bits_needed(candidate, unit_us)) + " characters at DataClock " +
+              number_text(data_clock) + ", more than the 511 that are played of a code";
+      return false;
+    }
+    if (same_parameters(played(code, nullptr, signal.carrier_hz, data_clock), expected)) {
+      found = true;
+      break;
+    }
   }
-  ProtocolDecoding got;
-  // The code itself must say what was asked, whatever carrier the remote plays it on.
-  if (!decodes_back(code, repeat, static_cast<std::int32_t>(signal.carrier_hz), static_cast<std::int32_t>(data_clock),
-                    expected, got)) {
-    error = what + " laid out at DataClock " + number_text(data_clock) + " would read as " + decoding_text(got);
+  if (timings_to_bits(repeat_timings, unit_us, repeat, sizeof repeat) < 0) repeat[0] = '\0';
+  const ProtocolDecoding with_repeat = played(code, repeat, signal.carrier_hz, data_clock);
+  if (!found || !same_decoding(with_repeat, expected)) {
+    error = what + " laid out at DataClock " + number_text(data_clock) + " would read as " + decoding_text(with_repeat);
     return false;
   }
 

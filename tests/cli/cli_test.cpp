@@ -477,6 +477,28 @@ TEST_F(CliTest, AddMakesAButtonFromAProtocolThatPlaysAsTheProtocol) {
             "Mute: RC5 D=0 F=13 T=1\n");
 }
 
+// The code alone is what play sends: it must carry the parameters itself (NRC17's
+// intro is a start frame that names none) and fit the 511 characters played
+// of a code (Nokia32 at its own unit of one carrier period would not).
+TEST_F(CliTest, AButtonAddedToANewRemotePlaysAsItsProtocol) {
+  const struct {
+    std::vector<std::string> protocol;
+    const char* played;
+  } cases[] = {
+      {{"NRC17", "D=7", "F=200"}, "NRC17 D=7 F=200\n"},
+      {{"Nokia32", "D=1", "S=2", "F=3", "X=4"}, "Nokia32 D=1 S=2 F=3 X=4\n"},
+      {{"XMP", "F=1000", "D=2", "S=3"}, "XMP F=1000 D=2 S=3\n"},
+      {{"Kathrein", "D=3", "F=9"}, "Kathrein D=3 F=9\n"},
+      {{"Sony20", "D=3", "S=9", "F=100"}, "Sony20 D=3 S=9 F=100\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string remote = c.protocol[0] + ".ir";
+    expect_run(with({"add", remote, "--name", "B"}, c.protocol), 0);
+    expect_run({"--simulate", "--sim-output", "played.mode2", "play", remote, "B", "--count", "1"}, 0);
+    EXPECT_EQ(expect_run({"decode", "played.mode2"}, 0).out, c.played) << c.protocol[0];
+  }
+}
+
 TEST_F(CliTest, AddRefusesUnknownProtocolsParametersAndValuesAsUsage) {
   struct Case {
     std::vector<std::string> arguments;
