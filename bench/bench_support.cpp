@@ -57,7 +57,7 @@ bool has_flag(int argc, char** argv, const char* flag) {
 
 std::string number_text(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, value < 10 ? "%.2f" : "%.1f", value);
+  std::snprintf(text, sizeof text, value < 0.1 ? "%.3f" : value < 10 ? "%.2f" : "%.1f", value);
   return text;
 }
 

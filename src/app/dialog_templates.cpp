@@ -51,6 +51,8 @@ constexpr ControlTemplate kMainWindowControls[] = {
     {K::ComboBox, control::kButtonName, "", 4, 116, 111, 134, kStyleSorted},
     {K::Label, kNone, "Все кнопки:"_cp1251, 4, 131, 42, 8, kStyleNone},
     {K::Button, control::kSignal, "Сигнал"_cp1251, 266, 114, 50, 14, kStyleNone},
+    {K::Button, control::kAddFromProtocol, "Из протокола..."_cp1251, 133, 99, 62, 14, kStyleNone},
+    {K::Label, control::kProtocol, "", 200, 252, 220, 8, kStyleNone},
 };
 
 namespace sc = settings_control;
@@ -112,10 +114,41 @@ namespace rc = remote_control;
 constexpr ControlTemplate kVirtualRemoteControls[] = {
     {K::Label, kNone, "Пульт держит кнопку:"_cp1251, 4, 4, 140, 8, kStyleNone},
     {K::ListBox, rc::kButtons, "", 4, 14, 140, 82, kStyleNotify | kStyleVScroll | kStyleProgramTexts},
-    {K::GroupBox, kNone, "Светодиод передал последним"_cp1251, 4, 100, 140, 38, kStyleNone},
+    {K::GroupBox, kNone, "Светодиод передал последним"_cp1251, 4, 100, 140, 50, kStyleNone},
     {K::Label, rc::kLedMarks, "", 10, 112, 128, 8, kStyleNone},
     {K::Label, rc::kLedLength, "", 10, 124, 128, 8, kStyleNone},
-    {K::Button, rc::kRefresh, "Обновить"_cp1251, 84, 142, 60, 14, kStyleNone},
+    {K::Label, rc::kLedProtocol, "", 10, 136, 128, 8, kStyleNone},
+    {K::Button, rc::kRefresh, "Обновить"_cp1251, 84, 154, 60, 14, kStyleNone},
+};
+
+namespace pc = protocol_control;
+
+constexpr ControlTemplate kProtocolButtonControls[] = {
+    {K::Label, kNone, "Протокол:"_cp1251, 7, 8, 40, 8, kStyleNone},
+    {K::DropDownList, pc::kProtocol, "", 49, 6, 90, 160, kStyleNone},
+    {K::Label, pc::kHint, "", 7, 21, 188, 16, kStyleWrap},
+    // The parameters' slots, two to a row: each a name and a field.
+    {K::Label, pc::kFirstParameterName + 0, "", 7, 42, 26, 8, kStyleNone},
+    {K::Edit, pc::kFirstParameterValue + 0, "", 35, 40, 60, 12, kStyleNone},
+    {K::Label, pc::kFirstParameterName + 1, "", 103, 42, 26, 8, kStyleNone},
+    {K::Edit, pc::kFirstParameterValue + 1, "", 131, 40, 60, 12, kStyleNone},
+    {K::Label, pc::kFirstParameterName + 2, "", 7, 58, 26, 8, kStyleNone},
+    {K::Edit, pc::kFirstParameterValue + 2, "", 35, 56, 60, 12, kStyleNone},
+    {K::Label, pc::kFirstParameterName + 3, "", 103, 58, 26, 8, kStyleNone},
+    {K::Edit, pc::kFirstParameterValue + 3, "", 131, 56, 60, 12, kStyleNone},
+    {K::Label, pc::kFirstParameterName + 4, "", 7, 74, 26, 8, kStyleNone},
+    {K::Edit, pc::kFirstParameterValue + 4, "", 35, 72, 60, 12, kStyleNone},
+    {K::Label, pc::kFirstParameterName + 5, "", 103, 74, 26, 8, kStyleNone},
+    {K::Edit, pc::kFirstParameterValue + 5, "", 131, 72, 60, 12, kStyleNone},
+    {K::Label, pc::kFirstParameterName + 6, "", 7, 90, 26, 8, kStyleNone},
+    {K::Edit, pc::kFirstParameterValue + 6, "", 35, 88, 60, 12, kStyleNone},
+    {K::Label, pc::kFirstParameterName + 7, "", 103, 90, 26, 8, kStyleNone},
+    {K::Edit, pc::kFirstParameterValue + 7, "", 131, 88, 60, 12, kStyleNone},
+    {K::Label, kNone, "Название:"_cp1251, 7, 110, 40, 8, kStyleNone},
+    {K::Edit, pc::kName, "", 49, 108, 146, 12, kStyleNone},
+    {K::Label, pc::kMessage, "", 7, 124, 188, 16, kStyleWrap},
+    {K::DefaultButton, pc::kOk, "OK", 89, 144, 50, 14, kStyleNone},
+    {K::Button, pc::kCancel, "Отмена"_cp1251, 145, 144, 50, 14, kStyleNone},
 };
 
 namespace cc = choice_control;
@@ -161,7 +194,7 @@ const DialogTemplate kAboutTemplate = {
     kAboutControls, count_of(kAboutControls)};
 
 const DialogTemplate kVirtualRemoteTemplate = {
-    kVirtualRemoteDialogId, "Виртуальный пульт"_cp1251, 0, 0, 148, 160, "MS Sans Serif", 8,
+    kVirtualRemoteDialogId, "Виртуальный пульт"_cp1251, 0, 0, 148, 172, "MS Sans Serif", 8,
     kVirtualRemoteControls, count_of(kVirtualRemoteControls)};
 
 const DialogTemplate kRemoteChoiceTemplate = {
@@ -171,3 +204,7 @@ const DialogTemplate kRemoteChoiceTemplate = {
 const DialogTemplate kSignalTemplate = {
     kSignalDialogId, "Сигнал"_cp1251, 0, 0, 470, 260, "MS Sans Serif", 8,
     kSignalControls, count_of(kSignalControls)};
+
+const DialogTemplate kProtocolButtonTemplate = {
+    kProtocolButtonDialogId, "Кнопка из протокола"_cp1251, 0, 0, 202, 164, "MS Sans Serif", 8,
+    kProtocolButtonControls, count_of(kProtocolButtonControls)};

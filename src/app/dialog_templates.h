@@ -12,6 +12,7 @@ inline constexpr int kAboutDialogId = 103;
 inline constexpr int kVirtualRemoteDialogId = 140;
 inline constexpr int kRemoteChoiceDialogId = 141;
 inline constexpr int kSignalDialogId = 150;
+inline constexpr int kProtocolButtonDialogId = 142;
 
 // The program's icon, drawn in the About box; register_program_icon()
 // (app/program_icon.h) makes it known to the backends.
@@ -23,6 +24,7 @@ extern const DialogTemplate kAboutTemplate;
 extern const DialogTemplate kVirtualRemoteTemplate;
 extern const DialogTemplate kRemoteChoiceTemplate;  // which remote of a file to import
 extern const DialogTemplate kSignalTemplate;
+extern const DialogTemplate kProtocolButtonTemplate;
 
 // Control numbers of the settings dialog (131).
 namespace settings_control {
@@ -60,6 +62,7 @@ inline constexpr int kButtons = 1101;     // which signal the virtual remote hol
 inline constexpr int kLedMarks = 1102;    // what the virtual LED sent last: marks
 inline constexpr int kLedLength = 1103;   // ... and total length
 inline constexpr int kRefresh = 1104;     // reads the LED again
+inline constexpr int kLedProtocol = 1105;  // ... and the protocol it sent
 }  // namespace remote_control
 
 // Control numbers of the remote choice dialog.
@@ -79,3 +82,15 @@ inline constexpr int kOpening = 1206;      // back to the key frame
 inline constexpr int kZoomIn = 1207;
 inline constexpr int kZoomOut = 1208;
 }  // namespace signal_control
+// Control numbers of the dialog that makes a button from a protocol.
+namespace protocol_control {
+inline constexpr int kOk = 1;
+inline constexpr int kCancel = 2;
+inline constexpr int kProtocol = 1201;  // drop-down list of the table's protocols
+inline constexpr int kHint = 1202;      // the parameters' ranges
+inline constexpr int kName = 1203;
+inline constexpr int kMessage = 1204;   // why the button could not be made
+inline constexpr int kParameterSlots = 8;
+inline constexpr int kFirstParameterName = 1210;   // label of slot i: 1210 + i
+inline constexpr int kFirstParameterValue = 1220;  // its field: 1220 + i
+}  // namespace protocol_control

@@ -10,12 +10,15 @@
 #include <string>
 
 #include "app/about_box.h"
+#include "app/button_protocol.h"
 #include "app/dialog_templates.h"
 #include "app/english_texts.h"
 #include "app/program_icon.h"
+#include "app/protocol_dialog.h"
 #include "app/remote_interchange.h"
 #include "app/settings_dialog.h"
 #include "app/signal_window.h"
+#include "capture/analysis_report.h"
 #include "capture/capture_run.h"
 #include "model/activity_log.h"
 #include "model/button_list.h"
@@ -62,7 +65,7 @@ std::atomic<bool> g_capture_running{false};
 constexpr int kCaptureGuardedControls[] = {
     control::kRead,    control::kPlay,   control::kOptimize, control::kLoad,
     control::kSaveAs,  control::kSettings, control::kAdd,    control::kDelete,
-    control::kRename,  control::kSetCode, control::kButtonList, control::kSignal,
+    control::kRename,  control::kSetCode, control::kButtonList, control::kSignal, control::kAddFromProtocol,
 };
 
 bool is_capture_guarded(int id) {
@@ -76,11 +79,38 @@ void show_capture_under_way(Window& window, bool under_way) {
   window.set_text(control::kRead, under_way ? "Считывание..."_cp1251 : "Считать с пульта"_cp1251);
 }
 
+// After the analysis lines: the protocol the learned button sends, as it will
+// be played at the window's Filler and DataClock.
+void log_learned_protocol(Window& window) {
+  if (settings.Protocols == 0 || !analysis_report.key_learned || button_count() == 0) return;
+  char code[kCodeSize];
+  get_button_code(button_count() - 1, code, sizeof code);
+  char protocol[kProtocolTextSize];
+  describe_button_code(window, code, protocol, sizeof protocol);
+  log_format("protocol: %s\r\n", protocol);
+}
+
+// The protocol beside the code field: what the code shown there sends.
+void show_protocol(Window& window) {
+  if (settings.Protocols == 0) return;
+  char code[kCodeSize];
+  window.get_text(control::kButtonCode, code, sizeof code);
+  char text[kProtocolTextSize + 32] = "";
+  if (code[0] != '\0') {
+    char protocol[kProtocolTextSize];
+    describe_button_code(window, code, protocol, sizeof protocol);
+    format_text(text, sizeof text, "%s %s", "Протокол:"_cp1251, protocol);
+  }
+  window.set_text(control::kProtocol, text);
+}
+
 void* capture_worker(void* argument) {
   Window& window = *static_cast<Window*>(argument);
   capture_thread(window);
   // The worker's last act, on the user-interface thread: the window is handed back.
+  // Decoding needs more stack than the worker has, so it happens here too.
   window.on_ui_thread([&window] {
+    log_learned_protocol(window);
     note_capture_ended(window);
     show_capture_under_way(window, false);
     g_capture_running = false;
@@ -243,6 +273,11 @@ void run_about_box(Window& window) {
   window.run_modal(kAboutTemplate, handler);
 }
 
+void run_protocol_button_dialog(Window& window) {
+  ProtocolButtonHandler handler(window);
+  window.run_modal(kProtocolButtonTemplate, handler);
+}
+
 }  // namespace
 
 bool capture_running() { return g_capture_running; }
@@ -312,6 +347,12 @@ void MainWindowHandler::on_command(Window& window, int id, Notification notifica
       break;
     case control::kSignal:
       run_signal_window(window);
+      break;
+    case control::kButtonCode:
+      if (notification == Notification::TextChanged) show_protocol(window);
+      break;
+    case control::kAddFromProtocol:
+      run_protocol_button_dialog(window);
       break;
     default:
       break;

@@ -3,6 +3,7 @@
 #include "app/dialog_templates.h"
 #include "app/main_window.h"
 #include "app/signal_window.h"
+#include "irp/protocol_engine.h"
 #include "model/settings.h"
 #include "model/text.h"
 #include "sim/sample_remotes.h"
@@ -117,4 +118,12 @@ void VirtualRemoteHandler::show_led(Window& window) {
   format_text(line, sizeof line, "Длина: %llu мкс, %.1f кГц"_cp1251,
               static_cast<unsigned long long>(timing_total_us(sent)), g_last_carrier_hz / 1000.0);
   window.set_text(rc::kLedLength, line);
+  if (settings.Protocols != 0) {
+    ProtocolDecoding decoding;
+    decode_timings(timing_entries(sent), g_last_carrier_hz, decoding);
+    char protocol[160];
+    format_decoding(decoding, protocol, sizeof protocol);
+    format_text(line, sizeof line, "Протокол: %s"_cp1251, protocol);
+    window.set_text(rc::kLedProtocol, line);
+  }
 }

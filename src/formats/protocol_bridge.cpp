@@ -2,17 +2,13 @@
 
 #include <cstring>
 
-#if VANTREL_PROTOCOL_ENGINE
 #include "irp/protocol_engine.h"
-#endif
 
 std::int64_t protocol_value(const std::vector<ProtocolValue>& values, std::string_view name, std::int64_t fallback) {
   for (const ProtocolValue& value : values)
     if (value.name == name) return value.value;
   return fallback;
 }
-
-#if VANTREL_PROTOCOL_ENGINE
 
 bool render_protocol(std::string_view protocol, const std::vector<ProtocolValue>& values, Signal& out,
                      std::string& error) {
@@ -38,16 +34,3 @@ bool recognise_protocol(const Signal& signal, std::string& protocol, std::vector
     values.push_back({decoding.parameters.items[i].name, decoding.parameters.items[i].value});
   return true;
 }
-
-#else
-
-bool render_protocol(std::string_view protocol, const std::vector<ProtocolValue>&, Signal& out,
-                     std::string& error) {
-  signal_clear(out);
-  error = "protocol " + std::string(protocol) + " needs the protocol engine, which this build lacks";
-  return false;
-}
-
-bool recognise_protocol(const Signal&, std::string&, std::vector<ProtocolValue>&) { return false; }
-
-#endif

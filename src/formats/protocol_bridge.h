@@ -1,8 +1,6 @@
 // The protocol engine as the formats use it: parsed Flipper signals and the
 // short Pronto forms are rendered from a protocol's parameters, and a button
-// is recognised as a protocol for the parsed Flipper form. A build without the
-// engine (src/irp) reads and writes everything else; these then fail with a
-// message saying so.
+// is recognised as a protocol for the parsed Flipper form.
 #pragma once
 
 #include <cstdint>

@@ -38,4 +38,6 @@ inline constexpr int kSuffix = 1035;         // Suffix
 inline constexpr int kPacketCount = 1043;    // Repeat: copies that playback sends
 inline constexpr int kButtonName = 1051;     // name of the current button
 inline constexpr int kSignal = 1070;         // "Сигнал": the signal window
+inline constexpr int kProtocol = 1060;       // the protocol the current code sends
+inline constexpr int kAddFromProtocol = 1061;  // opens the dialog that makes a button from a protocol
 }  // namespace control

@@ -52,6 +52,7 @@ struct Settings {
   std::int32_t BaudMax;
   std::int32_t PauseMin;  // bit times of "0" before a "1" that starts a packet
   std::uint8_t Adaptive;  // the adaptive analysis; 0 (or the key missing) keeps the plain one
+  std::uint8_t Protocols;  // the window names the protocol a learned or selected button sends
   std::uint8_t RC5;
   std::uint8_t FinalZeroes;
   std::uint8_t Shortcut;

@@ -18,3 +18,8 @@ struct Signal {
 
 // An empty signal: no sequence, no carrier.
 void signal_clear(Signal& signal);
+
+// The timings of a button held down for at least press_us: the intro, then the
+// repeat again and again (the intro again for a signal without one), until it
+// lasts that long or no further copy fits; nothing for an empty signal.
+void held_press(const Signal& signal, double press_us, TimingSequence& out);

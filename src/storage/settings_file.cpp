@@ -71,6 +71,7 @@ const Key kKeys[] = {
     {Section::DSP, "BaudMax", ValueKind::Decimal, &settings.BaudMax, nullptr},
     {Section::DSP, "PauseMin", ValueKind::Decimal, &settings.PauseMin, nullptr},
     {Section::DSP, "Adaptive", ValueKind::Flag, nullptr, &settings.Adaptive, nullptr, 0, Presence::WhenSet},
+    {Section::DSP, "Protocols", ValueKind::Flag, nullptr, &settings.Protocols, nullptr, 0, Presence::WhenSet},
     {Section::Optimize, "RC5", ValueKind::Flag, nullptr, &settings.RC5},
     {Section::Optimize, "Shortcut", ValueKind::Flag, nullptr, &settings.Shortcut},
     {Section::Optimize, "FinalZeroes", ValueKind::Flag, nullptr, &settings.FinalZeroes},

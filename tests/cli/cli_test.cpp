@@ -524,4 +524,119 @@ TEST_F(CliTest, HelpTellsANewcomerWhatToType) {
   EXPECT_EQ(version.find_first_not_of("0123456789.\n", 12), std::string::npos) << version;
 }
 
+TEST_F(CliTest, ShowAndDecodeNameWhatEachButtonSends) {
+  learn("protocols.ir", "rc5-power", "Power");
+  learn("protocols.ir", "rc5-mute", "Тише");
+  const std::string shown = expect_run({"show", "protocols.ir"}, 0).out;
+  EXPECT_NE(shown.find("  Bits:       "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\n  Protocol:   RC5 D=0 F=12\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\n  Protocol:   RC5 D=0 F=13\n"), std::string::npos) << shown;
+  EXPECT_EQ(expect_run({"decode", "protocols.ir"}, 0).out, "Power: RC5 D=0 F=12\nТише: RC5 D=0 F=13\n");
+
+  // A recording: what play sent, twice over, with a stretch of nothing known between.
+  expect_run({"--simulate", "--sim-output", "power.mode2", "play", "protocols.ir", "Power", "--count", "2"}, 0);
+  expect_run({"--simulate", "--sim-output", "mute.mode2", "play", "protocols.ir", "Тише", "--count", "1"}, 0);
+  TimingSequence recording = read_timings("power.mode2");
+  const TimingSequence mute = read_timings("mute.mode2");
+  for (std::uint32_t d : {60000u, 900u, 9000u, 300u, 60000u}) timing_append(recording, recording.count % 2 == 0, d);
+  for (std::uint32_t i = 0; i < mute.count; ++i) timing_append(recording, i % 2 == 0, mute.durations_us[i]);
+  char error[256];
+  ASSERT_TRUE(write_mode2("pressed.mode2", recording, error, sizeof error)) << error;
+  EXPECT_EQ(expect_run({"decode", "pressed.mode2"}, 0).out, "RC5 D=0 F=12\nunknown\nRC5 D=0 F=13\n");
+
+  write_file("noise.mode2", "pulse 100\nspace 200\npulse 7000\n");
+  EXPECT_EQ(expect_run({"decode", "noise.mode2"}, 0).out, "unknown\n");
+  write_file("garbage.txt", "hello\n");
+  const struct {
+    const char* file;
+    const char* message;
+  } failures[] = {{"missing.ir", "missing.ir: cannot read"}, {"garbage.txt", "neither a remote file nor a mode2"}};
+  for (const auto& f : failures) {
+    const CliRun run = expect_run({"decode", f.file}, 1);
+    EXPECT_EQ(line_count(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find(f.message), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(CliTest, AddMakesAButtonFromAProtocolThatPlaysAsTheProtocol) {
+  CliRun run = expect_run({"add", "tv.ir", "--name", "Power", "NEC1", "D=4", "F=8"}, 0);
+  EXPECT_EQ(run.out, "Power: NEC1 D=4 F=8\n");
+  expect_run({"add", "tv.ir", "--name", "Громкость +", "NEC1", "D=4", "S=10", "F=2"}, 0);
+  const Shown shown = parse_show(expect_run({"show", "tv.ir"}, 0).out);
+  EXPECT_EQ(shown.header.at("Filler"), "38400.00");
+  EXPECT_EQ(shown.header.at("DataClock"), "1773.05");
+  EXPECT_EQ(shown.header.at("Repeat"), "5");
+  EXPECT_EQ(shown.header.at("RepeatCode"), "111111111111111100001");  // the NEC repeat frame: 16, -4, 1
+  EXPECT_EQ(expect_run({"decode", "tv.ir"}, 0).out, "Power: NEC1 D=4 F=8\nГромкость +: NEC1 D=4 S=10 F=2\n");
+
+  // Played on the simulated adapter, the LED sends the protocol's own frame.
+  expect_run({"--simulate", "--sim-output", "sent.mode2", "play", "tv.ir", "Power", "--count", "1"}, 0);
+  EXPECT_EQ(expect_run({"decode", "sent.mode2"}, 0).out, "NEC2 D=4 F=8\n");
+
+  // Another protocol at the remote's DataClock does not fit it: nothing changes.
+  const std::string before = read_file("tv.ir");
+  run = expect_run({"add", "tv.ir", "--name", "Other", "RC5", "D=0", "F=12"}, 1);
+  EXPECT_EQ(line_count(run.err), 1) << run.err;
+  EXPECT_NE(run.err.find("tv.ir: the remote's DataClock 1773.05 does not fit RC5 D=0 F=12, which needs 1124.86"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(read_file("tv.ir"), before);
+  // A remote learned from the simulator's RC-5 sample takes the protocol's buttons.
+  learn("rc5.ir", "rc5-power", "Power");
+  expect_run({"add", "rc5.ir", "--name", "Mute", "RC5", "F=13"}, 2);  // D has no default
+  EXPECT_EQ(expect_run({"add", "rc5.ir", "--name", "Mute", "RC5", "D=0", "F=13", "T=1"}, 0).out,
+            "Mute: RC5 D=0 F=13 T=1\n");
+}
+
+// The code alone is what play sends: it must carry the parameters itself (NRC17's
+// intro is a start frame that names none) and fit the 511 characters played
+// of a code (Nokia32 at its own unit of one carrier period would not).
+TEST_F(CliTest, AButtonAddedToANewRemotePlaysAsItsProtocol) {
+  const struct {
+    std::vector<std::string> protocol;
+    const char* played;
+  } cases[] = {
+      {{"NRC17", "D=7", "F=200"}, "NRC17 D=7 F=200\n"},
+      {{"Nokia32", "D=1", "S=2", "F=3", "X=4"}, "Nokia32 D=1 S=2 F=3 X=4\n"},
+      {{"XMP", "F=1000", "D=2", "S=3"}, "XMP F=1000 D=2 S=3\n"},
+      {{"Kathrein", "D=3", "F=9"}, "Kathrein D=3 F=9\n"},
+      {{"Sony20", "D=3", "S=9", "F=100"}, "Sony20 D=3 S=9 F=100\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string remote = c.protocol[0] + ".ir";
+    expect_run(with({"add", remote, "--name", "B"}, c.protocol), 0);
+    expect_run({"--simulate", "--sim-output", "played.mode2", "play", remote, "B", "--count", "1"}, 0);
+    EXPECT_EQ(expect_run({"decode", "played.mode2"}, 0).out, c.played) << c.protocol[0];
+  }
+}
+
+TEST_F(CliTest, AddRefusesUnknownProtocolsParametersAndValuesAsUsage) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"add", "refused.ir", "NEC1", "F=8"}, "add needs --name NAME"},
+      {{"add", "refused.ir", "--name", "P"}, "add needs REMOTE.ir PROTOCOL [P=V ...]"},
+      {{"add", "refused.ir", "--name", "P", "NEC3", "F=8"}, "unknown protocol \"NEC3\""},
+      {{"add", "refused.ir", "--name", "P", "NEC1", "Q=8", "F=8"}, "NEC1 has no parameter Q (it has D, S, F)"},
+      {{"add", "refused.ir", "--name", "P", "NEC1", "D=4", "F=256"}, "NEC1: F=256 is out of range 0..255"},
+      {{"add", "refused.ir", "--name", "P", "NEC1", "D=4"}, "NEC1 needs F (0..255)"},
+      {{"add", "refused.ir", "--name", "P", "NEC1", "D:4"}, "'D:4' is not a parameter such as D=4"},
+      {{"add", "refused.ir", "--name", "a=b", "NEC1", "F=8"}, "--name: 'a=b' contains \"=\""},
+      {{"show", "refused.ir", "--name", "P"}, "--name is an option of learn and add only"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = expect_run(c.arguments, 2);
+    EXPECT_EQ(line_count(run.err), 1) << describe(c.arguments, run);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << describe(c.arguments, run);
+  }
+  EXPECT_FALSE(file_exists("refused.ir"));
+  const std::string help = expect_run({"add", "--help"}, 0).out;
+  EXPECT_EQ(help.rfind("usage: vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...]\n", 0), 0u) << help;
+  EXPECT_NE(help.find("  NEC1          D 0..255, S 0..255*, F 0..255\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("  XMP           F 0..65535, D 0..255, S 0..255, OEM 0..255*\n"), std::string::npos);
+  EXPECT_EQ(expect_run({"decode", "--help"}, 0).out.rfind("usage: vantrel-cli decode FILE\n", 0), 0u);
+}
+
 }  // namespace

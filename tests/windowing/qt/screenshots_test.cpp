@@ -13,6 +13,7 @@
 #include "app/dialog_templates.h"
 #include "app/english_texts.h"
 #include "app/program_icon.h"
+#include "app/protocol_dialog.h"
 #include "app/settings_dialog.h"
 #include "model/main_window.h"
 #include "model/settings.h"
@@ -42,6 +43,7 @@ void fill_main_window(Window& w) {
   w.set_text(control::kPrefix, "1");
   w.set_text(control::kSuffix, "0000000000");
   w.set_text(control::kRepeatCode, "");
+  w.set_text(control::kProtocol, "Протокол: Kaseikyo D=15 S=255 F=255 E=15 M=255 N=255"_cp1251);
   w.set_text(control::kLog,
              "sampling...1048576 samples at 702345 samples/s\r\n"
              "processing...filler 36012 Hz, data clock 1125 bit/s\r\n"
@@ -54,7 +56,32 @@ void fill_virtual_remote(Window& w) {
   w.list_select(remote_control::kButtons, 0);
   w.set_text(remote_control::kLedMarks, "Меток: 34"_cp1251);
   w.set_text(remote_control::kLedLength, "Длина: 67500 мкс, 38.0 кГц"_cp1251);
+  w.set_text(remote_control::kLedProtocol, "Протокол: NEC1 D=4 F=8"_cp1251);
 }
+
+// The protocol dialog with the protocol of most parameters picked, some typed
+// and OK pressed too early, so that its message shows.
+class FilledProtocolDialog : public DialogHandler {
+ public:
+  explicit FilledProtocolDialog(Window& remote_window) : dialog_(remote_window) {}
+  void on_open(Window& w) override {
+    dialog_.on_open(w);
+    for (int i = 0; i < w.list_count(protocol_control::kProtocol); ++i) {
+      char name[32];
+      w.list_text(protocol_control::kProtocol, i, name, sizeof name);
+      if (std::string(name) == "Kaseikyo") w.list_select(protocol_control::kProtocol, i);
+    }
+    dialog_.on_command(w, protocol_control::kProtocol, Notification::SelectionChanged);
+    w.set_text(protocol_control::kFirstParameterValue + 0, "5");
+    w.set_text(protocol_control::kFirstParameterValue + 1, "255");
+    w.set_text(protocol_control::kName, "Громкость +"_cp1251);
+    dialog_.on_command(w, protocol_control::kOk, Notification::Clicked);
+  }
+  void on_command(Window& w, int id, Notification notification) override { dialog_.on_command(w, id, notification); }
+
+ private:
+  ProtocolButtonHandler dialog_;
+};
 
 class Filler : public DialogHandler {
  public:
@@ -155,6 +182,14 @@ TEST_P(QtScreenshots, RemoteChoiceDialog) {
     w.list_select(choice_control::kRemotes, 0);
   });
   check_and_grab(kRemoteChoiceTemplate, handler, "remote_choice");
+}
+
+TEST_P(QtScreenshots, ProtocolButtonDialog) {
+  Filler main_handler(fill_main_window);
+  Window& remote_window = windows().open(kMainWindowTemplate, main_handler);
+  FilledProtocolDialog handler(remote_window);
+  check_and_grab(kProtocolButtonTemplate, handler, "protocol_button_dialog");
+  remote_window.close(0);
 }
 
 TEST(QtLayout, ACaptionThatDoesNotFitIsReported) {

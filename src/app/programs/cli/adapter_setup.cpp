@@ -21,9 +21,8 @@ std::string led_output_path;
 }  // namespace
 
 bool prepare_adapter(const CliOptions& options) {
-  // Showing, optimising and plotting a remote file never touch the adapter: the port stays as it is.
-  if (options.command == Command::Show || options.command == Command::Optimise || options.command == Command::Plot)
-    return true;
+  // Only learn and play touch the adapter: for the others the port stays as it is.
+  if (options.command != Command::Learn && options.command != Command::Play) return true;
   const SimOptions& sim = options.sim;
   if (!sim.enabled) {
     // Made absolute before the window's file dialogs move the process elsewhere.

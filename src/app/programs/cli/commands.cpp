@@ -3,21 +3,25 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <filesystem>
-
 #include "adapter_setup.h"
+#include "app/button_protocol.h"
 #include "app/main_window.h"
+#include "app/protocol_button.h"
+#include "app/signal_window.h"
 #include "capture/analysis_report.h"
 #include "formats/remote_table.h"
-#include "app/signal_window.h"
+#include "irp/protocol_engine.h"
 #include "model/button_list.h"
 #include "model/button_table.h"
 #include "model/main_window.h"
 #include "notation/code_notation.h"
+#include "remote_fields.h"
 #include "remote_paths.h"
+#include "signal/mode2.h"
 #include "storage/remote_file.h"
 #include "view/signal_picture.h"
 #include "view/svg_plot.h"
@@ -110,23 +114,31 @@ bool plot_capture(HeadlessDialog& window, int button, const std::string& path, c
   return write_plot(picture, picture.opening_span(), title, path, shown);
 }
 
-int learn(const CliOptions& options) {
-  NamedFile remote;
-  if (!name_target(options.remote_path, remote)) return kExitFailed;
-  // Absolute now: the window's file dialogs move the process to the remote's folder.
-  const std::string plot_path =
-      options.plot_path.empty() ? std::string() : std::filesystem::absolute(options.plot_path).string();
-  // A file that exists but cannot be read must not be saved over with the new button alone.
+// A remote that the command adds a button to: a target as above that, when it
+// exists, can be read, since it must not be saved over with the new button alone.
+bool name_remote_to_extend(const std::string& given, NamedFile& remote, bool& exists) {
+  if (!name_target(given, remote)) return false;
   const int error = read_error(remote.path);
   if (error != 0 && error != ENOENT) {
     report_error(remote.shown, std::string("cannot read: ") + std::strerror(error));
-    return kExitFailed;
+    return false;
   }
+  exists = error == 0;
+  return true;
+}
+
+int learn(const CliOptions& options) {
+  NamedFile remote;
+  bool exists = false;
+  if (!name_remote_to_extend(options.remote_path, remote, exists)) return kExitFailed;
+  // Absolute now: the window's file dialogs move the process to the remote's folder.
+  const std::string plot_path =
+      options.plot_path.empty() ? std::string() : std::filesystem::absolute(options.plot_path).string();
   const SettingsPlace place = settings_place_warned();
 
   WindowSession session(stdout, &place);
   if (options.sim.enabled) configure_simulation(options.sim);
-  if (error == 0) session.load(remote.path);
+  if (exists) session.load(remote.path);
   const std::int32_t before = button_count();
   if (before == kButtonCapacity) {
     report_error(remote.shown, "holds 256 buttons already, the most a remote can have");
@@ -221,6 +233,9 @@ int show(const CliOptions& options) {
     print_field(("Button " + std::to_string(i + 1) + ":").c_str(), name);
     print_field("  Code:", code);
     print_field("  Bits:", bits);
+    char protocol[kProtocolTextSize];
+    describe_button_code(window, code, protocol, sizeof protocol);
+    print_field("  Protocol:", protocol);
   }
   return kExitDone;
 }
@@ -269,6 +284,56 @@ int import_remote(const CliOptions& options) {
   if (!write_remote_file(remote.path.c_str(), header)) {
     report_error(remote.shown, "cannot be written");
     return kExitFailed;
+  }
+  return kExitDone;
+}
+
+// A remote file begins with a section line; anything else is taken for a recording.
+bool looks_like_remote(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  int c = 0;
+  while ((c = std::fgetc(file)) != EOF && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+  }
+  std::fclose(file);
+  return c == '[';
+}
+
+// One line per group of frames that one protocol explains; "unknown" for
+// whatever lies between them that none does.
+int decode_recording(const NamedFile& file) {
+  static TimingSequence recording;
+  char error[512];
+  if (!read_mode2(file.shown.c_str(), recording, error, sizeof error)) {
+    std::fprintf(stderr, "vantrel-cli: %s (neither a remote file nor a mode2 recording)\n", error);
+    return kExitFailed;
+  }
+  const auto timings = timing_entries(recording);
+  std::size_t at = 0;
+  DecodedGroup group;
+  char text[kProtocolTextSize];
+  while (at < timings.size() && decode_next_group(timings, at, 0, group)) {
+    if (group.first > at) std::printf("unknown\n");
+    format_decoding(group.decoding, text, sizeof text);
+    std::printf("%s\n", text);
+    at = group.end;
+  }
+  if (at < timings.size()) std::printf("unknown\n");
+  return kExitDone;
+}
+
+// One line per button: its name and what it sends.
+int decode_remote(const NamedFile& file) {
+  RemoteFields fields;
+  fields.load(file.path);
+  char name[kNameSize];
+  static char code[kCodeSize];
+  char text[kProtocolTextSize];
+  for (std::int32_t i = 0; i < button_count(); ++i) {
+    get_button_name(i, name);
+    get_button_code(i, code, sizeof code);
+    describe_button_code(fields.window(), code, text, sizeof text);
+    std::printf("%s: %s\n", cp1251_to_utf8(name).c_str(), text);
   }
   return kExitDone;
 }
@@ -331,6 +396,33 @@ int plot(const CliOptions& options) {
              : kExitFailed;
 }
 
+int decode(const CliOptions& options) {
+  NamedFile file;
+  if (!name_existing_remote(options, file)) return kExitFailed;
+  return looks_like_remote(file.path) ? decode_remote(file) : decode_recording(file);
+}
+
+int add(const CliOptions& options) {
+  NamedFile remote;
+  bool exists = false;
+  if (!name_remote_to_extend(options.remote_path, remote, exists)) return kExitFailed;
+  RemoteFields fields;
+  if (exists) fields.load(remote.path);
+  std::string problem;
+  const std::string name = utf8_to_cp1251(options.button_name);
+  if (!add_protocol_button(fields.window(), name.c_str(), options.protocol, options.protocol_parameters, problem)) {
+    report_error(remote.shown, problem + "; the file was not changed");
+    return kExitFailed;
+  }
+  if (!fields.save(remote.path, remote.shown)) return kExitFailed;
+  static char code[kCodeSize];
+  char text[kProtocolTextSize];
+  get_button_code(button_count() - 1, code, sizeof code);
+  describe_button_code(fields.window(), code, text, sizeof text);
+  std::printf("%s: %s\n", options.button_name.c_str(), text);
+  return kExitDone;
+}
+
 }  // namespace
 
 int run_command(const CliOptions& options) {
@@ -350,6 +442,10 @@ int run_command(const CliOptions& options) {
       return export_remote(options);
     case Command::Plot:
       return plot(options);
+    case Command::Decode:
+      return decode(options);
+    case Command::Add:
+      return add(options);
     case Command::None:
       break;
   }

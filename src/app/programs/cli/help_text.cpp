@@ -15,6 +15,8 @@ constexpr char kOverview[] =
     "       vantrel-cli import SOURCE REMOTE.ir [--remote NAME]\n"
     "       vantrel-cli export REMOTE.ir OUT [--format lirc|pronto|flipper|mode2]\n"
     "       vantrel-cli plot REMOTE.ir BUTTON OUT.svg\n"
+    "       vantrel-cli decode FILE\n"
+    "       vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...]\n"
     "       vantrel-cli --help | --version | COMMAND --help\n"
     "\n"
     "Learns and sends infrared remote-control codes with the Vantrel adapter on a\n"
@@ -29,10 +31,12 @@ constexpr char kOverview[] =
     "  learn     read one button from a remote control and add it to REMOTE.ir\n"
     "  play      send the button called BUTTON of REMOTE.ir\n"
     "  optimise  rewrite every code of REMOTE.ir in its shortest form\n"
-    "  show      print the remote's values and each button's code and bits\n"
+    "  show      print the remote's values and each button's code, bits and protocol\n"
     "  import    make REMOTE.ir from a lircd.conf, Pronto Hex, Flipper or mode2 file\n"
     "  export    write REMOTE.ir as a lircd.conf, Pronto Hex, Flipper or mode2 file\n"
     "  plot      draw the waveform that BUTTON of REMOTE.ir sends, as an SVG picture\n"
+    "  decode    name the protocol of each button of a remote, or of a recording\n"
+    "  add       add a button to REMOTE.ir made from a protocol and its parameters\n"
     "Run 'vantrel-cli COMMAND --help' for the details of one.\n"
     "\n"
     "The activity log of the window goes to standard output as it grows; errors\n"
@@ -167,9 +171,9 @@ constexpr char kShowText[] =
     "Prints the values of REMOTE.ir: carrier frequency (Filler), bit rate\n"
     "(DataClock), packet count (Repeat), Prefix, Suffix, RepeatCode, device\n"
     "class, manufacturer, model and comment; then, for each button, its name,\n"
-    "its code as stored and the plain bits that it sends (prefix, code and\n"
-    "suffix expanded; every \"1\" is one bit time of carrier, every \"0\" one of\n"
-    "silence).\n"
+    "its code as stored, the plain bits that it sends (prefix, code and suffix\n"
+    "expanded; every \"1\" is one bit time of carrier, every \"0\" one of\n"
+    "silence) and the protocol those bits are, as \"decode\" names it.\n"
     "\n"
     "Exit status: 0 shown; 1 REMOTE.ir missing or unreadable; 2 wrong usage.\n";
 
@@ -228,6 +232,73 @@ constexpr char kPlotText[] =
     "Example:\n"
     "  vantrel-cli plot tv.ir Power power.svg\n";
 
+constexpr char kDecodeText[] =
+    "usage: vantrel-cli decode FILE\n"
+    "\n"
+    "Names the infrared protocol, with its parameters, of what FILE holds. FILE\n"
+    "is a remote file (.ir), whose every button is laid out as \"play\" sends it,\n"
+    "at the remote's carrier and bit rate, with the remote's repeat code for\n"
+    "what follows while the button is held: one line \"BUTTON: PROTOCOL P=V ...\"\n"
+    "per button. Or FILE is a mode2 recording (lines \"pulse N\" and \"space N\",\n"
+    "microseconds): one line \"PROTOCOL P=V ...\" per group of frames that one\n"
+    "protocol explains, in the order they come. Whatever no protocol explains\n"
+    "in every bit is \"unknown\". Names and parameter letters are those that\n"
+    "other infrared tools use (\"vantrel-cli add --help\" lists the protocols);\n"
+    "values are decimal, and parameters at their default are left out.\n"
+    "\n"
+    "Exit status: 0 decoded (\"unknown\" included); 1 FILE missing, unreadable\n"
+    "or neither a remote file nor a recording; 2 wrong usage.\n"
+    "\n"
+    "Example:\n"
+    "  vantrel-cli decode tv.ir\n"
+    "  vantrel-cli decode sent.mode2\n";
+
+constexpr char kAddText[] =
+    "usage: vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...]\n"
+    "\n"
+    "Adds a button called NAME to REMOTE.ir (created when it does not exist),\n"
+    "made from the protocol PROTOCOL and its parameters instead of from a\n"
+    "remote: \"NEC1 D=4 F=8\" is device 4, function 8 of NEC1. Parameters left\n"
+    "out take their defaults. The button's code is what the protocol sends when\n"
+    "the button goes down, as bits at the remote's bit rate. A remote without\n"
+    "buttons takes the protocol's carrier (Filler), a bit rate (DataClock) at\n"
+    "which every duration of the protocol is a whole number of bits, what the\n"
+    "protocol repeats while the button is held as its repeat code and, without\n"
+    "one, a packet count of 5. A remote with buttons keeps its Filler and\n"
+    "DataClock: the protocol's durations must come out right at its DataClock.\n"
+    "\n"
+    "  --name NAME   the button's name: at most 63 characters, no \"=\" and no\n"
+    "                space at either end\n"
+    "\n"
+    "Exit status: 0 added and saved; 1 the protocol's durations do not fit the\n"
+    "remote's DataClock, REMOTE.ir cannot be read or written, or it holds 256\n"
+    "buttons; 2 wrong usage (an unknown protocol or parameter, a value out of\n"
+    "range).\n"
+    "\n"
+    "Example:\n"
+    "  vantrel-cli add tv.ir --name Power NEC1 D=4 F=8\n"
+    "  vantrel-cli add tv.ir --name \"Volume +\" NEC1 D=4 F=2\n";
+
+// The table's protocols with their parameters, such as "NEC1  D 0..255, S 0..255*, F 0..255".
+std::string protocol_list() {
+  std::string list = "\nProtocols (* a parameter that may be left out):\n";
+  for (int i = 0; i < protocol_count(); ++i) {
+    ProtocolParameterInfo info[kMaxProtocolParameters];
+    const int count = protocol_parameters(protocol_name(i), info, kMaxProtocolParameters);
+    char line[256];
+    std::snprintf(line, sizeof line, "  %-14s", protocol_name(i));
+    list += line;
+    for (int p = 0; p < count; ++p) {
+      std::snprintf(line, sizeof line, "%s%.7s %lld..%lld%s", p == 0 ? "" : ", ", info[p].name,
+                    static_cast<long long>(info[p].min), static_cast<long long>(info[p].max),
+                    info[p].has_default ? "*" : "");
+      list += line;
+    }
+    list += "\n";
+  }
+  return list;
+}
+
 std::string sample_list() {
   std::string list = "\nBuilt-in samples for --sim-sample:\n";
   char line[160];
@@ -261,6 +332,10 @@ std::string help_text(Command command) {
       return kExportText;
     case Command::Plot:
       return kPlotText;
+    case Command::Decode:
+      return kDecodeText;
+    case Command::Add:
+      return kAddText + protocol_list();
     case Command::None:
       break;
   }

@@ -66,6 +66,7 @@ struct KnownOption {
   bool simulated;  // needs --simulate
   Command only;    // the one command it belongs to; None: any
   Apply apply;
+  Command also = Command::None;  // a second command it belongs to
 };
 
 bool bad_value(std::string& problem, const char* value, const char* expected) {
@@ -201,7 +202,7 @@ bool apply_format(CliOptions& options, const char* value, std::string& problem) 
 }
 
 const KnownOption kOptions[] = {
-    {"--name", true, false, Command::Learn, apply_name},
+    {"--name", true, false, Command::Learn, apply_name, Command::Add},
     {"--strict", false, false, Command::Learn,
      [](CliOptions& o, const char*, std::string&) { return o.strict = true; }},
     {"--count", true, false, Command::Play, apply_count},
@@ -244,6 +245,7 @@ struct KnownCommand {
   const char* name;
   const char* arguments;  // the positional arguments after the command, as the usage line names them
   std::size_t argument_count;
+  bool takes_more = false;  // any number of further arguments may follow
 };
 
 constexpr KnownCommand kCommands[] = {
@@ -254,6 +256,8 @@ constexpr KnownCommand kCommands[] = {
     {Command::Import, "import", "SOURCE REMOTE.ir", 2},
     {Command::Export, "export", "REMOTE.ir OUT", 2},
     {Command::Plot, "plot", "REMOTE.ir BUTTON OUT.svg", 3},
+    {Command::Decode, "decode", "FILE", 1},
+    {Command::Add, "add", "REMOTE.ir PROTOCOL [P=V ...]", 2, true},
 };
 
 const KnownCommand* find_command(const char* name) {
@@ -266,8 +270,10 @@ const KnownCommand* find_command(const char* name) {
 // The problem with an option that does not fit the command or the other options, or empty.
 std::string check_combination(const CliOptions& options, const std::vector<const KnownOption*>& given) {
   for (const KnownOption* known : given) {
-    if (known->only != Command::None && known->only != options.command)
-      return std::string(known->name) + " is an option of " + command_name(known->only) + " only";
+    if (known->only != Command::None && known->only != options.command && known->also != options.command)
+      return std::string(known->name) + " is an option of " + command_name(known->only) +
+             (known->also != Command::None ? std::string(" and ") + command_name(known->also) : std::string()) +
+             " only";
     if (known->simulated && !options.sim.enabled) return std::string(known->name) + " needs --simulate";
   }
   const SimOptions& sim = options.sim;
@@ -295,6 +301,22 @@ std::string format_from_suffix(CliOptions& options) {
   return "the format of " + quoted(out.c_str()) +
          " is not told by its suffix (.conf lirc, .txt pronto, .mode2 mode2): give --format; a Flipper file "
          "needs --format flipper";
+}
+
+// add: the protocol and its parameters, checked as the engine will take them.
+std::string read_protocol_button(const std::vector<const char*>& positionals, CliOptions& options) {
+  if (options.button_name.empty()) return "add needs --name NAME";
+  options.protocol = positionals[2];
+  ProtocolParameters& parameters = options.protocol_parameters;
+  parameters.count = 0;
+  std::string problem;
+  for (std::size_t i = 3; i < positionals.size(); ++i) {
+    if (parameters.count == kMaxProtocolParameters) return "at most 8 parameters";
+    if (!parse_parameter(positionals[i], parameters.items[parameters.count++], problem)) return problem;
+  }
+  static Signal signal;
+  // The hint after the message names "add --help", which lists the protocols and their ranges.
+  return encode_protocol(options.protocol, parameters, signal, problem) ? "" : problem;
 }
 
 }  // namespace
@@ -373,7 +395,7 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
       problem = "unknown command " + quoted(positionals[0]);
     } else if (positionals.size() - 1 < command->argument_count) {
       problem = std::string(command->name) + " needs " + command->arguments;
-    } else if (positionals.size() - 1 > command->argument_count) {
+    } else if (positionals.size() - 1 > command->argument_count && !command->takes_more) {
       problem = "unexpected argument " + quoted(positionals[command->argument_count + 1]);
     }
   }
@@ -397,6 +419,8 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
     options.plot_path = positionals[3];
     if (options.plot_path.empty()) problem = "OUT.svg is an empty name";
   }
+  if (problem.empty() && options.command == Command::Add)
+    problem = read_protocol_button(positionals, options);
   if (problem.empty()) problem = check_combination(options, given);
   if (problem.empty() && options.command == Command::Export && options.format.empty())
     problem = format_from_suffix(options);

@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "irp/protocol_engine.h"
+
 // Exit codes of the program.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;  // a file, a capture or a button that was not there
 inline constexpr int kExitUsage = 2;   // the command line itself is wrong
 
-enum class Command { None, Learn, Play, Optimise, Show, Import, Export, Plot };
+enum class Command { None, Learn, Play, Optimise, Show, Import, Export, Plot, Decode, Add };
 
 // How the simulated adapter is set up; used only with --simulate.
 struct SimOptions {
@@ -37,8 +39,8 @@ inline constexpr double kDefaultSimDutyPercent = 33;
 
 struct CliOptions {
   Command command = Command::None;
-  std::string remote_path;  // as given
-  std::string button_name;  // learn: the new name (empty: keep the capture's); play, plot: the button; UTF-8
+  std::string remote_path;  // as given; decode: a remote or a mode2 recording
+  std::string button_name;  // learn: the new name (empty: keep the capture's); play, plot: the button; add: its name; UTF-8
   std::optional<std::uint32_t> count;  // play: copies to send
   std::string output_path;             // optimise: where to save; empty: in place
   bool strict = false;                 // learn: a button the self-check warns about is not saved
@@ -47,6 +49,8 @@ struct CliOptions {
   std::string format;                  // export: --format; empty: from OUT's suffix
   std::string device_path;             // the device for this run; empty: as vantrel.ini says
   std::string plot_path;               // plot: OUT.svg; learn: --plot OUT.svg, empty: none
+  std::string protocol;                // add: the protocol's name as the table writes it
+  ProtocolParameters protocol_parameters{};  // add: as given; the others take their defaults
   SimOptions sim;
 };
 

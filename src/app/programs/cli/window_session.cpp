@@ -70,15 +70,17 @@ void WindowSession::load(const std::string& path) {
   window_->click(control::kLoad);
 }
 
+bool saved_anew(const FileStamp& before, const std::string& path, const std::string& shown) {
+  if (file_replaced(before, file_stamp(path))) return true;
+  report_error(shown, "not saved" + write_problem(path));
+  return false;
+}
+
 bool WindowSession::save_as(const std::string& path) {
   const FileStamp before = file_stamp(path);
   system_.answer_next_file_dialog(path);
   window_->click(control::kSaveAs);
-  // The window reports a failed save only in the log, which may be full: the
-  // file itself tells, since a save always puts a new file in place.
-  if (file_replaced(before, file_stamp(path))) return true;
-  report_error(path, "not saved" + write_problem(path));
-  return false;
+  return saved_anew(before, path, path);
 }
 
 void WindowSession::read_from_remote(const std::string& file) {

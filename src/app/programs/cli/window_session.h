@@ -7,6 +7,7 @@
 
 #include "app/file_chooser.h"
 #include "app/main_window.h"
+#include "remote_paths.h"
 #include "windowing/headless/headless.h"
 
 // Reports one error line, "vantrel-cli: FILE: REASON", on standard error (file as given, UTF-8).
@@ -14,6 +15,11 @@ void report_error(const std::string& file, const std::string& reason);
 
 // Index of the first button of the table called name_cp1251, -1 when none is.
 int find_button(const std::string& name_cp1251);
+
+// True when a save put a new file at path; else the error is reported for shown.
+// A save always puts a new file in place, so the file itself tells, even when
+// the log that names a failure is full.
+bool saved_anew(const FileStamp& before, const std::string& path, const std::string& shown);
 
 class WindowSession {
  public:

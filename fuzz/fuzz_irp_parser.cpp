@@ -1,0 +1,84 @@
+// Parsing any text as IRP: a message of one line, or a protocol whose names,
+// streams and bitspecs keep within their bounds; a parsed protocol is then cut
+// into its intro, repeat and ending, compiled for decoding, rendered with each
+// parameter at the edges of its range and at a value from the input, and the
+// rendering decoded, all without a fault and within the capacities.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "fuzz_support.h"
+#include "irp/irp_decode.h"
+#include "irp/irp_model.h"
+#include "irp/irp_render.h"
+#include "irp/irp_walk.h"
+
+namespace {
+
+constexpr std::size_t kLongestText = 4096;
+
+void render_and_decode(const irp::Protocol& protocol, const irp::Sections& sections, const irp::DecodePlan* plan,
+                       const irp::Values& values) {
+  static TimingSequence rendered[3];
+  const irp::Section* parts[3] = {&sections.intro, &sections.repeat, &sections.ending};
+  static std::uint32_t joined[3 * kMaxTimings];
+  std::size_t count = 0;
+  for (int s = 0; s < 3; ++s) {
+    const char* error = nullptr;
+    if (!irp::render_section(protocol, *parts[s], static_cast<irp::Mode>(s), values, rendered[s], error)) {
+      FUZZ_CHECK(error != nullptr && error[0] != '\0');
+      return;
+    }
+    FUZZ_CHECK(rendered[s].count <= kMaxTimings);
+    for (std::uint32_t i = 0; i < rendered[s].count; ++i) FUZZ_CHECK(rendered[s].durations_us[i] > 0);
+    if (count % 2 == 1 && rendered[s].count > 0) joined[count++] = 100000;
+    for (std::uint32_t i = 0; i < rendered[s].count && count < sizeof joined / sizeof joined[0]; ++i)
+      joined[count++] = rendered[s].durations_us[i];
+  }
+  if (plan == nullptr || count == 0) return;
+  irp::RunResult run{};
+  if (irp::decode_run(protocol, *plan, {joined, count}, 0, run)) {
+    FUZZ_CHECK(run.frames > 0 && run.end <= count);
+    for (int v : protocol.parameters) {
+      const irp::Variable& parameter = protocol.variables[static_cast<std::size_t>(v)];
+      FUZZ_CHECK(run.values.value[v] >= parameter.min && run.values.value[v] <= parameter.max);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > kLongestText) return 0;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  static irp::Protocol protocol;
+  std::string error;
+  if (!irp::parse_irp(text, protocol, error)) {
+    FUZZ_CHECK(!error.empty() && error.find('\n') == std::string::npos);
+    return 0;
+  }
+  FUZZ_CHECK(protocol.variables.size() <= static_cast<std::size_t>(irp::kMaxVariables));
+  FUZZ_CHECK(protocol.body >= 0 && protocol.unit_us > 0);
+  for (const irp::BitSpec& bitspec : protocol.bitspecs)
+    FUZZ_CHECK(bitspec.entries.size() == std::size_t{1} << bitspec.bits_per_symbol);
+
+  static irp::Sections sections;
+  if (!irp::split_sections(protocol, sections, error)) return 0;
+  static irp::DecodePlan plan;
+  const bool decodable = irp::build_decode_plan(protocol, sections, plan, error);
+
+  // The parameters at their lowest, at their highest, and at what the input's length makes of them.
+  for (int choice = 0; choice < 3; ++choice) {
+    irp::Values values{};
+    for (int v : protocol.parameters) {
+      const irp::Variable& parameter = protocol.variables[static_cast<std::size_t>(v)];
+      const std::int64_t span = parameter.max - parameter.min;
+      const std::int64_t value = choice == 0   ? parameter.min
+                                 : choice == 1 ? parameter.max
+                                               : parameter.min + (span > 0 ? static_cast<std::int64_t>(size) % (span + 1) : 0);
+      irp::set_value(values, v, value);
+    }
+    render_and_decode(protocol, sections, decodable ? &plan : nullptr, values);
+  }
+  return 0;
+}

@@ -1,0 +1,231 @@
+#include "app/protocol_button.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/button_protocol.h"
+#include "model/button_list.h"
+#include "model/button_table.h"
+#include "model/main_window.h"
+#include "model/sample_store.h"
+#include "signal/code_layout.h"
+#include "signal/compare.h"
+#include "signal/signal.h"
+#include "signal/time_unit.h"
+
+namespace {
+
+// A space this long lies between two frames: where the next frame starts
+// decides it, not the unit, so it need only come out near.
+constexpr double kFrameGapUs = 20000;
+// A unit expresses a duration exactly when the duration misses a whole
+// multiple of it by no more than the microsecond it is rounded to.
+constexpr double kExactMissUs = 1.0;
+// The shortest bit the synthesis lays out faithfully, in samples.
+constexpr double kShortestBitSamples = 2;
+// The play command sends the code as the code field shows it: 511 characters at most.
+constexpr std::uint64_t kPlayedCodeLength = 511;
+constexpr std::uint64_t kRepeatCodeLength = kCodeSize - 1;
+constexpr char kPacketCountForNewRemote[] = "5";
+
+using Timings = std::vector<std::uint32_t>;
+
+Timings entries_of(const TimingSequence& sequence) {
+  const auto entries = timing_entries(sequence);
+  return {entries.begin(), entries.end()};
+}
+
+// Without the last gap: the play command leaves its own pause after every copy.
+Timings without_last_gap(Timings timings) {
+  if (!timings.empty() && !timing_is_mark(static_cast<std::uint32_t>(timings.size() - 1))) timings.pop_back();
+  return timings;
+}
+
+// What the remote sends while the button is held, when that is not the first frames again.
+Timings repeat_frames(const Signal& signal) {
+  if (signal.intro.count == 0 || signal.repeat.count == 0) return {};
+  const Timings intro = entries_of(signal.intro);
+  const Timings repeat = entries_of(signal.repeat);
+  return intro == repeat ? Timings{} : without_last_gap(repeat);
+}
+
+// What a button's code may send, in the order tried: what the protocol sends
+// first (the intro, or the repeat for a protocol that only repeats); then,
+// for an intro that names no parameter (such as a start frame), the intro
+// with the first repeat after it.
+std::vector<Timings> code_candidates(const Signal& signal) {
+  if (signal.intro.count == 0) return {without_last_gap(entries_of(signal.repeat))};
+  std::vector<Timings> candidates = {without_last_gap(entries_of(signal.intro))};
+  if (signal.repeat.count > 0) {
+    Timings both = entries_of(signal.intro);
+    if (both.size() % 2 == 1) both.push_back(static_cast<std::uint32_t>(kFrameGapUs));
+    const Timings repeat = without_last_gap(entries_of(signal.repeat));
+    both.insert(both.end(), repeat.begin(), repeat.end());
+    candidates.push_back(both);
+  }
+  return candidates;
+}
+
+// The marks and spaces that a unit has to express: the gaps between frames need not.
+Timings unit_durations(const std::vector<Timings>& parts) {
+  Timings durations;
+  for (const Timings& part : parts)
+    for (std::size_t i = 0; i < part.size(); ++i)
+      if (timing_is_mark(static_cast<std::uint32_t>(i)) || part[i] < kFrameGapUs) durations.push_back(part[i]);
+  return durations;
+}
+
+bool expresses_exactly(const Timings& durations, double unit_us) {
+  for (std::uint32_t duration : durations) {
+    const double multiple = std::max(1.0, std::round(duration / unit_us));
+    if (std::fabs(duration - multiple * unit_us) > kExactMissUs) return false;
+  }
+  return true;
+}
+
+bool short_enough(const Timings& code, const Timings& repeat, double unit_us) {
+  return bits_needed(code, unit_us) <= kPlayedCodeLength && bits_needed(repeat, unit_us) <= kRepeatCodeLength;
+}
+
+// For a remote without buttons: the protocol's own unit when it expresses every
+// duration, else the largest unit that expresses them within the tightest
+// tolerance that still gives a code short enough. 0 when none does.
+// durations: every mark and space a code may send, code and repeat: the
+// shortest code and the repeat code that must fit.
+double unit_for_new_remote(std::string_view protocol, const Timings& durations, const Timings& code,
+                           const Timings& repeat) {
+  double carrier_hz = 0;
+  double unit_us = 0;
+  protocol_timing(protocol, carrier_hz, unit_us);
+  if (unit_us > 0 && expresses_exactly(durations, unit_us) && short_enough(code, repeat, unit_us)) return unit_us;
+  const double shortest_us = kShortestBitSamples * 1e6 / samples_per_second;
+  for (double tolerance : kTimeUnitTolerances) {
+    const TimeUnit fitted = fit_time_unit(durations, {shortest_us, tolerance, 0});
+    if (fitted.unit_us > 0 && short_enough(code, repeat, fitted.unit_us)) return fitted.unit_us;
+  }
+  return 0;
+}
+
+std::string number_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%0.2f", value);
+  return text;
+}
+
+std::string decoding_text(const ProtocolDecoding& decoding) {
+  char text[kProtocolTextSize];
+  format_decoding(decoding, text, sizeof text);
+  return text;
+}
+
+bool same_parameters(const ProtocolDecoding& a, const ProtocolDecoding& b) {
+  if (a.parameters.count != b.parameters.count) return false;
+  for (int i = 0; i < a.parameters.count; ++i)
+    if (std::strcmp(a.parameters.items[i].name, b.parameters.items[i].name) != 0 ||
+        a.parameters.items[i].value != b.parameters.items[i].value)
+      return false;
+  return true;
+}
+
+bool same_decoding(const ProtocolDecoding& a, const ProtocolDecoding& b) {
+  return a.protocol != nullptr && b.protocol != nullptr && std::strcmp(a.protocol, b.protocol) == 0 &&
+         same_parameters(a, b);
+}
+
+// The code (with the repeat code, or alone for nullptr) as the remote plays it, decoded.
+ProtocolDecoding played(const char* code, const char* repeat, double carrier_hz, double data_clock) {
+  static Signal laid_out;
+  ProtocolDecoding decoding{};
+  if (code_signal(code, repeat, static_cast<std::int32_t>(carrier_hz), static_cast<std::int32_t>(data_clock),
+                  samples_per_second, laid_out))
+    decode_signal(laid_out, decoding);
+  return decoding;
+}
+
+}  // namespace
+
+bool add_protocol_button(Window& window, const char* name, std::string_view protocol,
+                         const ProtocolParameters& given, std::string& error) {
+  static Signal signal;
+  if (!encode_protocol(protocol, given, signal, error)) return false;
+  ProtocolDecoding expected;
+  decode_signal(signal, expected);
+  const std::string what = decoding_text(expected);
+  if (button_count() >= kButtonCapacity) {
+    error = "the remote holds 256 buttons already, the most a remote can have";
+    return false;
+  }
+
+  const std::vector<Timings> candidates = code_candidates(signal);
+  const Timings repeat_timings = repeat_frames(signal);
+  const bool new_remote = button_count() == 0;
+  double data_clock = 0;
+  double filler = 0;
+  if (new_remote) {
+    const double unit_us = unit_for_new_remote(protocol, unit_durations({candidates.back(), repeat_timings}),
+                                               candidates.front(), repeat_timings);
+    if (unit_us <= 0) {
+      error = what + ": no DataClock lays its durations out within the 511 characters that are played of a code";
+      return false;
+    }
+    data_clock = 1e6 / unit_us;
+    filler = signal.carrier_hz;
+  } else {
+    data_clock = window.get_number(control::kDataClock);
+    filler = window.get_number(control::kFiller);
+    double carrier_hz = 0;
+    double own_unit_us = 0;
+    protocol_timing(protocol, carrier_hz, own_unit_us);
+    const TimeUnitLimits receiver{0, kReceiverTolerance.fraction, kReceiverTolerance.slack_us};
+    if (data_clock <= 0 ||
+        check_time_unit(unit_durations({candidates.back(), repeat_timings}), 1e6 / data_clock, receiver).unit_us <= 0) {
+      char shown[64];
+      window.get_text(control::kDataClock, shown, sizeof shown);
+      error = std::string("the remote's DataClock ") + (shown[0] != '\0' ? shown : "(none)") + " does not fit " +
+              what + ", which needs " + number_text(1e6 / own_unit_us) +
+              ": a remote plays all its buttons at one DataClock";
+      return false;
+    }
+  }
+
+  // The first candidate whose code sends the parameters by itself, as the play
+  // command sends it without the repeat code; the protocol's own carrier, as the
+  // code itself must say what was asked whatever carrier the remote plays it on.
+  static char code[kCodeSize];
+  static char repeat[kCodeSize];
+  const double unit_us = 1e6 / std::floor(data_clock);  // the play command reads the whole number
+  bool found = false;
+  for (const Timings& candidate : candidates) {
+    if (bits_needed(candidate, unit_us) > kPlayedCodeLength ||
+        timings_to_bits(candidate, unit_us, code, sizeof code) < 0) {
+      error = what + " needs " + std::to_string(bits_needed(candidate, unit_us)) + " characters at DataClock " +
+              number_text(data_clock) + ", more than the 511 that are played of a code";
+      return false;
+    }
+    if (same_parameters(played(code, nullptr, signal.carrier_hz, data_clock), expected)) {
+      found = true;
+      break;
+    }
+  }
+  if (timings_to_bits(repeat_timings, unit_us, repeat, sizeof repeat) < 0) repeat[0] = '\0';
+  const ProtocolDecoding with_repeat = played(code, repeat, signal.carrier_hz, data_clock);
+  if (!found || !same_decoding(with_repeat, expected)) {
+    error = what + " laid out at DataClock " + number_text(data_clock) + " would read as " + decoding_text(with_repeat);
+    return false;
+  }
+
+  if (new_remote) {
+    window.set_text(control::kFiller, number_text(filler).c_str());
+    window.set_text(control::kDataClock, number_text(data_clock).c_str());
+    window.set_text(control::kRepeatCode, repeat);
+    if (window.get_number(control::kPacketCount) == 0) window.set_text(control::kPacketCount, kPacketCountForNewRemote);
+  }
+  add_button(name, code);
+  refresh_button_list(window);
+  window.list_select(control::kButtonList, button_count() - 1);
+  show_selected_button(window);
+  return true;
+}

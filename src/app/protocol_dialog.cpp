@@ -1,0 +1,113 @@
+#include "app/protocol_dialog.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/dialog_templates.h"
+#include "app/protocol_button.h"
+#include "irp/protocol_engine.h"
+#include "model/button_table.h"
+#include "windowing/cp1251.h"
+
+namespace pc = protocol_control;
+
+namespace {
+
+int parameter_name_id(int slot) { return pc::kFirstParameterName + slot; }
+int parameter_value_id(int slot) { return pc::kFirstParameterValue + slot; }
+
+std::string selected_protocol(Window& window) {
+  char name[64];
+  window.list_text(pc::kProtocol, window.list_selection(pc::kProtocol), name, sizeof name);
+  return name;
+}
+
+// Whole decimal digits only: no sign, no blanks.
+bool read_value(const char* text, std::int64_t& value) {
+  value = 0;
+  int digits = 0;
+  for (const char* c = text; *c != '\0'; ++c, ++digits) {
+    if (*c < '0' || *c > '9' || digits == 18) return false;
+    value = value * 10 + (*c - '0');
+  }
+  return digits > 0;
+}
+
+}  // namespace
+
+void ProtocolButtonHandler::on_open(Window& window) {
+  for (int i = 0; i < protocol_count(); ++i) window.list_add(pc::kProtocol, protocol_name(i));
+  window.list_select(pc::kProtocol, 0);
+  show_parameters(window);
+}
+
+void ProtocolButtonHandler::on_command(Window& window, int id, Notification notification) {
+  switch (id) {
+    case pc::kProtocol:
+      if (notification == Notification::SelectionChanged) show_parameters(window);
+      break;
+    case pc::kOk:
+      make_button(window);
+      break;
+    case pc::kCancel:
+      window.close(pc::kCancel);
+      break;
+    default:
+      break;
+  }
+}
+
+// One slot per parameter of the protocol picked, in the order its table line lists them.
+void ProtocolButtonHandler::show_parameters(Window& window) {
+  ProtocolParameterInfo info[pc::kParameterSlots];
+  const int count = protocol_parameters(selected_protocol(window), info, pc::kParameterSlots);
+  std::string hint;
+  bool any_default = false;
+  for (int slot = 0; slot < pc::kParameterSlots; ++slot) {
+    const bool used = slot < count;
+    window.set_text(parameter_name_id(slot), used ? info[slot].name : "");
+    window.set_text(parameter_value_id(slot), "");
+    window.set_enabled(parameter_value_id(slot), used);
+    if (!used) continue;
+    hint += std::string(slot == 0 ? "" : ", ") + info[slot].name + " " + std::to_string(info[slot].min) + ".." +
+            std::to_string(info[slot].max) + (info[slot].has_default ? "*" : "");
+    any_default = any_default || info[slot].has_default;
+  }
+  if (any_default) hint += "   * можно не указывать"_cp1251;
+  window.set_text(pc::kHint, hint.c_str());
+  window.set_text(pc::kMessage, "");
+}
+
+void ProtocolButtonHandler::make_button(Window& window) {
+  ProtocolParameterInfo info[pc::kParameterSlots];
+  const std::string protocol = selected_protocol(window);
+  const int count = protocol_parameters(protocol, info, pc::kParameterSlots);
+  ProtocolParameters given{};
+  for (int slot = 0; slot < count; ++slot) {
+    char text[32];
+    window.get_text(parameter_value_id(slot), text, sizeof text);
+    if (text[0] == '\0') continue;  // the default
+    ProtocolParameter& parameter = given.items[given.count];
+    if (!read_value(text, parameter.value)) {
+      window.set_text(pc::kMessage, (std::string(info[slot].name) + ": " + "нужно целое число"_cp1251).c_str());
+      return;
+    }
+    std::copy(info[slot].name, info[slot].name + sizeof info[slot].name, parameter.name);
+    ++given.count;
+  }
+  char name[kNameSize];
+  window.get_text(pc::kName, name, sizeof name);
+  const std::string problem = name[0] == '\0'                             ? "Введите название кнопки"_cp1251
+                              : std::string(name).find('=') != std::string::npos ? "В названии не может быть \"=\""_cp1251
+                                                                                 : "";
+  if (!problem.empty()) {
+    window.set_text(pc::kMessage, problem.c_str());
+    return;
+  }
+  std::string error;
+  if (!add_protocol_button(main_window_, name, protocol, given, error)) {
+    window.set_text(pc::kMessage, error.c_str());
+    return;
+  }
+  window.close(pc::kOk);
+}

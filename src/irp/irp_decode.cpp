@@ -1,0 +1,807 @@
+#include "irp/irp_decode.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace irp {
+
+namespace {
+
+// ---- timing constants ---------------------------------------------------------
+
+// Search states one frame match may work out: a plain frame needs one or two per element.
+constexpr int kStepBudget = 6000;
+// Search states remembered per frame match; more than the budget, so none is forgotten.
+constexpr int kMemoSlots = 8192;
+constexpr int kMemoProbes = 32;
+// Frames one run may hold; a longer press goes on as a new run.
+constexpr int kMaxRunFrames = 256;
+// Unknown bits of parameters that a run may try every value of (such as a
+// device bit sent only inside check bits).
+constexpr int kMaxGuessedBits = 8;
+
+double allowed_miss(double us) { return std::max(kDurationTolerance * us, kDurationSlackUs); }
+
+// ---- building plans --------------------------------------------------------------
+
+class PlanBuilder final : public WalkTarget {
+ public:
+  PlanBuilder(const Protocol& protocol, DecodePlan& plan, Mode section)
+      : protocol_(protocol), plan_(plan), section_(section) {
+    begin_frame();
+  }
+
+  bool duration(ItemKind kind, double us) override {
+    if (kind == ItemKind::Extent) return close_frame(true, us);
+    if (us == 0) return true;
+    const bool mark = kind == ItemKind::Flash;
+    if (!mark && marks_ == 0) return true;  // the gap before a frame swallows a space at its start
+    if (mark) ++marks_;
+    // A constant right after a constant of the same kind is one duration.
+    if (!plan_.elements.empty() && static_cast<int>(plan_.elements.size()) > frame_.first_element) {
+      Element& last = plan_.elements.back();
+      if (last.kind == ElementKind::Symbol && plan_.sets[static_cast<std::size_t>(last.set)].bits == 0) {
+        Piece& piece = plan_.pieces[static_cast<std::size_t>(
+            plan_.shapes[static_cast<std::size_t>(plan_.sets[static_cast<std::size_t>(last.set)].first_shape)]
+                .first_piece)];
+        if (piece.mark == mark) {
+          piece.us += us;
+          return true;
+        }
+      }
+    }
+    SymbolSet set{0, static_cast<int>(plan_.shapes.size()), 1, -1, -1};
+    plan_.shapes.push_back({static_cast<int>(plan_.pieces.size()), 1});
+    plan_.pieces.push_back({mark, us});
+    plan_.sets.push_back(set);
+    Element element;
+    element.kind = ElementKind::Symbol;
+    element.set = static_cast<int>(plan_.sets.size() - 1);
+    plan_.elements.push_back(element);
+    return true;
+  }
+
+  bool frame_end() override { return close_frame(false, 0); }
+
+  int field(int node, int width) override {
+    if (static_cast<int>(plan_.fields.size()) - frame_.first_field >= kMaxFrameFields) return -1;
+    plan_.fields.push_back(describe_field(node, width));
+    return static_cast<int>(plan_.fields.size() - 1);
+  }
+
+  bool symbol(int bitspec, int enclosing, const SymbolBit* bits, int count) override {
+    const int set = set_for(bitspec, enclosing);
+    if (set < 0 || ++symbols_ > kMaxFrameSymbols) return false;
+    Element element;
+    element.kind = ElementKind::Symbol;
+    element.set = set;
+    element.first_bit = static_cast<int>(plan_.bits.size());
+    for (int j = 0; j < count; ++j) plan_.bits.push_back({bits[j].field, bits[j].index});
+    plan_.elements.push_back(element);
+    ++marks_;  // every entry has a mark or is followed by one before the frame can end
+    return true;
+  }
+
+  bool assignment(int variable, int expression) override {
+    Element element;
+    element.kind = ElementKind::Assign;
+    element.variable = variable;
+    element.expression = expression;
+    plan_.elements.push_back(element);
+    return true;
+  }
+
+  const char* error() const { return error_; }
+
+ private:
+  void begin_frame() {
+    frame_ = PlanFrame{section_, static_cast<int>(plan_.elements.size()), 0, static_cast<int>(plan_.fields.size()),
+                       0, 0, 0, 0, false, -1};
+    marks_ = 0;
+    symbols_ = 0;
+  }
+
+  // The frame so far ends here, with an extent or with its last space as its gap.
+  bool close_frame(bool extent, double us) {
+    if (marks_ == 0) {
+      // Nothing is sent before this gap: only assignments, which the next frame makes.
+      begin_frame_keeping_elements();
+      return true;
+    }
+    Element gap;
+    gap.kind = ElementKind::FinalGap;
+    gap.extent = extent;
+    gap.us = us;
+    // Without an extent the last space sent is the frame's gap; names assigned
+    // after it stay behind it, where the match never looks.
+    std::size_t last = plan_.elements.size() - 1;
+    while (last > static_cast<std::size_t>(frame_.first_element) && plan_.elements[last].kind == ElementKind::Assign)
+      --last;
+    if (!extent && is_constant_space(plan_.elements[last])) {
+      gap.us = piece_of(plan_.elements[last]).us;
+      plan_.elements[last] = gap;
+    } else {
+      plan_.elements.insert(plan_.elements.begin() + static_cast<std::ptrdiff_t>(last) + 1, gap);
+    }
+    frame_.end_element = static_cast<int>(plan_.elements.size());
+    frame_.end_field = static_cast<int>(plan_.fields.size());
+    frame_.longest_inner_space_us = longest_inner_space(frame_);
+    describe_marks(frame_);
+    plan_.frames.push_back(frame_);
+    begin_frame();
+    return true;
+  }
+
+  // The elements since the last frame stay (assignments) and open the next one.
+  void begin_frame_keeping_elements() {
+    const int first = frame_.first_element;
+    const int first_field = frame_.first_field;
+    begin_frame();
+    frame_.first_element = first;
+    frame_.first_field = first_field;
+  }
+
+  const Piece& piece_of(const Element& element) const {
+    const SymbolSet& set = plan_.sets[static_cast<std::size_t>(element.set)];
+    return plan_.pieces[static_cast<std::size_t>(plan_.shapes[static_cast<std::size_t>(set.first_shape)].first_piece)];
+  }
+
+  bool is_constant_space(const Element& element) const {
+    return element.kind == ElementKind::Symbol && plan_.sets[static_cast<std::size_t>(element.set)].bits == 0 &&
+           !piece_of(element).mark;
+  }
+
+  // The longest space that can occur inside a frame before its gap, where
+  // spaces of neighbouring symbols and constants merge.
+  double longest_inner_space(const PlanFrame& frame) const {
+    double longest = 0;
+    double run = 0;  // the longest the space now open can be
+    for (int e = frame.first_element; e < frame.end_element; ++e) {
+      const Element& el = plan_.elements[static_cast<std::size_t>(e)];
+      if (el.kind == ElementKind::FinalGap) break;
+      if (el.kind != ElementKind::Symbol) continue;
+      const SymbolSet& set = plan_.sets[static_cast<std::size_t>(el.set)];
+      double next_run = 0;
+      for (int s = 0; s < set.shape_count; ++s) {
+        const SymbolShape& shape = plan_.shapes[static_cast<std::size_t>(set.first_shape + s)];
+        const Piece* pieces = &plan_.pieces[static_cast<std::size_t>(shape.first_piece)];
+        const int last = shape.piece_count - 1;
+        for (int q = 0; q <= last; ++q) {
+          if (pieces[q].mark) continue;
+          const double length = (q == 0 ? run : 0) + pieces[q].us;
+          longest = std::max(longest, length);
+          if (q == last) next_run = std::max(next_run, length);
+        }
+      }
+      run = next_run;
+    }
+    return longest;
+  }
+
+  // The marks the frame's symbols may have, and which kind of piece each symbol may start with.
+  void describe_marks(PlanFrame& frame) {
+    frame.fewest_marks = 0;
+    frame.most_marks = 0;
+    frame.marks_may_merge = false;
+    frame.shortest_first_mark_us = -1;
+    bool may_end_with_mark = false;
+    for (int e = frame.first_element; e < frame.end_element; ++e) {
+      Element& el = plan_.elements[static_cast<std::size_t>(e)];
+      const bool first_symbol = frame.most_marks == 0 && el.kind == ElementKind::Symbol;
+      if (el.kind == ElementKind::FinalGap) el.may_start_with_space = true;
+      if (el.kind != ElementKind::Symbol) continue;
+      const SymbolSet& set = plan_.sets[static_cast<std::size_t>(el.set)];
+      int fewest = kMaxEntryPieces;
+      int most = 0;
+      bool ends_with_mark = false;
+      for (int s = 0; s < set.shape_count; ++s) {
+        const SymbolShape& shape = plan_.shapes[static_cast<std::size_t>(set.first_shape + s)];
+        const Piece* pieces = &plan_.pieces[static_cast<std::size_t>(shape.first_piece)];
+        int marks = 0;
+        for (int q = 0; q < shape.piece_count; ++q) marks += pieces[q].mark ? 1 : 0;
+        fewest = std::min(fewest, marks);
+        most = std::max(most, marks);
+        (pieces[0].mark ? el.may_start_with_mark : el.may_start_with_space) = true;
+        if (first_symbol && pieces[0].mark) {
+          const double shortest = pieces[0].us - allowed_miss(pieces[0].us);
+          if (frame.shortest_first_mark_us < 0 || shortest < frame.shortest_first_mark_us)
+            frame.shortest_first_mark_us = std::max(shortest, 0.0);
+        }
+        ends_with_mark = ends_with_mark || pieces[shape.piece_count - 1].mark;
+      }
+      if (may_end_with_mark && el.may_start_with_mark) frame.marks_may_merge = true;
+      may_end_with_mark = ends_with_mark;
+      frame.fewest_marks += fewest;
+      frame.most_marks += most;
+    }
+  }
+
+  FieldUse describe_field(int node, int width) const {
+    FieldUse use{node, width, -1, 0, false, false};
+    const ExpressionNode& field = protocol_.nodes[static_cast<std::size_t>(node)];
+    use.complement = field.complement;
+    const Values none{};
+    std::int64_t length = 0;
+    if (evaluate(protocol_, field.b, none, length)) use.reversed = length < 0;
+    std::int64_t offset = 0;
+    if (field.c >= 0 && (!evaluate(protocol_, field.c, none, offset) || offset < 0 || offset + width > 64))
+      return use;
+    const ExpressionNode& primary = protocol_.nodes[static_cast<std::size_t>(field.a)];
+    if (primary.op != Op::Variable) return use;
+    if (protocol_.variables[static_cast<std::size_t>(primary.variable)].kind != VariableKind::Parameter) return use;
+    use.variable = primary.variable;
+    use.offset = static_cast<int>(offset);
+    return use;
+  }
+
+  int set_for(int bitspec, int enclosing) {
+    for (std::size_t s = 0; s < plan_.sets.size(); ++s)
+      if (plan_.sets[s].bitspec == bitspec && plan_.sets[s].enclosing == enclosing) return static_cast<int>(s);
+    const BitSpec& entries = protocol_.bitspecs[static_cast<std::size_t>(bitspec)];
+    SymbolSet set{entries.bits_per_symbol, static_cast<int>(plan_.shapes.size()), static_cast<int>(entries.entries.size()),
+                  bitspec, enclosing};
+    for (int value = 0; value < set.shape_count; ++value) {
+      Piece pieces[kMaxEntryPieces];
+      int count = 0;
+      if (!render_entry(protocol_, bitspec, value, enclosing, pieces, count, error_)) return -1;
+      plan_.shapes.push_back({static_cast<int>(plan_.pieces.size()), count});
+      plan_.pieces.insert(plan_.pieces.end(), pieces, pieces + count);
+    }
+    plan_.sets.push_back(set);
+    return static_cast<int>(plan_.sets.size() - 1);
+  }
+
+  const Protocol& protocol_;
+  DecodePlan& plan_;
+  Mode section_;
+  PlanFrame frame_{};
+  int marks_ = 0;
+  int symbols_ = 0;
+  const char* error_ = nullptr;
+};
+
+// ---- matching one frame ----------------------------------------------------------------
+
+struct FrameMatch {
+  std::size_t end;
+  std::uint64_t field_values[kMaxFrameFields];
+};
+
+// The frame's elements against the timings from start on: which entry each
+// symbol is, and where a measured run that several pieces share splits
+// between them. Of all the ways that fit, the one whose durations miss least
+// (each miss against what it may miss, squared and summed) is taken, so that
+// a run of five units is never read as four when five fits better. The best
+// completion from each state (element, entry, part of the entry used) is
+// worked out once and remembered.
+class FrameMatcher {
+ public:
+  // The cheap tests that rule most frames out: the first mark, and how many marks the frame has.
+  bool may_begin(const DecodePlan& plan, const PlanFrame& frame, std::span<const std::uint32_t> durations,
+                 std::size_t start) {
+    plan_ = &plan;
+    frame_ = &frame;
+    d_ = durations.data();
+    n_ = durations.size();
+    start_ = start;
+    // A first mark shorter than every shape's first mark allows is none of them (longer may run on).
+    return start < n_ && is_mark(start) && frame.shortest_first_mark_us >= 0 &&
+           d_[start] >= frame.shortest_first_mark_us && marks_may_fit();
+  }
+
+  bool match(const DecodePlan& plan, const PlanFrame& frame, std::span<const std::uint32_t> durations,
+             std::size_t start, FrameMatch& out) {
+    steps_ = 0;
+    if (++stamp_ == 0) {
+      for (MemoSlot& slot : memo_) slot.stamp = 0;
+      stamp_ = 1;
+    }
+    if (!may_begin(plan, frame, durations, start)) return false;
+    switch (walk_straight(out)) {
+      case Straight::Matched: return true;
+      case Straight::Failed: return false;
+      case Straight::Forks: break;
+    }
+    if (!std::isfinite(best(frame.first_element, start, 0))) return false;
+    return follow(out);
+  }
+
+ private:
+  struct MemoSlot {
+    std::uint64_t key;
+    std::uint32_t stamp;
+    float cost;           // the least cost from this state to the frame's end; infinite when none fits
+    std::uint32_t next_i;  // where the best choice leaves the timings
+    float next_c;
+    std::uint16_t value;  // the best choice's entry
+  };
+
+  // What the best way through one shape reaches.
+  struct Path {
+    double cost;
+    std::size_t next_i;
+    double next_c;
+  };
+
+  static bool is_mark(std::size_t index) { return index % 2 == 0; }
+
+  // The marks up to the first space that only a frame's gap can be: a count
+  // the frame cannot have rules it out before any search.
+  bool marks_may_fit() const {
+    const double gap = frame_->longest_inner_space_us * (1 + kDurationTolerance) + kDurationSlackUs;
+    int marks = 0;
+    for (std::size_t i = start_; i < n_ && (is_mark(i) || d_[i] < gap); ++i)
+      if (is_mark(i) && ++marks > frame_->most_marks) return false;
+    return frame_->marks_may_merge || marks >= frame_->fewest_marks;
+  }
+
+  // Whether the element after e (past names assigned) may begin with a piece of this kind.
+  bool next_may_start_with(int e, bool mark) const {
+    int next = e + 1;
+    while (element_at(next).kind == ElementKind::Assign) ++next;
+    const Element& el = element_at(next);
+    return mark ? el.may_start_with_mark : el.may_start_with_space;
+  }
+
+  const Element& element_at(int e) const { return plan_->elements[static_cast<std::size_t>(e)]; }
+  const SymbolSet& set_of(const Element& el) const { return plan_->sets[static_cast<std::size_t>(el.set)]; }
+  const SymbolShape& shape_of(const SymbolSet& set, int value) const {
+    return plan_->shapes[static_cast<std::size_t>(set.first_shape + value)];
+  }
+  const Piece& piece_of(const SymbolShape& shape, int q) const {
+    return plan_->pieces[static_cast<std::size_t>(shape.first_piece + q)];
+  }
+
+  std::uint64_t memo_key(int e, std::size_t i, double c) const {
+    const auto consumed = static_cast<std::uint64_t>(std::llround(c * 4)) & 0xFFFFFF;
+    return static_cast<std::uint64_t>(e) | static_cast<std::uint64_t>(i - start_) << 16 | consumed << 40;
+  }
+
+  MemoSlot* memo_find(std::uint64_t key, bool& found) {
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 51) % kMemoSlots;
+    for (int probe = 0; probe < kMemoProbes; ++probe, slot = (slot + 1) % kMemoSlots) {
+      MemoSlot& entry = memo_[slot];
+      if (entry.stamp != stamp_) {
+        found = false;
+        return &entry;
+      }
+      if (entry.key == key) {
+        found = true;
+        return &entry;
+      }
+    }
+    found = false;
+    return nullptr;
+  }
+
+  // The least cost from element e at entry i, c of it used, to the frame's end.
+  double best(int e, std::size_t i, double c) {
+    const Element& el = element_at(e);
+    if (el.kind == ElementKind::Assign) return best(e + 1, i, c);
+    if (el.kind == ElementKind::FinalGap) return final_gap_fits(el, i, c, elapsed_until(i, c)) ? 0 : HUGE_VAL;
+    const std::uint64_t key = memo_key(e, i, c);
+    bool found = false;
+    MemoSlot* slot = memo_find(key, found);
+    if (found) return slot->cost;
+    if (++steps_ > kStepBudget) return HUGE_VAL;
+    // Taken now, so that the search below leaves it alone; it has no cycles,
+    // so nothing reads it before the result is in.
+    if (slot != nullptr) *slot = {key, stamp_, static_cast<float>(HUGE_VAL), 0, 0, 0};
+    const SymbolSet& set = set_of(el);
+    Path chosen{HUGE_VAL, 0, 0};
+    int chosen_value = 0;
+    for (int value = 0; value < set.shape_count; ++value)
+      through(e, shape_of(set, value), 0, i, c, 0, [&](std::size_t reached_i, double reached_c, double cost) {
+        const double total = cost + best(e + 1, reached_i, reached_c);
+        if (total < chosen.cost) {
+          chosen = {total, reached_i, reached_c};
+          chosen_value = value;
+        }
+      });
+    if (slot != nullptr)
+      *slot = {key, stamp_, static_cast<float>(chosen.cost), static_cast<std::uint32_t>(chosen.next_i - start_),
+               static_cast<float>(chosen.next_c), static_cast<std::uint16_t>(chosen_value)};
+    return chosen.cost;
+  }
+
+  // Every way through the shape's pieces from q on: each piece ends its entry
+  // when it fits there, or leaves the rest of the entry to the next piece.
+  // reached(i, c, cost) hears where each way ends and what its misses cost.
+  template <class Reached>
+  void through(int e, const SymbolShape& shape, int q, std::size_t i, double c, double cost, Reached&& reached) {
+    if (q == shape.piece_count) {
+      reached(i, c, cost);
+      return;
+    }
+    const Piece& piece = piece_of(shape, q);
+    // Past the last entry only spaces can still come: the recording ends in a gap.
+    if (i >= n_) {
+      if (!piece.mark) through(e, shape, q + 1, n_, 0, cost, reached);
+      return;
+    }
+    if (is_mark(i) != piece.mark) return;
+    const double total = c + piece.us;
+    const double measured = d_[i];
+    // Against what it may miss: worked out once per piece, as most pieces start their entry.
+    const double share = std::fabs(measured - total) * (c == 0 ? piece.inverse_allowed_miss : 1 / allowed_miss(total));
+    if (share <= 1) through(e, shape, q + 1, i + 1, 0, cost + share * share, reached);
+    // Pieces of a shape alternate, so only its last may run on, into an element that begins alike.
+    if (measured > total && q + 1 == shape.piece_count && next_may_start_with(e, piece.mark))
+      through(e, shape, q + 1, i, total, cost, reached);
+  }
+
+  enum class Straight { Matched, Failed, Forks };
+
+  // Most frames leave one way on at every element: the shapes that fit there
+  // all end at the same place (they differ in their bits only, and the best
+  // fit is taken), or only one fits. Such a frame is walked straight through,
+  // without the search; where ways part the search decides. A frame that fails
+  // on the straight walk has no other way that could fit.
+  Straight walk_straight(FrameMatch& out) {
+    const int fields = frame_->end_field - frame_->first_field;
+    for (int f = 0; f < fields; ++f) out.field_values[f] = 0;
+    std::size_t i = start_;
+    double c = 0;
+    double passed = 0;  // the entries before i
+    for (int e = frame_->first_element; e < frame_->end_element; ++e) {
+      const Element& el = element_at(e);
+      if (el.kind == ElementKind::Assign) continue;
+      if (el.kind == ElementKind::FinalGap) {
+        if (!final_gap_fits(el, i, c, passed + c)) return Straight::Failed;
+        out.end = i >= n_ ? n_ : i + 1;
+        return Straight::Matched;
+      }
+      const SymbolSet& set = set_of(el);
+      bool reached_any = false;
+      bool forks = false;
+      std::size_t next_i = 0;
+      double next_c = 0;
+      double best_cost = HUGE_VAL;
+      int best_value = 0;
+      for (int value = 0; value < set.shape_count; ++value)
+        through(e, shape_of(set, value), 0, i, c, 0, [&](std::size_t reached_i, double reached_c, double cost) {
+          if (!reached_any) {
+            reached_any = true;
+            next_i = reached_i;
+            next_c = reached_c;
+          } else if (reached_i != next_i || reached_c != next_c) {
+            forks = true;
+          }
+          if (cost < best_cost) {
+            best_cost = cost;
+            best_value = value;
+          }
+        });
+      if (forks) return Straight::Forks;
+      if (!reached_any) return Straight::Failed;
+      take_bits(el, best_value, out);
+      for (; i < next_i; ++i) passed += d_[i];
+      c = next_c;
+    }
+    return Straight::Failed;
+  }
+
+  void take_bits(const Element& el, int value, FrameMatch& out) const {
+    const SymbolSet& set = set_of(el);
+    for (int j = 0; j < set.bits; ++j) {
+      const int bit = value >> (plan_->msb ? set.bits - 1 - j : j) & 1;
+      const PlanBit& source = plan_->bits[static_cast<std::size_t>(el.first_bit + j)];
+      out.field_values[source.field - frame_->first_field] |= static_cast<std::uint64_t>(bit) << source.index;
+    }
+  }
+
+  // The time from the frame's start to where (i, c) stands.
+  double elapsed_until(std::size_t i, double c) const {
+    double elapsed = c;
+    for (std::size_t k = start_; k < i; ++k) elapsed += d_[k];
+    return elapsed;
+  }
+
+  // elapsed: what elapsed_until(i, c) gives, known to the caller.
+  bool final_gap_fits(const Element& el, std::size_t i, double c, double elapsed) const {
+    if (i >= n_) return true;
+    if (is_mark(i)) return false;
+    const double expected = el.extent ? std::max(0.0, el.us - elapsed) : el.us;
+    const double floor = std::max(std::min(expected - allowed_miss(expected), kFrameGapFloorUs),
+                                  frame_->longest_inner_space_us * (1 + kDurationTolerance) + kDurationSlackUs);
+    return d_[i] - c >= floor;
+  }
+
+  // Walks the best choices from the frame's start: the entries chosen give the bits.
+  bool follow(FrameMatch& out) {
+    const int fields = frame_->end_field - frame_->first_field;
+    for (int f = 0; f < fields; ++f) out.field_values[f] = 0;
+    std::size_t i = start_;
+    double c = 0;
+    for (int e = frame_->first_element; e < frame_->end_element; ++e) {
+      const Element& el = element_at(e);
+      if (el.kind == ElementKind::Assign) continue;
+      if (el.kind == ElementKind::FinalGap) {
+        out.end = i >= n_ ? n_ : i + 1;
+        return true;
+      }
+      bool found = false;
+      const MemoSlot* slot = memo_find(memo_key(e, i, c), found);
+      if (!found || slot == nullptr) return false;  // forgotten: the memo overflowed
+      take_bits(el, slot->value, out);
+      i = start_ + slot->next_i;
+      c = slot->next_c;
+    }
+    return false;
+  }
+
+  const DecodePlan* plan_ = nullptr;
+  const PlanFrame* frame_ = nullptr;
+  const std::uint32_t* d_ = nullptr;
+  std::size_t n_ = 0;
+  std::size_t start_ = 0;
+  int steps_ = 0;
+  MemoSlot memo_[kMemoSlots] = {};
+  std::uint32_t stamp_ = 0;
+};
+
+// ---- runs of frames -----------------------------------------------------------------------
+
+enum class Resolution { Resolved, Undetermined, Contradiction };
+
+struct RunFrame {
+  int plan_frame;
+  std::uint64_t field_values[kMaxFrameFields];
+};
+
+std::uint64_t width_mask(int width) { return width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1; }
+
+int range_bits(std::int64_t max) { return max <= 0 ? 0 : 64 - std::countl_zero(static_cast<std::uint64_t>(max)); }
+
+class RunDecoder {
+ public:
+  bool decode(const Protocol& protocol, const DecodePlan& plan, std::span<const std::uint32_t> durations,
+              std::size_t start, RunResult& best) {
+    protocol_ = &protocol;
+    plan_ = &plan;
+    best.frames = 0;
+    if (plan.intro_frames > 0) try_start(0, durations, start, best);
+    for (int r = 0; r < plan.repeat_frames; ++r) try_start(plan.intro_frames + r, durations, start, best);
+    return best.frames > 0;
+  }
+
+ private:
+  const PlanFrame& frame(int index) const { return plan_->frames[static_cast<std::size_t>(index)]; }
+
+  int next_frame(int f) const {
+    const int intro = plan_->intro_frames;
+    const int repeat = plan_->repeat_frames;
+    if (f < intro - 1) return f + 1;
+    if (f < intro) return repeat > 0 ? intro : -1;
+    return f + 1 < intro + repeat ? f + 1 : intro;
+  }
+
+  void try_start(int first, std::span<const std::uint32_t> durations, std::size_t start, RunResult& best) {
+    // Most protocols are ruled out by the first frame's first mark: before any state is set up.
+    if (!matcher_.may_begin(*plan_, frame(first), durations, start)) return;
+    count_ = 0;
+    names_ = static_cast<int>(protocol_->variables.size());
+    std::fill_n(known_, names_, 0);
+    std::fill_n(bits_, names_, 0);
+    resolved_ = false;
+    RunResult run{0, start, first >= plan_->intro_frames, {}};
+    run.values.known = 0;
+    std::size_t at = start;
+    for (int f = first; f >= 0 && count_ < kMaxRunFrames && at < durations.size(); f = next_frame(f)) {
+      if (!add_frame(f, durations, at, run)) break;
+      at = match_.end;
+    }
+    // The ending may follow the last frame that fitted.
+    if (run.frames == count_ && run.frames > 0) {
+      const int ending = plan_->intro_frames + plan_->repeat_frames;
+      for (int f = ending; f < ending + plan_->ending_frames && run.end < durations.size(); ++f)
+        if (!add_frame(f, durations, run.end, run)) break;
+    }
+    if (run.frames > best.frames || (run.frames == best.frames && run.frames > 0 && run.starts_in_repeat &&
+                                     !best.starts_in_repeat))
+      best = run;
+  }
+
+  // Matches frame f at start and takes it into the run; false when it does not fit the timings or the run.
+  bool add_frame(int f, std::span<const std::uint32_t> durations, std::size_t start, RunResult& run) {
+    if (count_ >= kMaxRunFrames || !matcher_.match(*plan_, frame(f), durations, start, match_)) return false;
+    const PlanFrame& pf = frame(f);
+    RunFrame& stored = frames_[count_];
+    stored.plan_frame = f;
+    for (int k = 0; k < pf.end_field - pf.first_field; ++k) stored.field_values[k] = match_.field_values[k];
+    std::uint64_t known_before[kMaxVariables];
+    std::uint64_t bits_before[kMaxVariables];
+    std::copy(known_, known_ + names_, known_before);
+    std::copy(bits_, bits_ + names_, bits_before);
+    bool learned = false;
+    if (!take_direct_bits(stored, learned)) return false;
+    ++count_;
+    Resolution resolution = Resolution::Resolved;
+    Values values = run.values;
+    if (learned || !resolved_) {
+      resolution = resolve(values);
+    } else if (!verify(stored, values)) {
+      resolution = Resolution::Contradiction;
+    }
+    if (resolution == Resolution::Contradiction) {
+      --count_;
+      std::copy(known_before, known_before + names_, known_);
+      std::copy(bits_before, bits_before + names_, bits_);
+      return false;
+    }
+    run.values = values;
+    if (resolution == Resolution::Resolved) {
+      resolved_ = true;
+      run.frames = count_;
+      run.end = match_.end;
+    }
+    return true;
+  }
+
+  // The bits that send a parameter as it is; false (nothing taken) when they
+  // disagree with what the run knows.
+  bool take_direct_bits(const RunFrame& stored, bool& learned) {
+    const PlanFrame& pf = frame(stored.plan_frame);
+    std::uint64_t known[kMaxVariables];
+    std::uint64_t bits[kMaxVariables];
+    std::copy(known_, known_ + names_, known);
+    std::copy(bits_, bits_ + names_, bits);
+    for (int k = 0; k < pf.end_field - pf.first_field; ++k) {
+      const FieldUse& use = plan_->fields[static_cast<std::size_t>(pf.first_field + k)];
+      if (use.variable < 0 || use.width == 0) continue;
+      std::uint64_t raw = stored.field_values[k];
+      if (use.reversed) raw = reverse_bits(raw, use.width);
+      if (use.complement) raw = ~raw & width_mask(use.width);
+      const std::uint64_t mask = width_mask(use.width) << use.offset;
+      const std::uint64_t value = raw << use.offset;
+      const int v = use.variable;
+      if (((bits[v] ^ value) & known[v] & mask) != 0) return false;
+      if ((mask & ~known[v]) != 0) learned = true;
+      known[v] |= mask;
+      bits[v] = (bits[v] & ~mask) | value;
+    }
+    std::copy(known, known + names_, known_);
+    std::copy(bits, bits + names_, bits_);
+    return true;
+  }
+
+  Resolution resolve(Values& out) {
+    const Protocol& p = *protocol_;
+    int guessed_variable[kMaxGuessedBits];
+    int guessed_bit[kMaxGuessedBits];
+    int guesses = 0;
+    for (int v : p.parameters) {
+      const Variable& parameter = p.variables[static_cast<std::size_t>(v)];
+      if (known_[v] == 0) {
+        if (parameter.default_value < 0) return Resolution::Undetermined;
+        continue;
+      }
+      for (std::uint64_t unknown = width_mask(range_bits(parameter.max)) & ~known_[v]; unknown != 0;
+           unknown &= unknown - 1) {
+        if (guesses == kMaxGuessedBits) return Resolution::Undetermined;
+        guessed_variable[guesses] = v;
+        guessed_bit[guesses++] = std::countr_zero(unknown);
+      }
+    }
+    for (std::uint32_t guess = 0; guess < (1u << guesses); ++guess) {
+      Values values{};
+      for (int v : p.parameters)
+        if (known_[v] != 0) set_value(values, v, static_cast<std::int64_t>(bits_[v]));
+      for (int g = 0; g < guesses; ++g)
+        if ((guess >> g & 1) != 0) values.value[guessed_variable[g]] |= std::int64_t{1} << guessed_bit[g];
+      if (!fill_defaults(values)) return Resolution::Undetermined;
+      if (!in_ranges(values)) continue;
+      bool every_frame = true;
+      for (int k = 0; k < count_ && every_frame; ++k) every_frame = verify(frames_[k], values);
+      if (every_frame) {
+        out = values;
+        return Resolution::Resolved;
+      }
+    }
+    return Resolution::Contradiction;
+  }
+
+  bool fill_defaults(Values& values) const {
+    const Protocol& p = *protocol_;
+    for (int v : p.parameters) {
+      if (is_known(values, v)) continue;
+      std::int64_t value = 0;
+      if (!evaluate(p, p.variables[static_cast<std::size_t>(v)].default_value, values, value)) return false;
+      set_value(values, v, value);
+    }
+    return true;
+  }
+
+  bool in_ranges(const Values& values) const {
+    for (int v : protocol_->parameters) {
+      const Variable& parameter = protocol_->variables[static_cast<std::size_t>(v)];
+      if (values.value[v] < parameter.min || values.value[v] > parameter.max) return false;
+    }
+    return true;
+  }
+
+  // The frame sent again from the values comes out as it was measured, bit for bit.
+  bool verify(const RunFrame& stored, const Values& given) const {
+    const PlanFrame& pf = frame(stored.plan_frame);
+    Values values = given;
+    int next_field = pf.first_field;
+    auto check_up_to = [&](int field) {
+      for (; next_field <= field; ++next_field) {
+        const FieldUse& use = plan_->fields[static_cast<std::size_t>(next_field)];
+        std::uint64_t sent = 0;
+        int width = 0;
+        if (!evaluate_bitfield(*protocol_, use.node, values, sent, width) || width != use.width) return false;
+        if (sent != stored.field_values[next_field - pf.first_field]) return false;
+      }
+      return true;
+    };
+    for (int e = pf.first_element; e < pf.end_element; ++e) {
+      const Element& el = plan_->elements[static_cast<std::size_t>(e)];
+      if (el.kind == ElementKind::Assign) {
+        std::int64_t value = 0;
+        if (!evaluate(*protocol_, el.expression, values, value)) return false;
+        set_value(values, el.variable, value);
+      } else if (el.kind == ElementKind::Symbol && el.first_bit >= 0) {
+        const SymbolSet& set = plan_->sets[static_cast<std::size_t>(el.set)];
+        const int last = plan_->bits[static_cast<std::size_t>(el.first_bit + set.bits - 1)].field;
+        if (!check_up_to(last)) return false;
+      }
+    }
+    return check_up_to(pf.end_field - 1);
+  }
+
+  const Protocol* protocol_ = nullptr;
+  const DecodePlan* plan_ = nullptr;
+  FrameMatcher matcher_;
+  FrameMatch match_{};
+  RunFrame frames_[kMaxRunFrames] = {};
+  int count_ = 0;
+  int names_ = 0;  // the protocol's variables: only these of the arrays below are in use
+  std::uint64_t known_[kMaxVariables] = {};
+  std::uint64_t bits_[kMaxVariables] = {};
+  bool resolved_ = false;
+};
+
+RunDecoder run_decoder;
+
+bool build_section(const Protocol& protocol, const Section& section, Mode mode, DecodePlan& plan, int& frames,
+                   std::string& error) {
+  const std::size_t before = plan.frames.size();
+  PlanBuilder builder(protocol, plan, mode);
+  Walker walker(protocol, builder, nullptr);
+  if (!walker.walk(section, mode)) {
+    error = builder.error() != nullptr ? builder.error() : (walker.error() != nullptr ? walker.error() : "bad stream");
+    return false;
+  }
+  frames = static_cast<int>(plan.frames.size() - before);
+  return true;
+}
+
+}  // namespace
+
+bool build_decode_plan(const Protocol& protocol, const Sections& sections, DecodePlan& plan, std::string& error) {
+  plan = DecodePlan{};
+  plan.msb = protocol.msb;
+  if (protocol.parameters.size() > static_cast<std::size_t>(kMaxDecodedParameters)) {
+    error = "more than 8 parameters";
+    return false;
+  }
+  if (!build_section(protocol, sections.intro, Mode::Intro, plan, plan.intro_frames, error) ||
+      !build_section(protocol, sections.repeat, Mode::Repeat, plan, plan.repeat_frames, error) ||
+      !build_section(protocol, sections.ending, Mode::Ending, plan, plan.ending_frames, error))
+    return false;
+  if (plan.intro_frames + plan.repeat_frames == 0) {
+    error = "no frame to recognise";
+    return false;
+  }
+  for (Piece& piece : plan.pieces) piece.inverse_allowed_miss = 1 / allowed_miss(piece.us);
+  return true;
+}
+
+bool decode_run(const Protocol& protocol, const DecodePlan& plan, std::span<const std::uint32_t> durations_us,
+                std::size_t start, RunResult& result) {
+  return run_decoder.decode(protocol, plan, durations_us, start, result);
+}
+
+}  // namespace irp

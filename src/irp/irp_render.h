@@ -1,0 +1,28 @@
+// Rendering a section of a protocol into timings, with the names' values given.
+#pragma once
+
+#include "irp/irp_walk.h"
+#include "signal/timing.h"
+
+namespace irp {
+
+// The marks and spaces of a section in microseconds: durations merged where
+// a mark follows a mark or a space a space, each edge rounded to the nearest
+// microsecond from the start, extents filled up from the start of their
+// frame. values is taken as a copy: what the section assigns stays inside it.
+// False with a message in error.
+bool render_section(const Protocol& protocol, const Section& section, Mode mode, Values values,
+                    TimingSequence& out, const char*& error);
+
+// One bitspec entry as marks and spaces, sent in the scope of enclosing_bitspec
+// (-1: none); pieces alternate and merge like rendered timings, a leading space kept.
+struct Piece {
+  bool mark;
+  double us;
+  double inverse_allowed_miss = 0;  // decoding plans only: 1 / what the piece may miss alone
+};
+inline constexpr int kMaxEntryPieces = 32;
+bool render_entry(const Protocol& protocol, int bitspec, int value, int enclosing_bitspec, Piece* pieces,
+                  int& count, const char*& error);
+
+}  // namespace irp

@@ -1,0 +1,211 @@
+#include "irp/irp_walk.h"
+
+namespace irp {
+
+namespace {
+
+// More items than any protocol of the table walks by far.
+constexpr long kMaxWalkSteps = 200000;
+
+bool repeats(const Stream& stream) {
+  return stream.repetition == Repetition::ZeroOrMore || stream.repetition == Repetition::OneOrMore;
+}
+
+SectionPart whole(const Protocol& protocol, int stream) {
+  return {stream, 0, static_cast<int>(protocol.streams[static_cast<std::size_t>(stream)].items.size()), true};
+}
+
+}  // namespace
+
+bool split_sections(const Protocol& protocol, Sections& sections, std::string& error) {
+  sections = Sections{};
+  if (protocol.body < 0) {
+    error = "no irstream";
+    return false;
+  }
+  const Stream& top = protocol.streams[static_cast<std::size_t>(protocol.body)];
+  const SectionPart all = whole(protocol, protocol.body);
+  switch (top.repetition) {
+    case Repetition::ZeroOrMore: sections.repeat.parts.push_back(all); return true;
+    case Repetition::OneOrMore:
+      sections.intro.parts.push_back(all);
+      sections.repeat.parts.push_back(all);
+      return true;
+    case Repetition::Times:
+      for (int i = 0; i < top.times; ++i) sections.intro.parts.push_back(all);
+      return true;
+    case Repetition::Once: break;
+  }
+  const int count = static_cast<int>(top.items.size());
+  int split = -1;
+  for (int i = 0; i < count; ++i) {
+    const Item& item = top.items[static_cast<std::size_t>(i)];
+    if (item.kind != ItemKind::Stream || !repeats(protocol.streams[static_cast<std::size_t>(item.stream)])) continue;
+    if (split >= 0) {
+      error = "more than one repeated part";
+      return false;
+    }
+    split = i;
+  }
+  if (split < 0) {
+    sections.intro.parts.push_back(all);
+    return true;
+  }
+  const int repeated = top.items[static_cast<std::size_t>(split)].stream;
+  if (split > 0) sections.intro.parts.push_back({protocol.body, 0, split, false});
+  if (protocol.streams[static_cast<std::size_t>(repeated)].repetition == Repetition::OneOrMore)
+    sections.intro.parts.push_back(whole(protocol, repeated));
+  sections.repeat.parts.push_back(whole(protocol, repeated));
+  if (split + 1 < count) sections.ending.parts.push_back({protocol.body, split + 1, count, false});
+  return true;
+}
+
+Walker::Walker(const Protocol& protocol, WalkTarget& target, Values* values)
+    : protocol_(protocol), target_(target), values_(values) {}
+
+bool Walker::fail(const char* message) {
+  if (error_ == nullptr) error_ = message;
+  return false;
+}
+
+bool Walker::push_scope(int bitspec) {
+  if (depth_ + 1 >= kMaxNesting + 2) return fail("bitspecs nested too deeply");
+  Scope& scope = scopes_[++depth_];
+  scope.bitspec = bitspec;
+  scope.count = 0;
+  return true;
+}
+
+bool Walker::pop_scope() {
+  if (scopes_[depth_].count != 0) return fail("a stream ends inside a symbol");
+  --depth_;
+  return true;
+}
+
+// Scope 0 has no bitspec: a bitspec entry of the protocol's own bitspec is
+// sent there, and may hold durations only.
+bool Walker::walk(const Section& section, Mode mode) {
+  depth_ = -1;
+  if (!push_scope(-1) || !push_scope(protocol_.bitspec)) return false;
+  for (const SectionPart& part : section.parts) {
+    const Stream& stream = protocol_.streams[static_cast<std::size_t>(part.stream)];
+    const bool own_scope = part.whole && stream.bitspec >= 0;
+    if (own_scope && !push_scope(stream.bitspec)) return false;
+    target_.frame_start();
+    if (!items(stream, part.first_item, part.end_item, mode)) return false;
+    if (own_scope && !pop_scope()) return false;
+    if (scopes_[depth_].count != 0) return fail("a part ends inside a symbol");
+    if (!target_.frame_end()) return fail("a frame does not fit");
+  }
+  return pop_scope() && pop_scope();
+}
+
+bool Walker::walk_entry(int bitspec, int value, int enclosing_bitspec) {
+  depth_ = -1;
+  if (!push_scope(-1) || (enclosing_bitspec >= 0 && !push_scope(enclosing_bitspec))) return false;
+  const BitSpec& entries = protocol_.bitspecs[static_cast<std::size_t>(bitspec)];
+  if (value < 0 || static_cast<std::size_t>(value) >= entries.entries.size()) return fail("no such bitspec entry");
+  const Stream& entry = protocol_.streams[static_cast<std::size_t>(entries.entries[static_cast<std::size_t>(value)])];
+  if (!items(entry, 0, static_cast<int>(entry.items.size()), Mode::Intro)) return false;
+  while (depth_ >= 0)
+    if (!pop_scope()) return false;
+  return true;
+}
+
+bool Walker::items(const Stream& stream, int first, int end, Mode mode) {
+  if (++nesting_ > kMaxNesting * 4) return fail("streams nested too deeply");
+  bool ok = true;
+  for (int i = first; i < end && ok; ++i) ok = item(stream.items[static_cast<std::size_t>(i)], mode);
+  --nesting_;
+  return ok;
+}
+
+bool Walker::nested(const Stream& stream, Mode mode) {
+  if (repeats(stream)) return fail("a repeated part inside another");
+  const int copies = stream.repetition == Repetition::Times ? stream.times : 1;
+  const bool frames = stream.repetition == Repetition::Times;
+  for (int copy = 0; copy < copies; ++copy) {
+    if (frames) target_.frame_start();
+    if (stream.bitspec >= 0 && !push_scope(stream.bitspec)) return false;
+    if (!items(stream, 0, static_cast<int>(stream.items.size()), mode)) return false;
+    if (stream.bitspec >= 0 && !pop_scope()) return false;
+    if (frames && !target_.frame_end()) return fail("a frame does not fit");
+  }
+  return true;
+}
+
+bool Walker::item(const Item& item, Mode mode) {
+  if (++steps_ > kMaxWalkSteps) return fail("the signal is too long");
+  switch (item.kind) {
+    case ItemKind::Flash:
+    case ItemKind::Gap:
+    case ItemKind::Extent:
+      if (scopes_[depth_].count != 0) return fail("a duration falls inside a symbol");
+      if (!target_.duration(item.kind, duration_us(protocol_, item))) return fail("the signal does not fit");
+      return true;
+    case ItemKind::Bitfield: return bitfield(item.expression);
+    case ItemKind::Stream: return nested(protocol_.streams[static_cast<std::size_t>(item.stream)], mode);
+    case ItemKind::Assignment:
+      if (values_ == nullptr) return target_.assignment(item.variable, item.expression) || fail("bad assignment");
+      {
+        std::int64_t value = 0;
+        if (!evaluate(protocol_, item.expression, *values_, value)) return fail("an assignment cannot be computed");
+        set_value(*values_, item.variable, value);
+      }
+      return true;
+    case ItemKind::Variation: {
+      const auto alternative = static_cast<std::size_t>(mode);
+      if (alternative >= item.alternatives.size()) return true;
+      const Stream& chosen = protocol_.streams[static_cast<std::size_t>(item.alternatives[alternative])];
+      return items(chosen, 0, static_cast<int>(chosen.items.size()), mode);
+    }
+  }
+  return fail("unknown item");
+}
+
+bool Walker::bitfield(int node) {
+  Scope& scope = scopes_[depth_];
+  if (scope.bitspec < 0) return fail("a bitfield without a bitspec");
+  std::uint64_t bits = 0;
+  int width = 0;
+  int field = -1;
+  if (values_ != nullptr) {
+    if (!evaluate_bitfield(protocol_, node, *values_, bits, width)) return fail("a bitfield cannot be computed");
+  } else {
+    width = constant_bitfield_width(protocol_, node);
+    if (width < 0) return fail("a bitfield's length is not a constant");
+    field = target_.field(node, width);
+    if (field < 0) return fail("too many bitfields");
+  }
+  const int k = protocol_.bitspecs[static_cast<std::size_t>(scope.bitspec)].bits_per_symbol;
+  for (int j = 0; j < width; ++j) {
+    // The value bit sent j-th: most significant first with msb.
+    const int index = protocol_.msb ? width - 1 - j : j;
+    scopes_[depth_].pending[scopes_[depth_].count++] = {field, index, static_cast<int>(bits >> index & 1)};
+    if (scopes_[depth_].count == k && !complete_symbol(depth_)) return false;
+  }
+  return true;
+}
+
+bool Walker::complete_symbol(int depth) {
+  Scope& scope = scopes_[depth];
+  const int k = scope.count;
+  scope.count = 0;
+  if (values_ == nullptr)
+    return target_.symbol(scope.bitspec, scopes_[depth - 1].bitspec, scope.pending, k) || fail("too many symbols");
+  int value = 0;
+  for (int j = 0; j < k; ++j) value |= scope.pending[j].value << (protocol_.msb ? k - 1 - j : j);
+  const BitSpec& entries = protocol_.bitspecs[static_cast<std::size_t>(scope.bitspec)];
+  const Stream& entry = protocol_.streams[static_cast<std::size_t>(entries.entries[static_cast<std::size_t>(value)])];
+  // The entry is sent in the scope around this one, which may open scopes of
+  // its own where this one lies: it is put back afterwards.
+  const Scope held = scope;
+  const int saved = depth_;
+  depth_ = depth - 1;
+  const bool ok = items(entry, 0, static_cast<int>(entry.items.size()), Mode::Intro);
+  depth_ = saved;
+  scopes_[depth] = held;
+  return ok;
+}
+
+}  // namespace irp

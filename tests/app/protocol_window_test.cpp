@@ -1,0 +1,160 @@
+// Protocols in the window: the log names the learned button's protocol, the
+// main window the selected button's, the dialog makes a button from a
+// protocol, and the virtual remote names what the LED sent.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/virtual_remote.h"
+#include "main_window_fixture.h"
+#include "sim/sample_remotes.h"
+#include "windowing/cp1251.h"
+
+using vantrel_test::read_file;
+using vantrel_test::source_path;
+using vantrel_test::write_file;
+namespace pc = protocol_control;
+
+namespace {
+
+constexpr std::uint32_t kStartDelayUs = 20000;
+
+std::string protocol_label(const char* decoding) { return std::string("Протокол: "_cp1251) + decoding; }
+
+class ProtocolWindowTest : public MainWindowTest {
+ protected:
+  // The shipped settings, with the protocols shown or not.
+  void use_shipped_settings(bool protocols) {
+    std::string ini = read_file(source_path("config/vantrel.ini"));
+    const std::string key = "Protocols=1\r\n";
+    ASSERT_NE(ini.find(key), std::string::npos);
+    if (!protocols) ini.erase(ini.find(key), key.size());
+    write_file("vantrel.ini", ini);
+  }
+
+  // One capture from a fresh virtual clock, the sample held (nothing for nullptr); the log it leaves.
+  std::string learn(const char* sample) {
+    sim_configure(SimConfig{});
+    if (sample != nullptr) sim_hold(*find_sample_button(sample), kStartDelayUs);
+    window().click(control::kRead);
+    EXPECT_TRUE(system_.pump_until([] { return !capture_running(); }));
+    return window().text(control::kLog);
+  }
+
+  // The dialog that makes a button from a protocol, as a user fills it in;
+  // returns the message it shows when it stays open (and is then cancelled).
+  std::string add_from_protocol(const char* protocol, const std::vector<const char*>& values, const char* name) {
+    std::string message;
+    bool closed = false;
+    system_.on_next_modal([&](HeadlessDialog& dialog) {
+      const auto protocols = dialog.items(pc::kProtocol);
+      const auto found = std::find(protocols.begin(), protocols.end(), protocol);
+      ASSERT_NE(found, protocols.end()) << protocol;
+      dialog.choose(pc::kProtocol, static_cast<int>(found - protocols.begin()));
+      int slot = 0;
+      for (const char* value : values) dialog.type(pc::kFirstParameterValue + slot++, value);
+      dialog.type(pc::kName, name);
+      dialog.click(pc::kOk);
+      closed = !dialog.is_open();
+      message = dialog.text(pc::kMessage);
+    });
+    window().click(control::kAddFromProtocol);
+    return closed ? "" : message;
+  }
+};
+
+}  // namespace
+
+TEST_F(ProtocolWindowTest, TheLogNamesTheLearnedButtonsProtocolAfterTheAnalysisLines) {
+  use_shipped_settings(true);
+  open_main_window();
+  struct Case {
+    const char* sample;
+    const char* protocol;
+  };
+  for (const Case& c : {Case{"nec-power", "NEC1 D=4 F=8"}, Case{"rc5-volume-up", "RC5 D=0 F=16"},
+                        Case{"sony-mute", "Sony12 D=1 F=20"}}) {
+    const std::string log = learn(c.sample);
+    const std::string last_line = "protocol: " + std::string(c.protocol) + "\r\n";
+    ASSERT_GE(log.size(), last_line.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - last_line.size()), last_line) << log;
+    EXPECT_NE(log.find("Repeat-Key="), std::string::npos) << log;
+  }
+  // A capture that learns nothing names no protocol.
+  EXPECT_EQ(learn(nullptr).find("protocol:"), std::string::npos);
+}
+
+TEST_F(ProtocolWindowTest, WithoutTheSettingTheLogTheWindowAndTheSettingsFileAreAsBefore) {
+  use_shipped_settings(false);
+  HeadlessDialog& w = open_main_window();
+  const std::string without = learn("nec-power");
+  EXPECT_EQ(w.text(control::kProtocol), "");
+  EXPECT_EQ(read_file("vantrel.ini").find("Protocols"), std::string::npos) << "the capture saved the settings";
+  settings.Protocols = 1;
+  EXPECT_EQ(learn("nec-power"), without + "protocol: NEC1 D=4 F=8\r\n");
+}
+
+TEST_F(ProtocolWindowTest, TheSelectedButtonsProtocolStandsBesideItsCodeAndFollowsItsEdits) {
+  use_shipped_settings(true);
+  HeadlessDialog& w = open_main_window();
+  learn("rc5-power");
+  EXPECT_EQ(w.text(control::kProtocol), protocol_label("RC5 D=0 F=12"));
+  learn("rc5-mute");
+  EXPECT_EQ(w.text(control::kProtocol), protocol_label("RC5 D=0 F=13"));
+  w.choose(control::kButtonList, 0);
+  EXPECT_EQ(w.text(control::kProtocol), protocol_label("RC5 D=0 F=12"));
+
+  std::string code = w.text(control::kButtonCode);
+  code[code.find('1', 10)] = '0';
+  w.type(control::kButtonCode, code);
+  EXPECT_EQ(w.text(control::kProtocol), protocol_label("unknown"));
+  w.type(control::kButtonCode, "");
+  EXPECT_EQ(w.text(control::kProtocol), "");
+}
+
+TEST_F(ProtocolWindowTest, TheDialogMakesAButtonFromAProtocolOrSaysWhyNot) {
+  use_shipped_settings(true);
+  HeadlessDialog& w = open_main_window();
+  EXPECT_EQ(add_from_protocol("RC5", {"0", "12"}, "Power"), "");
+  ASSERT_EQ(button_count(), 1);
+  EXPECT_EQ(w.items(control::kButtonList), std::vector<std::string>{"Power"});
+  EXPECT_EQ(w.list_selection(control::kButtonList), 0);
+  EXPECT_EQ(w.text(control::kFiller), "36000.00");
+  EXPECT_EQ(w.text(control::kDataClock), "1124.86");
+  EXPECT_EQ(w.text(control::kPacketCount), "5");
+  EXPECT_EQ(w.text(control::kProtocol), protocol_label("RC5 D=0 F=12"));
+
+  // A field left empty takes the parameter's default (T here).
+  EXPECT_EQ(add_from_protocol("RC5", {"0", "16", ""}, "Громкость +"_cp1251), "");
+  EXPECT_EQ(w.text(control::kProtocol), protocol_label("RC5 D=0 F=16"));
+
+  struct Refused {
+    const char* protocol;
+    std::vector<const char*> values;
+    const char* name;
+    std::string message;
+  };
+  const Refused refused[] = {
+      {"RC5", {"0", ""}, "Mute", "RC5 needs F (0..127)"},
+      {"RC5", {"0", "200"}, "Mute", "RC5: F=200 is out of range 0..127"},
+      {"RC5", {"0", "x"}, "Mute", std::string("F: ") + "нужно целое число"_cp1251},
+      {"RC5", {"0", "13"}, "", "Введите название кнопки"_cp1251},
+      {"NEC1", {"4", "", "8"}, "NEC",
+       "the remote's DataClock 1124.86 does not fit NEC1 D=4 F=8, which needs 1773.05: "
+       "a remote plays all its buttons at one DataClock"},
+  };
+  for (const Refused& r : refused) EXPECT_EQ(add_from_protocol(r.protocol, r.values, r.name), r.message);
+  EXPECT_EQ(button_count(), 2);
+}
+
+TEST_F(ProtocolWindowTest, TheVirtualRemoteNamesWhatTheLedSent) {
+  use_shipped_settings(true);
+  VirtualRemoteHandler handler(SimConfig{}, nullptr);
+  HeadlessDialog& remote = system_.open(kVirtualRemoteTemplate, handler);
+  HeadlessDialog& w = open_main_window();
+  add_from_protocol("Sony12", {"1", "21"}, "Power");
+  w.type(control::kPacketCount, "3");
+  w.click(control::kPlay);
+  handler.tick(remote);
+  EXPECT_EQ(remote.text(remote_control::kLedProtocol), protocol_label("Sony12 D=1 F=21"));
+}

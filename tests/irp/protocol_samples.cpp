@@ -1,0 +1,58 @@
+#include "protocol_samples.h"
+
+#include <cstring>
+
+namespace irp_test {
+
+
+ProtocolParameters random_parameters(const char* protocol, std::mt19937_64& random) {
+  ProtocolParameterInfo info[kMaxProtocolParameters];
+  ProtocolParameters parameters{};
+  parameters.count = protocol_parameters(protocol, info, kMaxProtocolParameters);
+  for (int i = 0; i < parameters.count; ++i) {
+    std::memcpy(parameters.items[i].name, info[i].name, sizeof info[i].name);
+    parameters.items[i].value = std::uniform_int_distribution<std::int64_t>(info[i].min, info[i].max)(random);
+  }
+  return parameters;
+}
+
+std::string describe(const char* protocol, const ProtocolParameters& parameters) {
+  std::string text = protocol;
+  for (int i = 0; i < parameters.count; ++i)
+    text += std::string(" ") + parameters.items[i].name + "=" + std::to_string(parameters.items[i].value);
+  return text;
+}
+
+bool decodes_to(const ProtocolDecoding& decoding, const char* protocol, const ProtocolParameters& parameters) {
+  if (decoding.protocol == nullptr || std::strcmp(decoding.protocol, protocol) != 0) return false;
+  if (decoding.parameters.count != parameters.count) return false;
+  for (int i = 0; i < parameters.count; ++i)
+    if (std::strcmp(decoding.parameters.items[i].name, parameters.items[i].name) != 0 ||
+        decoding.parameters.items[i].value != parameters.items[i].value)
+      return false;
+  return true;
+}
+
+std::vector<std::uint32_t> joined_timings(const Signal& signal) {
+  std::vector<std::uint32_t> timings;
+  for (const TimingSequence* sequence : {&signal.intro, &signal.repeat, &signal.ending}) {
+    const auto entries = timing_entries(*sequence);
+    timings.insert(timings.end(), entries.begin(), entries.end());
+  }
+  return timings;
+}
+
+bool sends_the_same(const ProtocolDecoding& decoding, const Signal& signal) {
+  if (decoding.protocol == nullptr) return false;
+  static Signal again;
+  std::string error;
+  return encode_protocol(decoding.protocol, decoding.parameters, again, error) &&
+         joined_timings(again) == joined_timings(signal);
+}
+
+bool decodes_exactly(const ProtocolDecoding& decoding, const char* protocol, const ProtocolParameters& parameters,
+                     const Signal& signal) {
+  return decodes_to(decoding, protocol, parameters) || sends_the_same(decoding, signal);
+}
+
+}  // namespace irp_test

@@ -1,0 +1,280 @@
+// The protocol table both ways, without the simulator: the round-trip vectors
+// of tests/data/irp (one file per protocol: parameters, the timings they send,
+// what those decode as), random parameters of every protocol encoded and
+// decoded back, timings off by what real receivers are off by, and frames
+// that are not quite a protocol's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "irp/protocol_engine.h"
+#include "protocol_samples.h"
+#include "support/test_env.h"
+
+namespace {
+
+using irp_test::decodes_exactly;
+using irp_test::describe;
+using irp_test::joined_timings;
+using irp_test::random_parameters;
+
+constexpr int kRandomTrials = 300;
+
+std::string decoded_text(const ProtocolDecoding& decoding) {
+  char text[160];
+  format_decoding(decoding, text, sizeof text);
+  return text;
+}
+
+std::string test_name(std::string name) {
+  std::erase_if(name, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; });
+  return name;
+}
+
+// ---- the vector files ------------------------------------------------------------------
+
+struct Vector {
+  int line;
+  std::string send;  // "NEC1 D=4 F=8"
+  std::vector<std::uint32_t> sequences[3];  // intro, repeat, ending
+  std::string decodes;
+};
+
+std::vector<std::uint32_t> read_timings(std::istringstream& words) {
+  std::vector<std::uint32_t> timings;
+  for (std::string word; words >> word;) timings.push_back(static_cast<std::uint32_t>(std::stoul(word.substr(1))));
+  return timings;
+}
+
+std::vector<Vector> read_vectors(const std::string& path) {
+  std::vector<Vector> vectors;
+  std::ifstream in(path);
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    std::istringstream words(line);
+    std::string key;
+    if (!(words >> key) || key[0] == '#') continue;
+    if (key == "send") {
+      vectors.push_back({number, line.substr(5), {}, ""});
+      continue;
+    }
+    if (vectors.empty()) continue;
+    static constexpr const char* kSequences[] = {"intro", "repeat", "ending"};
+    for (int s = 0; s < 3; ++s)
+      if (key == kSequences[s]) vectors.back().sequences[s] = read_timings(words);
+    if (key == "decodes") vectors.back().decodes = line.substr(8);
+  }
+  return vectors;
+}
+
+std::vector<std::string> vector_files() {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(vantrel_test::source_path("tests/data/irp")))
+    if (entry.path().extension() == ".txt") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// "NEC1 D=4 F=8" as a protocol name and its parameters.
+bool read_send(const std::string& send, std::string& protocol, ProtocolParameters& parameters) {
+  std::istringstream words(send);
+  parameters.count = 0;
+  if (!(words >> protocol)) return false;
+  std::string error;
+  for (std::string word; words >> word;)
+    if (parameters.count == kMaxProtocolParameters || !parse_parameter(word, parameters.items[parameters.count++], error))
+      return false;
+  return true;
+}
+
+void fill_sequence(const std::vector<std::uint32_t>& timings, TimingSequence& sequence) {
+  sequence.count = 0;
+  for (std::uint32_t duration : timings) sequence.durations_us[sequence.count++] = duration;
+}
+
+class VectorFileTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(VectorFileTest, ParametersSendTheTimingsAndTheTimingsDecodeBack) {
+  const std::vector<Vector> vectors = read_vectors(GetParam());
+  ASSERT_GE(vectors.size(), 3u) << GetParam();
+  static Signal sent;
+  static Signal given;
+  for (const Vector& vector : vectors) {
+    SCOPED_TRACE(GetParam() + ":" + std::to_string(vector.line) + ": " + vector.send);
+    std::string protocol;
+    ProtocolParameters parameters{};
+    ASSERT_TRUE(read_send(vector.send, protocol, parameters));
+    std::string error;
+    ASSERT_TRUE(encode_protocol(protocol, parameters, sent, error)) << error;
+    const TimingSequence* produced[3] = {&sent.intro, &sent.repeat, &sent.ending};
+    for (int s = 0; s < 3; ++s) {
+      const auto entries = timing_entries(*produced[s]);
+      EXPECT_EQ(std::vector<std::uint32_t>(entries.begin(), entries.end()), vector.sequences[s]) << "sequence " << s;
+    }
+
+    signal_clear(given);
+    fill_sequence(vector.sequences[0], given.intro);
+    fill_sequence(vector.sequences[1], given.repeat);
+    fill_sequence(vector.sequences[2], given.ending);
+    given.carrier_hz = sent.carrier_hz;
+    ProtocolDecoding decoding;
+    decode_signal(given, decoding);
+    EXPECT_EQ(decoded_text(decoding), vector.decodes);
+    const std::vector<std::uint32_t> recording = joined_timings(given);
+    decode_timings(recording, sent.carrier_hz, decoding);
+    EXPECT_EQ(decoded_text(decoding), vector.decodes) << "as a recording";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, VectorFileTest, testing::ValuesIn(vector_files()),
+                         [](const testing::TestParamInfo<std::string>& file) {
+                           return test_name(std::filesystem::path(file.param).stem().string());
+                         });
+
+TEST(VectorFiles, EveryProtocolOfTheTableHasItsVectors) {
+  std::vector<std::string> covered;
+  for (const std::string& file : vector_files())
+    for (const Vector& vector : read_vectors(file)) covered.push_back(vector.send.substr(0, vector.send.find(' ')));
+  for (int i = 0; i < protocol_count(); ++i) {
+    EXPECT_EQ(protocol_problem(i), nullptr) << protocol_name(i);
+    EXPECT_NE(std::find(covered.begin(), covered.end(), protocol_name(i)), covered.end()) << protocol_name(i);
+  }
+}
+
+// ---- every protocol, random parameters -----------------------------------------------------
+
+class EveryProtocolTest : public testing::TestWithParam<int> {
+ protected:
+  const char* protocol() const { return protocol_name(GetParam()); }
+
+  // Random parameters of the protocol, encoded, handed to check with their signal.
+  template <class Check>
+  void for_random_parameters(std::uint64_t seed, Check check) {
+    std::mt19937_64 random(seed + static_cast<std::uint64_t>(GetParam()));
+    static Signal signal;
+    for (int trial = 0; trial < kRandomTrials && !testing::Test::HasFatalFailure(); ++trial) {
+      const ProtocolParameters parameters = random_parameters(protocol(), random);
+      std::string error;
+      ASSERT_TRUE(encode_protocol(protocol(), parameters, signal, error)) << error;
+      ASSERT_GT(signal.intro.count + signal.repeat.count, 0u);
+      check(parameters, signal, random, trial);
+    }
+  }
+
+  // The timings, changed, decode back as a recording.
+  template <class Change>
+  void round_trips(std::uint64_t seed, Change change) {
+    for_random_parameters(seed, [&](const ProtocolParameters& parameters, const Signal& signal,
+                                    std::mt19937_64& random, int) {
+      std::vector<std::uint32_t> timings = joined_timings(signal);
+      change(timings, random);
+      ProtocolDecoding decoding;
+      decode_timings(timings, signal.carrier_hz, decoding);
+      ASSERT_TRUE(decodes_exactly(decoding, protocol(), parameters, signal))
+          << describe(protocol(), parameters) << " decoded as " << decoded_text(decoding);
+    });
+  }
+};
+
+TEST_P(EveryProtocolTest, EncodedParametersDecodeBackExactly) {
+  for_random_parameters(7, [&](const ProtocolParameters& parameters, const Signal& signal, std::mt19937_64&, int) {
+    ProtocolDecoding decoding;
+    decode_signal(signal, decoding);
+    ASSERT_TRUE(decodes_exactly(decoding, protocol(), parameters, signal))
+        << describe(protocol(), parameters) << " decoded as " << decoded_text(decoding);
+  });
+  round_trips(9, [](std::vector<std::uint32_t>&, std::mt19937_64&) {});
+}
+
+// A receiver is off by some tens of microseconds either way, and its marks
+// come out longer than they were sent, its spaces shorter by as much.
+TEST_P(EveryProtocolTest, TimingsAsAReceiverMeasuresThemStillDecode) {
+  round_trips(11, [](std::vector<std::uint32_t>& timings, std::mt19937_64& random) {
+    std::uniform_int_distribution<int> jitter(-60, 60);
+    for (std::uint32_t& duration : timings) duration = static_cast<std::uint32_t>(std::max(1, int(duration) + jitter(random)));
+  });
+  round_trips(13, [](std::vector<std::uint32_t>& timings, std::mt19937_64&) {
+    for (std::size_t i = 0; i < timings.size(); ++i) timings[i] += i % 2 == 0 ? 60 : -std::min<std::uint32_t>(60, timings[i] - 1);
+  });
+}
+
+// The first frame of what a protocol repeats (or of its intro): up to the
+// first gap of 20 ms, which ends every frame with a gap of its own inside a sequence.
+std::vector<std::uint32_t> first_frame(const Signal& signal) {
+  const TimingSequence& sequence = signal.repeat.count > 0 ? signal.repeat : signal.intro;
+  std::vector<std::uint32_t> frame;
+  for (std::uint32_t i = 0; i < sequence.count; ++i) {
+    frame.push_back(sequence.durations_us[i]);
+    if (!timing_is_mark(i) && sequence.durations_us[i] >= 20000) break;
+  }
+  return frame;
+}
+
+// A frame with a bit left out, a bit too many or a mark far off is not the frame that was sent.
+TEST_P(EveryProtocolTest, AFrameThatMissesABitIsNotTakenForTheOneSent) {
+  for_random_parameters(17, [&](const ProtocolParameters& parameters, const Signal& signal, std::mt19937_64& random,
+                                int trial) {
+    std::vector<std::uint32_t> frame = first_frame(signal);
+    ASSERT_GE(frame.size(), 2u);
+    std::uint32_t shortest_space = UINT32_MAX;
+    for (std::size_t i = 1; i < frame.size(); i += 2) shortest_space = std::min(shortest_space, frame[i]);
+    const std::size_t mark = 2 * std::uniform_int_distribution<std::size_t>(0, (frame.size() - 2) / 2)(random);
+    const auto at = frame.begin() + static_cast<std::ptrdiff_t>(mark);
+    switch (trial % 3) {
+      case 0: frame.erase(at, at + 2); break;  // a mark and the space after it
+      case 1: frame.insert(at + 1, {shortest_space, frame[mark]}); break;  // the mark once more
+      default: frame[mark] = frame[mark] * 3 + 500; break;
+    }
+    // As a button's signal: the frame from its first entry, no later frame start tried.
+    static Signal changed;
+    signal_clear(changed);
+    for (std::uint32_t duration : frame) changed.intro.durations_us[changed.intro.count++] = duration;
+    changed.carrier_hz = signal.carrier_hz;
+    ProtocolDecoding decoding;
+    decode_signal(changed, decoding);
+    EXPECT_FALSE(irp_test::decodes_to(decoding, protocol(), parameters))
+        << describe(protocol(), parameters) << ", change " << trial % 3 << " at entry " << mark;
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryProtocolTest, testing::Range(0, protocol_count()),
+                         [](const testing::TestParamInfo<int>& index) { return test_name(protocol_name(index.param)); });
+
+// ---- what is not a protocol -------------------------------------------------------------------
+
+// Frames of random marks and spaces, some of any length, some made of a few
+// multiples of a random unit as real protocols are, each ending in a long gap.
+TEST(NotAProtocol, RandomFramesDecodeAsUnknown) {
+  constexpr int kFrames = 20000;
+  std::mt19937_64 random(23);
+  int decoded = 0;
+  std::string example;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    std::vector<std::uint32_t> timings;
+    const int marks = std::uniform_int_distribution<int>(1, 60)(random);
+    const bool from_units = frame % 2 == 1;
+    const double unit = std::uniform_real_distribution<double>(150, 1200)(random);
+    for (int i = 0; i < 2 * marks - 1; ++i) {
+      const double us = from_units ? unit * std::uniform_int_distribution<int>(1, 8)(random)
+                                   : std::exp(std::uniform_real_distribution<double>(std::log(100.0), std::log(10000.0))(random));
+      timings.push_back(static_cast<std::uint32_t>(us));
+    }
+    timings.push_back(std::uniform_int_distribution<std::uint32_t>(20000, 120000)(random));
+    ProtocolDecoding decoding;
+    if (decode_timings(timings, 38000, decoding)) {
+      ++decoded;
+      if (example.empty()) example = decoded_text(decoding);
+    }
+  }
+  EXPECT_LE(decoded, kFrames / 1000) << decoded << " of " << kFrames << ", such as " << example;
+}
+
+}  // namespace
