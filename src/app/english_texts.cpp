@@ -108,6 +108,16 @@ constexpr TextTranslation kRows[] = {
     {"Показать нечего: нет ни захвата, ни кода"_cp1251, "Nothing to show: no capture and no code"},
     {"колесо, + и -: масштаб; тянуть, стрелки: сдвиг; Home: весь сигнал"_cp1251,
      "wheel, + and -: zoom; drag, arrows: move; Home: whole signal"},
+    // protocols: the main window's line, the virtual remote's, the dialog that makes a button
+    {"Протокол: %s"_cp1251, "Protocol: %s"},
+    {"Из протокола..."_cp1251, "From protocol..."},
+    {"Кнопка из протокола"_cp1251, "Button from a protocol"},
+    {"Протокол:"_cp1251, "Protocol:"},
+    {"Название:"_cp1251, "Name:"},
+    {"%s   * можно не указывать"_cp1251, "%s   * may be left out"},
+    {"%s: нужно целое число"_cp1251, "%s: a whole number is needed"},
+    {"Введите название кнопки"_cp1251, "Type the button's name"},
+    {"В названии не может быть \"=\""_cp1251, "A name cannot hold \"=\""},
     // About box
     {"О программе"_cp1251, "About"},
     {"Vantrel версия %s"_cp1251, "Vantrel version %s"},

@@ -7,6 +7,7 @@
 #include "app/protocol_button.h"
 #include "irp/protocol_engine.h"
 #include "model/button_table.h"
+#include "model/text.h"
 #include "windowing/cp1251.h"
 
 namespace pc = protocol_control;
@@ -73,8 +74,9 @@ void ProtocolButtonHandler::show_parameters(Window& window) {
             std::to_string(info[slot].max) + (info[slot].has_default ? "*" : "");
     any_default = any_default || info[slot].has_default;
   }
-  if (any_default) hint += "   * можно не указывать"_cp1251;
-  window.set_text(pc::kHint, hint.c_str());
+  char shown[512];
+  if (any_default) format_text(shown, sizeof shown, "%s   * можно не указывать"_cp1251, hint.c_str());
+  window.set_text(pc::kHint, any_default ? shown : hint.c_str());
   window.set_text(pc::kMessage, "");
 }
 
@@ -89,7 +91,9 @@ void ProtocolButtonHandler::make_button(Window& window) {
     if (text[0] == '\0') continue;  // the default
     ProtocolParameter& parameter = given.items[given.count];
     if (!read_value(text, parameter.value)) {
-      window.set_text(pc::kMessage, (std::string(info[slot].name) + ": " + "нужно целое число"_cp1251).c_str());
+      char message[64];
+      format_text(message, sizeof message, "%s: нужно целое число"_cp1251, info[slot].name);
+      window.set_text(pc::kMessage, message);
       return;
     }
     std::copy(info[slot].name, info[slot].name + sizeof info[slot].name, parameter.name);
