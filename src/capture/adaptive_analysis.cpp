@@ -41,7 +41,10 @@ constexpr std::int64_t kLeastFrameMarks = 2;
 constexpr double kSameFrameShare = 0.25;
 constexpr double kSameFrameSlackSamples = 3;
 // The plain bit clock is kept wherever every duration fits it this well.
-constexpr double kPlainClockTolerance = 0.15;
+constexpr double kPlainClockTolerance = 0.05;
+// No mark or space of the frame may miss its multiple by more than this: XMP
+// tells its nibbles apart by steps of 136 us on spaces of up to 2.8 ms.
+constexpr double kLongestMissUs = 50;
 // The finest unit a rate resolves, and the slack of measuring in whole samples.
 constexpr double kShortestUnitSamples = 2;
 constexpr double kSlackSamples = 1.5;
@@ -55,6 +58,7 @@ constexpr int kClusterGapBins = 5;
 // longest space in a frame; the 7.6 ms spaces of RECS80 frames are 1.5 times
 // their 5.1 ms ones).
 constexpr double kLeastPauseJump = 1.8;
+constexpr int kMaxPauseKinds = 4;
 constexpr double kMicrosPerSecond = 1e6;
 // After carrier removal, runs of up to this many glitches' length are merged too.
 constexpr std::int32_t kEnvelopeGlitchRuns = 2;
@@ -133,14 +137,14 @@ int space_bin(std::uint32_t length) {
 
 double least_pause_samples(double bit_samples) { return std::max(0.0, settings.PauseMin * bit_samples); }
 
-// The shortest pause that separates frames. Spaces fall into kinds of nearly
-// equal length; the pause between frames is the shortest kind that reaches
+// The pauses that may separate frames, shortest first. Spaces fall into kinds
+// of nearly equal length; a pause between frames is a kind that reaches
 // PauseMin bit times and is markedly longer than the kind below it (a long
 // first frame leaves a shorter pause than the repeats after it, so the
-// shortest such kind, not the longest, parts them). Where no kind reaches
-// PauseMin bit times, the widest marked jump between kinds parts them.
-// Infinite when nothing does.
-double pause_threshold(double bit_samples) {
+// shortest such kind parts them best; a frame in two halves, as XMP sends,
+// has a longer one beyond). Where no kind reaches PauseMin bit times, the
+// widest marked jump between kinds is the one pause. Returns how many.
+int pause_thresholds(double bit_samples, double (&pauses)[kMaxPauseKinds]) {
   static std::uint32_t shortest[kSpaceBins];
   static std::uint32_t longest[kSpaceBins];
   std::fill(shortest, shortest + kSpaceBins, UINT32_MAX);
@@ -153,6 +157,7 @@ double pause_threshold(double bit_samples) {
     longest[bin] = std::max(longest[bin], length);
   }
   const double least_pause = least_pause_samples(bit_samples);
+  int count = 0;
   double widest_jump = 0;
   double widest_jump_kind = INFINITY;
   double kind_longest = -1;  // the longest space of the kind below, -1 before the first
@@ -165,7 +170,8 @@ double pause_threshold(double bit_samples) {
     if (empty_run >= kClusterGapBins && kind_longest > 0) {  // a new kind of space begins here
       const double kind_shortest = shortest[bin];
       const double jump = kind_shortest / kind_longest;
-      if (jump >= kLeastPauseJump && kind_shortest >= least_pause) return kind_shortest;
+      if (jump >= kLeastPauseJump && kind_shortest >= least_pause && count < kMaxPauseKinds)
+        pauses[count++] = kind_shortest;
       if (jump > widest_jump) {
         widest_jump = jump;
         widest_jump_kind = kind_shortest;
@@ -174,7 +180,8 @@ double pause_threshold(double bit_samples) {
     kind_longest = longest[bin];
     empty_run = 0;
   }
-  return widest_jump >= kLeastPauseJump ? widest_jump_kind : INFINITY;
+  if (count == 0 && widest_jump >= kLeastPauseJump) pauses[count++] = widest_jump_kind;
+  return count;
 }
 
 // Frames begin after a pause and end with the next one. How long the dark
@@ -225,6 +232,28 @@ void group_frames() {
     groups[group].last_frame = f;
     ++groups[group].members;
   }
+}
+
+// Two kinds of frame, sent in turns and never twice in a row, make up
+// nearly all frames (a stray frame of noise aside).
+bool frames_take_turns() {
+  if (group_count < 2 || frame_count < 4) return false;
+  std::int32_t first = -1;
+  std::int32_t second = -1;
+  for (std::int32_t g = 0; g < group_count; ++g) {
+    if (first < 0 || groups[g].members > groups[first].members) {
+      second = first;
+      first = g;
+    } else if (second < 0 || groups[g].members > groups[second].members) {
+      second = g;
+    }
+  }
+  if (groups[second].members < 2 || 5 * (groups[first].members + groups[second].members) < 4 * frame_count)
+    return false;
+  for (std::int32_t f = 1; f < frame_count; ++f)
+    if (frames[f].group == frames[f - 1].group && (frames[f].group == first || frames[f].group == second))
+      return false;
+  return true;
 }
 
 // The group with the most members; the earliest of equals.
@@ -323,13 +352,14 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
     // The plain clock's period is its mean run value, one sample short of the bit.
     const double bit = samples_per_second / plain_clock + 1;
     const Slicing slicing{plain_samples, 1};
-    const TimeUnitLimits limits{0, kPlainClockTolerance, slack_us};
+    const TimeUnitLimits limits{0, kPlainClockTolerance, slack_us, kLongestMissUs};
     if (check_time_unit(durations, samples_to_us(bit), limits).unit_us > 0 && longest_frame(slicing) < kCodeSize - 1)
       return {slicing, bit, plain_clock, longest_frame(slicing)};
   }
   LearnedUnit finest{{0, 0}, 0, 0, 0};
   for (const double tolerance : kTimeUnitTolerances) {
-    const TimeUnit fit = fit_time_unit(durations, {samples_to_us(kShortestUnitSamples), tolerance, slack_us});
+    const TimeUnit fit =
+        fit_time_unit(durations, {samples_to_us(kShortestUnitSamples), tolerance, slack_us, kLongestMissUs});
     if (!(fit.unit_us > 0)) continue;
     const double exact = fit.unit_us * samples_per_second / kMicrosPerSecond;
     // Of the two whole numbers of samples around it, the one that misses least.
@@ -497,8 +527,15 @@ void analyse_capture_adaptively() {
 
   collect_runs();
   const double bit_guess = plain_clock_found ? samples_per_second / plain_clock + 1 : median_mark();
-  find_frames(pause_threshold(bit_guess), least_pause_samples(bit_guess));
-  group_frames();
+  // The shortest pause whose frames do not merely take turns in two kinds:
+  // halves of one frame would, where a longer pause parts whole frames.
+  double pauses[kMaxPauseKinds];
+  const int pause_kinds = pause_thresholds(bit_guess, pauses);
+  for (int kind = 0; kind < std::max(pause_kinds, 1); ++kind) {
+    find_frames(pause_kinds > 0 ? pauses[kind] : INFINITY, least_pause_samples(bit_guess));
+    group_frames();
+    if (kind + 1 >= pause_kinds || !frames_take_turns()) break;
+  }
   const std::int32_t best = largest_group();
   if (best < 0 && !plain_clock_found) {
     log_append("No data found!\r\n", kLogLineSize - 1);

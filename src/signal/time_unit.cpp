@@ -13,7 +13,6 @@ constexpr int kMaxClusters = 48;
 // shortest mark or space resolves nothing more.
 constexpr int kMaxMultiples = 64;
 constexpr int kMaxCandidates = 256;
-constexpr double kMaxCandidateMultiple = 16;
 
 struct Cluster {
   double shortest;
@@ -63,7 +62,9 @@ void cluster_durations(std::span<const std::uint32_t> durations_us, Clusters& cl
 }
 
 double allowed_miss(double duration, const TimeUnitLimits& limits) {
-  return std::max(limits.tolerance * duration, limits.slack_us);
+  double share = limits.tolerance * duration;
+  if (limits.longest_miss_us > 0) share = std::min(share, limits.longest_miss_us);
+  return std::max(share, limits.slack_us);
 }
 
 double nearest_multiple(double duration, double unit) { return std::max(1.0, std::round(duration / unit)); }
@@ -118,9 +119,9 @@ TimeUnit fit_time_unit(std::span<const std::uint32_t> durations_us, const TimeUn
   Clusters clusters;
   cluster_durations(durations_us, clusters);
   if (clusters.count == 0) return {0, 0};
+  std::sort(clusters.items, clusters.items + clusters.count,
+            [](const Cluster& a, const Cluster& b) { return a.shortest < b.shortest; });
   const Cluster* shortest = &clusters.items[0];
-  for (int c = 1; c < clusters.count; ++c)
-    if (clusters.items[c].shortest < shortest->shortest) shortest = &clusters.items[c];
 
   // The shortest cluster lies near k units for some k: the unit lies in
   // [shortest (1 - t) / k, shortest (1 + t) / k]. Every other cluster's
@@ -135,10 +136,10 @@ TimeUnit fit_time_unit(std::span<const std::uint32_t> durations_us, const TimeUn
     double candidates[kMaxCandidates];
     int count = 0;
     candidates[count++] = std::max(shortest->sum / shortest->count / k, lowest);
+    // Shorter clusters first: a long one offers many units in the range, and
+    // only where the list has room are they all tried.
     for (int c = 0; c < clusters.count && count < kMaxCandidates; ++c) {
       const double mean = clusters.items[c].sum / clusters.items[c].count;
-      // Long durations fit nearly any unit; their multiples would only crowd the list.
-      if (std::ceil(mean / highest) > kMaxCandidateMultiple) continue;
       for (double j = std::ceil(mean / highest); j <= std::floor(mean / lowest) && count < kMaxCandidates; ++j)
         candidates[count++] = mean / j;
     }

@@ -11,6 +11,9 @@ struct TimeUnitLimits {
   double shortest_unit_us;  // what the sample rate can resolve
   double tolerance;         // a duration may miss its multiple by this fraction of itself...
   double slack_us;          // ... or by this many microseconds, whichever is more
+  // ... but a long duration by no more than this (0: no such bound): protocols
+  // that tell values apart by steps of a fraction of a long space need it.
+  double longest_miss_us = 0;
 };
 
 // The tolerances tried in turn, tightest first: a coarser unit is accepted
