@@ -26,8 +26,8 @@ constexpr double kFrameGapUs = 20000;
 constexpr double kExactMissUs = 1.0;
 // The shortest bit the synthesis lays out faithfully, in samples.
 constexpr double kShortestBitSamples = 2;
-// The play command sends the code as the code field shows it: 511 characters at most.
-constexpr std::uint64_t kPlayedCodeLength = 511;
+// A code holds 1023 characters, and the play command sends it whole.
+constexpr std::uint64_t kPlayedCodeLength = kCodeSize - 1;
 constexpr std::uint64_t kRepeatCodeLength = kCodeSize - 1;
 constexpr char kPacketCountForNewRemote[] = "5";
 
@@ -168,7 +168,7 @@ bool add_protocol_button(Window& window, const char* name, std::string_view prot
     const double unit_us = unit_for_new_remote(protocol, unit_durations({candidates.back(), repeat_timings}),
                                                candidates.front(), repeat_timings);
     if (unit_us <= 0) {
-      error = what + ": no DataClock lays its durations out within the 511 characters that are played of a code";
+      error = what + ": no DataClock lays its durations out within the 1023 characters of a code";
       return false;
     }
     data_clock = 1e6 / unit_us;
@@ -202,7 +202,7 @@ bool add_protocol_button(Window& window, const char* name, std::string_view prot
     if (bits_needed(candidate, unit_us) > kPlayedCodeLength ||
         timings_to_bits(candidate, unit_us, code, sizeof code) < 0) {
       error = what + " needs " + std::to_string(bits_needed(candidate, unit_us)) + " characters at DataClock " +
-              number_text(data_clock) + ", more than the 511 that are played of a code";
+              number_text(data_clock) + ", more than the 1023 a code holds";
       return false;
     }
     if (same_parameters(played(code, nullptr, signal.carrier_hz, data_clock), expected)) {

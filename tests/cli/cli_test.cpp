@@ -589,8 +589,8 @@ TEST_F(CliTest, AddMakesAButtonFromAProtocolThatPlaysAsTheProtocol) {
 }
 
 // The code alone is what play sends: it must carry the parameters itself (NRC17's
-// intro is a start frame that names none) and fit the 511 characters played
-// of a code (Nokia32 at its own unit of one carrier period would not).
+// intro is a start frame that names none) and fit the 1023 characters of a
+// code (Nokia32 at its own unit of one carrier period would not).
 TEST_F(CliTest, AButtonAddedToANewRemotePlaysAsItsProtocol) {
   const struct {
     std::vector<std::string> protocol;
