@@ -3,8 +3,9 @@
 // digits: the form, the carrier as a period count, the pairs of the part sent
 // once and of the part repeated, then the durations in carrier periods. The
 // learned forms (0000 modulated, 0100 unmodulated) are read as timings; the
-// short forms of RC-5 (5000), RC-6 (6000) and NEC (900A) through the protocol
-// engine. Written: the learned form 0000.
+// short forms of RC-5 (5000), RC-6 (6000) and NEC (900A), which give a system
+// and a command, through the protocol engine at the code's carrier. Written:
+// the learned form 0000.
 #include <cmath>
 #include <string>
 #include <vector>

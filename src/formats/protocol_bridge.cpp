@@ -10,18 +10,18 @@ std::int64_t protocol_value(const std::vector<ProtocolValue>& values, std::strin
   return fallback;
 }
 
-bool render_protocol(const ProtocolSignal& protocol, Signal& out, std::string& error) {
+bool render_protocol(const ProtocolSignal& signal, Signal& out, std::string& error) {
   ProtocolParameters given{};
-  for (const ProtocolValue& value : protocol.values) {
+  for (const ProtocolValue& value : signal.values) {
     if (given.count == kMaxProtocolParameters || value.name.size() >= sizeof given.items[0].name) {
-      error = "too many parameters for " + protocol.protocol;
+      error = "too many parameters for " + signal.protocol;
       return false;
     }
     ProtocolParameter& item = given.items[given.count++];
     std::memcpy(item.name, value.name.c_str(), value.name.size() + 1);
     item.value = value.value;
   }
-  return encode_protocol(protocol.protocol, given, out, error);
+  return encode_protocol(signal.protocol, given, out, error);
 }
 
 bool recognise_protocol(const Signal& signal, ProtocolSignal& out) {

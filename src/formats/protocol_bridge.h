@@ -22,7 +22,7 @@ struct ProtocolSignal {
 };
 
 // The signal of a row of the protocol table with the values given.
-bool render_protocol(const ProtocolSignal& protocol, Signal& out, std::string& error);
+bool render_protocol(const ProtocolSignal& signal, Signal& out, std::string& error);
 
 // The protocol and parameters that fit every bit of signal; false when none does.
 bool recognise_protocol(const Signal& signal, ProtocolSignal& out);
