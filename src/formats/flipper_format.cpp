@@ -1,9 +1,12 @@
 // Flipper infrared files ("Filetype: IR signals file"): key: value lines, a
 // "name:" line starting each signal. A raw signal is its timings ("data:",
 // microseconds), carrier and duty cycle; a parsed one a protocol with its
-// address and command, rendered by the protocol engine. Written: parsed where
-// the engine recognises the button as one of the Flipper protocols and the
-// protocol renders it back, raw otherwise.
+// address and command, sent as the row of the protocol table that sends that
+// protocol, at the carrier Flipper sends it at. Written: parsed where the
+// engine recognises the button as one of the Flipper protocols and the
+// protocol renders its first frame back, raw otherwise.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -19,44 +22,135 @@ namespace {
 
 constexpr std::string_view kSignalsFile = "IR signals file";
 constexpr std::string_view kLibraryFile = "IR library file";
-constexpr double kDefaultDuty = 0.33;
+constexpr double kDefaultDuty = 0.33;  // Flipper's, for raw signals without one and every parsed one
 constexpr std::uint64_t kMaxFrequencyHz = 1000000;
 
-// Where a protocol parameter sits in the address or the command (both 32 bits,
-// written as four bytes, least significant first).
+// Where bits of a parameter of the table's row stand in Flipper's address or
+// command (32 bits each, written as four bytes, least significant first).
 struct FlipperField {
   const char* parameter;
-  bool in_command;
-  int shift;
+  bool in_command;            // else in the address
+  int shift;                  // the field's first bit in the address or command
   int bits;
-  const char* complement_of;  // written as the 8-bit complement of this parameter when the decoding leaves it out
+  int at = 0;                 // ... and in the parameter (Kaseikyo spreads S and F over both)
+  std::uint32_t implied = 0;  // parameter bits that the Flipper protocol's name stands for
+  bool reversed = false;      // Flipper sends the field least significant bit first, the row most
 };
+
+constexpr FlipperField in_address(const char* parameter, int shift, int bits, int at = 0) {
+  return {parameter, false, shift, bits, at};
+}
+constexpr FlipperField in_command(const char* parameter, int shift, int bits, int at = 0) {
+  return {parameter, true, shift, bits, at};
+}
+constexpr FlipperField implying(FlipperField field, std::uint32_t bits) {
+  field.implied = bits;
+  return field;
+}
+constexpr FlipperField reversed(FlipperField field) {
+  field.reversed = true;
+  return field;
+}
 
 struct FlipperProtocol {
-  const char* flipper;   // as the file names it
-  const char* protocol;  // the protocol table's row that renders it
-  const char* family;    // decodings of the protocol's relatives that may be written as it
-  FlipperField fields[6];
+  const char* flipper;                   // as the file names it
+  double carrier_hz;                     // Flipper sends it at this carrier, whatever the row says
+  const char* row;                       // the table's row that sends it; nullptr when none does
+  std::array<const char*, 3> decodings;  // the rows whose decodings may be written as it
+  std::array<FlipperField, 7> fields;
+  // Where the fields alone do not say it: the row or a value the others
+  // decide, after the fields are read; false with why when no row sends them.
+  bool (*finish)(ProtocolSignal& signal, std::string& why) = nullptr;
+  // ... and a decoding put in the row's terms before its fields are placed; false when it cannot be.
+  bool (*prepare)(ProtocolSignal& decoding) = nullptr;
 };
 
-constexpr FlipperProtocol kFlipperProtocols[] = {
-    {"NEC", "NEC1", "NEC", {{"D", false, 0, 8, nullptr}, {"F", true, 0, 8, nullptr}}},
-    {"NECext", "NEC-f16", "NEC",
-     {{"D", false, 0, 8, nullptr}, {"S", false, 8, 8, "D"}, {"F", true, 0, 8, nullptr}, {"E", true, 8, 8, "F"}}},
-    {"NEC42", "Aiwa", "Aiwa", {{"D", false, 0, 8, nullptr}, {"S", false, 8, 5, nullptr}, {"F", true, 0, 8, nullptr}}},
-    {"NEC42ext", "NEC42ext", "NEC42ext", {{"D", false, 0, 26, nullptr}, {"F", true, 0, 16, nullptr}}},
-    {"Samsung32", "NECx2", "NECx", {{"D", false, 0, 8, nullptr}, {"S", false, 0, 8, nullptr}, {"F", true, 0, 8, nullptr}}},
-    {"RC5", "RC5", "RC5", {{"D", false, 0, 5, nullptr}, {"F", true, 0, 6, nullptr}}},
-    {"RC5X", "RC5", "RC5", {{"D", false, 0, 5, nullptr}, {"F", true, 0, 7, nullptr}}},
-    {"RC6", "RC6", "RC6", {{"D", false, 0, 8, nullptr}, {"F", true, 0, 8, nullptr}}},
-    {"SIRC", "Sony12", "Sony12", {{"D", false, 0, 5, nullptr}, {"F", true, 0, 7, nullptr}}},
-    {"SIRC15", "Sony15", "Sony15", {{"D", false, 0, 8, nullptr}, {"F", true, 0, 7, nullptr}}},
-    {"SIRC20", "Sony20", "Sony20", {{"D", false, 0, 5, nullptr}, {"S", false, 5, 8, nullptr}, {"F", true, 0, 7, nullptr}}},
-    {"Kaseikyo", "Kaseikyo", "Kaseikyo",
-     {{"M", false, 0, 8, nullptr}, {"N", false, 8, 8, nullptr}, {"D", false, 16, 4, nullptr},
-      {"S", false, 20, 8, nullptr}, {"F", true, 0, 8, nullptr}, {"E", true, 8, 4, nullptr}}},
-    {"RCA", "RCA", "RCA", {{"D", false, 0, 4, nullptr}, {"F", true, 0, 8, nullptr}}},
-    {"Pioneer", "Pioneer", "Pioneer", {{"D", false, 0, 8, nullptr}, {"F", true, 0, 8, nullptr}}},
+std::int64_t& value_of(std::vector<ProtocolValue>& values, const char* name) {
+  for (ProtocolValue& value : values)
+    if (value.name == name) return value.value;
+  return values.emplace_back(ProtocolValue{name, 0}).value;
+}
+
+void drop_value(std::vector<ProtocolValue>& values, const char* name) {
+  std::erase_if(values, [name](const ProtocolValue& value) { return value.name == name; });
+}
+
+// NECext sends its command's second byte as it stands; where that is the
+// first byte's complement, as it nearly always is, NEC1 sends the same frame
+// and NEC's repeat frame after it, as Flipper does.
+bool necext_row(ProtocolSignal& signal, std::string& /*why*/) {
+  const bool complemented = value_of(signal.values, "E") == 255 - value_of(signal.values, "F");
+  if (complemented) drop_value(signal.values, "E");
+  signal.protocol = complemented ? "NEC1" : "NEC-f16";
+  return true;
+}
+
+bool necext_decoding(ProtocolSignal& decoding) {
+  if (protocol_value(decoding.values, "E", -1) < 0)
+    decoding.values.push_back({"E", 255 - protocol_value(decoding.values, "F", 0)});
+  return true;
+}
+
+// Flipper's Kaseikyo address is id << 24 | vendor << 8 | genre1 << 4 | genre2
+// and its command 10 bits; the frame's last byte is the parity of the three
+// before it. The table's row sends that byte as E and a check nibble, which
+// agree with it where the vendor's own parity nibble is 0 (Panasonic, Denon).
+bool kaseikyo_parity(ProtocolSignal& signal, std::string& why) {
+  const std::int64_t vendor = (value_of(signal.values, "N") << 8) | value_of(signal.values, "M");
+  const std::int64_t vendor_parity = (vendor ^ (vendor >> 4) ^ (vendor >> 8) ^ (vendor >> 12)) & 0xF;
+  if (vendor_parity != 0) {
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "%04llX", static_cast<unsigned long long>(vendor));
+    why = std::string("vendor ") + shown + ": its parity byte is not what the table's Kaseikyo row sends";
+    return false;
+  }
+  // The parity's low nibble: of the vendor's parity nibble (0) and the low nibbles of S and F.
+  value_of(signal.values, "E") = (value_of(signal.values, "S") ^ value_of(signal.values, "F")) & 0xF;
+  return true;
+}
+
+// Panasonic and Denon-K are Kaseikyo frames of one vendor each, with the bytes cut otherwise.
+bool kaseikyo_decoding(ProtocolSignal& decoding) {
+  const std::int64_t device = protocol_value(decoding.values, "D", 0);
+  const std::int64_t subdevice = protocol_value(decoding.values, "S", 0);
+  const std::int64_t function = protocol_value(decoding.values, "F", 0);
+  if (decoding.protocol == "Panasonic") {
+    if ((device & 0xF) != 0) return false;
+    decoding.values = {{"M", 0x02}, {"N", 0x20}, {"D", device >> 4}, {"S", subdevice}, {"F", function}};
+  } else if (decoding.protocol == "Denon-K") {
+    decoding.values = {
+        {"M", 0x54}, {"N", 0x32}, {"D", device}, {"S", subdevice | ((function & 0xF) << 4)}, {"F", function >> 4}};
+  }
+  return true;
+}
+
+// Each Flipper protocol as the row of the protocol table that sends the same
+// marks and spaces; Flipper's own timings differ from the rows' by a few percent.
+const FlipperProtocol kFlipperProtocols[] = {
+    {"NEC", 38000, "NEC1", {"NEC1", "NEC2"}, {in_address("D", 0, 8), in_command("F", 0, 8)}},
+    {"NECext", 38000, "NEC1", {"NEC1", "NEC2", "NEC-f16"},
+     {in_address("D", 0, 8), in_address("S", 8, 8), in_command("F", 0, 8), in_command("E", 8, 8)},
+     necext_row, necext_decoding},
+    // Aiwa's repeat frame is its own (16,-8,1), where Flipper sends NEC's.
+    {"NEC42", 38000, "Aiwa", {"Aiwa"}, {in_address("D", 0, 8), in_address("S", 8, 5), in_command("F", 0, 8)}},
+    // 26 bits of address and 16 of command, none of them a complement: the table has no such row.
+    {"NEC42ext", 38000, nullptr, {}, {}},
+    {"Samsung32", 38000, "NECx2", {"NECx2", "NECx1"},
+     {in_address("D", 0, 8), in_address("S", 0, 8), in_command("F", 0, 8)}},
+    {"RC5", 36000, "RC5", {"RC5"}, {in_address("D", 0, 5), in_command("F", 0, 6)}},
+    // The inverted second start bit: the table's seventh command bit.
+    {"RC5X", 36000, "RC5", {"RC5"}, {in_address("D", 0, 5), implying(in_command("F", 0, 6), 0x40)}},
+    {"RC6", 36000, "RC6", {"RC6"}, {in_address("D", 0, 8), in_command("F", 0, 8)}},
+    {"SIRC", 40000, "Sony12", {"Sony12"}, {in_address("D", 0, 5), in_command("F", 0, 7)}},
+    {"SIRC15", 40000, "Sony15", {"Sony15"}, {in_address("D", 0, 8), in_command("F", 0, 7)}},
+    {"SIRC20", 40000, "Sony20", {"Sony20"}, {in_address("D", 0, 5), in_address("S", 5, 8), in_command("F", 0, 7)}},
+    {"Kaseikyo", 38000, "Kaseikyo", {"Kaseikyo", "Panasonic", "Denon-K"},
+     {in_address("M", 8, 8), in_address("N", 16, 8), in_address("D", 4, 4), in_address("S", 0, 4),
+      in_command("S", 0, 4, 4), in_command("F", 4, 6), in_address("F", 24, 2, 6)},
+     kaseikyo_parity, kaseikyo_decoding},
+    // Flipper sends RCA at 38 kHz, as the table's RCA-38 row does.
+    {"RCA", 38000, "RCA-38", {"RCA-38", "RCA"}, {reversed(in_address("D", 0, 4)), reversed(in_command("F", 0, 8))}},
+    {"Pioneer", 40000, "Pioneer", {"Pioneer"}, {in_address("D", 0, 8), in_command("F", 0, 8)}},
 };
 
 const FlipperProtocol* find_flipper_protocol(std::string_view name) {
@@ -65,29 +159,48 @@ const FlipperProtocol* find_flipper_protocol(std::string_view name) {
   return nullptr;
 }
 
-std::vector<ProtocolValue> protocol_values(const FlipperProtocol& protocol, std::uint32_t address,
-                                           std::uint32_t command) {
-  std::vector<ProtocolValue> values;
-  for (const FlipperField& field : protocol.fields) {
-    if (field.parameter == nullptr) break;
-    const std::uint32_t source = field.in_command ? command : address;
-    const std::uint64_t mask = (std::uint64_t{1} << field.bits) - 1;
-    values.push_back({field.parameter, static_cast<std::int64_t>((source >> field.shift) & mask)});
-  }
-  return values;
+std::uint32_t low_bits(std::uint32_t value, int bits) { return value & ((std::uint32_t{1} << bits) - 1); }
+
+std::uint32_t reversed_bits(std::uint32_t value, int bits) {
+  std::uint32_t turned = 0;
+  for (int i = 0; i < bits; ++i) turned |= ((value >> i) & 1) << (bits - 1 - i);
+  return turned;
 }
 
-// The address and command that give values under protocol; false when a value
-// is missing or does not fit its field.
-bool place_values(const FlipperProtocol& protocol, const std::vector<ProtocolValue>& values, std::uint32_t& address,
+// The signal Flipper sends for address and command: the row's marks and
+// spaces at Flipper's carrier. False with why when no row sends them.
+bool render_parsed(const FlipperProtocol& protocol, std::uint32_t address, std::uint32_t command, Signal& out,
+                   std::string& why) {
+  if (protocol.row == nullptr) {
+    why = "the protocol table has no row that sends it";
+    return false;
+  }
+  ProtocolSignal signal{protocol.row, {}};
+  for (const FlipperField& field : protocol.fields) {
+    if (field.parameter == nullptr) break;
+    std::uint32_t bits = low_bits((field.in_command ? command : address) >> field.shift, field.bits);
+    if (field.reversed) bits = reversed_bits(bits, field.bits);
+    value_of(signal.values, field.parameter) |= (std::int64_t{bits} << field.at) | field.implied;
+  }
+  if (protocol.finish != nullptr && !protocol.finish(signal, why)) return false;
+  if (!render_protocol(signal, out, why)) return false;
+  out.carrier_hz = protocol.carrier_hz;
+  out.duty = kDefaultDuty;
+  return true;
+}
+
+// The address and command that carry a decoding's values as protocol's
+// fields; whether they send the same frame is for the rendering to tell.
+bool place_values(const FlipperProtocol& protocol, const ProtocolSignal& decoding, std::uint32_t& address,
                   std::uint32_t& command) {
   address = command = 0;
   for (const FlipperField& field : protocol.fields) {
     if (field.parameter == nullptr) break;
-    std::int64_t value = protocol_value(values, field.parameter, -1);
-    if (value < 0 && field.complement_of != nullptr) value = 255 - protocol_value(values, field.complement_of, 255);
-    if (value < 0 || value >= (std::int64_t{1} << field.bits)) return false;
-    (field.in_command ? command : address) |= static_cast<std::uint32_t>(value) << field.shift;
+    const std::int64_t value = protocol_value(decoding.values, field.parameter, -1);
+    if (value < 0 || (value & field.implied) != field.implied) return false;
+    std::uint32_t bits = low_bits(static_cast<std::uint32_t>(value >> field.at), field.bits);
+    if (field.reversed) bits = reversed_bits(bits, field.bits);
+    (field.in_command ? command : address) |= bits << field.shift;
   }
   return true;
 }
@@ -158,8 +271,7 @@ bool finish_signal(const FlipperSignal& signal, SignalRemote& remote, std::strin
       return false;
     }
     std::string problem;
-    if (!render_protocol(protocol->protocol, protocol_values(*protocol, signal.address, signal.command),
-                         button.signal, problem)) {
+    if (!render_parsed(*protocol, signal.address, signal.command, button.signal, problem)) {
       remote.notes.push_back("left out \"" + signal.name + "\" (line " + std::to_string(signal.line) + "): " +
                              protocol->flipper + ": " + problem);
       return true;
@@ -216,19 +328,27 @@ std::string one_line(const std::string& text) {
   return line;
 }
 
-// The Flipper protocol that renders the button as it is, with its address and command.
+const TimingSequence& first_frame(const Signal& signal) { return signal.intro.count > 0 ? signal.intro : signal.repeat; }
+
+bool names_one_of(const std::array<const char*, 3>& rows, const std::string& protocol) {
+  return std::any_of(rows.begin(), rows.end(), [&](const char* row) { return row != nullptr && protocol == row; });
+}
+
+// The Flipper protocol that sends the button's first frame as it is, with its address and command.
 const FlipperProtocol* parsed_form(const Signal& signal, std::uint32_t& address, std::uint32_t& command) {
-  std::string protocol;
-  std::vector<ProtocolValue> values;
-  if (!recognise_protocol(signal, protocol, values)) return nullptr;
+  ProtocolSignal decoded;
+  if (!recognise_protocol(signal, decoded)) return nullptr;
   for (const FlipperProtocol& candidate : kFlipperProtocols) {
-    if (protocol.rfind(candidate.family, 0) != 0 || !place_values(candidate, values, address, command)) continue;
-    Signal rendered;
-    std::string problem;
-    if (!render_protocol(candidate.protocol, protocol_values(candidate, address, command), rendered, problem))
+    ProtocolSignal decoding = decoded;
+    if (!names_one_of(candidate.decodings, decoded.protocol) ||
+        (candidate.prepare != nullptr && !candidate.prepare(decoding)) ||
+        !place_values(candidate, decoding, address, command))
       continue;
-    const TimingDeviation deviation = compare_timings(without_final_gap(timing_entries(rendered.intro)),
-                                                      without_final_gap(timing_entries(signal.intro)),
+    Signal rendered;
+    std::string why;
+    if (!render_parsed(candidate, address, command, rendered, why)) continue;
+    const TimingDeviation deviation = compare_timings(without_final_gap(timing_entries(first_frame(rendered))),
+                                                      without_final_gap(timing_entries(first_frame(signal))),
                                                       kReceiverTolerance);
     if (deviation.within) return &candidate;
   }

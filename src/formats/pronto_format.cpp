@@ -3,8 +3,9 @@
 // digits: the form, the carrier as a period count, the pairs of the part sent
 // once and of the part repeated, then the durations in carrier periods. The
 // learned forms (0000 modulated, 0100 unmodulated) are read as timings; the
-// short forms of RC-5 (5000), RC-6 (6000) and NEC (900A) through the protocol
-// engine. Written: the learned form 0000.
+// short forms of RC-5 (5000), RC-6 (6000) and NEC (900A), which give a system
+// and a command, through the protocol engine at the code's carrier. Written:
+// the learned form 0000.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -26,11 +27,28 @@ constexpr std::uint32_t kMaxWord = 0xFFFF;
 // The time base of an unmodulated code: the frequency word of about 38 kHz.
 constexpr std::uint32_t kUnmodulatedFrequencyWord = 0x006D;
 
+ProtocolSignal rc5_short_form(std::uint32_t system, std::uint32_t command) {
+  return {"RC5", {{"D", system}, {"F", command}}};
+}
+
+ProtocolSignal rc6_short_form(std::uint32_t system, std::uint32_t command) {
+  return {"RC6", {{"D", system}, {"F", command}}};
+}
+
+// Device and subdevice, then the command and (nearly always) its complement,
+// which NEC-f16 sends as it stands where it is none.
+ProtocolSignal nec_short_form(std::uint32_t device, std::uint32_t command) {
+  const std::uint32_t function = command >> 8, second = command & 0xFF;
+  if (second == 255 - function) return {"NEC1", {{"D", device >> 8}, {"S", device & 0xFF}, {"F", function}}};
+  return {"NEC-f16", {{"D", device >> 8}, {"S", device & 0xFF}, {"F", function}, {"E", second}}};
+}
+
+// The short forms: a protocol and its values in two data words.
 struct ShortForm {
   std::uint32_t form;
-  const char* protocol;
+  ProtocolSignal (*signal_of)(std::uint32_t first, std::uint32_t second);
 };
-constexpr ShortForm kShortForms[] = {{0x5000, "RC5"}, {0x6000, "RC6"}, {0x900A, "NEC1"}};
+constexpr ShortForm kShortForms[] = {{0x5000, rc5_short_form}, {0x6000, rc6_short_form}, {0x900A, nec_short_form}};
 
 struct ProntoCode {
   std::string name;
@@ -115,18 +133,17 @@ bool code_signal_of(const ProntoCode& code, Signal& out, std::string& error, std
   }
   for (const ShortForm& short_form : kShortForms) {
     if (short_form.form != form) continue;
-    const std::size_t data = kHeaderWords;
-    if (code.words.size() < data + 2) {
+    if (code.words.size() < kHeaderWords + 2) {
       error = line_error(code.line, "a short form needs two data words");
       return false;
     }
-    std::vector<ProtocolValue> values;
-    if (form == 0x900A)
-      values = {{"D", code.words[data] >> 8}, {"S", code.words[data] & 0xFF}, {"F", code.words[data + 1] >> 8}};
-    else
-      values = {{"D", code.words[data]}, {"F", code.words[data + 1]}};
+    const ProtocolSignal signal = short_form.signal_of(code.words[kHeaderWords], code.words[kHeaderWords + 1]);
     std::string problem;
-    if (render_protocol(short_form.protocol, values, out, problem)) return true;
+    if (render_protocol(signal, out, problem)) {
+      // The code's own carrier, as for the learned forms; the protocol's where it gives none.
+      if (frequency_word != 0) out.carrier_hz = 1e6 / (frequency_word * kProntoClockUs);
+      return true;
+    }
     note = "left out \"" + code.name + "\" (line " + std::to_string(code.line) + "): " + problem;
     return false;
   }

@@ -15,12 +15,17 @@ struct ProtocolValue {
   std::int64_t value;
 };
 
-// The signal of protocol (a name of the protocol table) with the values given.
-bool render_protocol(std::string_view protocol, const std::vector<ProtocolValue>& values, Signal& out,
-                     std::string& error);
+// A signal in the protocol table's words: a row and its parameters.
+struct ProtocolSignal {
+  std::string protocol;
+  std::vector<ProtocolValue> values;
+};
+
+// The signal of a row of the protocol table with the values given.
+bool render_protocol(const ProtocolSignal& signal, Signal& out, std::string& error);
 
 // The protocol and parameters that fit every bit of signal; false when none does.
-bool recognise_protocol(const Signal& signal, std::string& protocol, std::vector<ProtocolValue>& values);
+bool recognise_protocol(const Signal& signal, ProtocolSignal& out);
 
 // The value of parameter name among values, or fallback.
 std::int64_t protocol_value(const std::vector<ProtocolValue>& values, std::string_view name, std::int64_t fallback);

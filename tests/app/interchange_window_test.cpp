@@ -110,7 +110,11 @@ TEST_F(InterchangeWindowTest, SaveAsWritesTheFileTypeChosen) {
   EXPECT_NE(read_file(scratch_dir() + "/tv.conf").find("name KEY_MUTE"), std::string::npos);
   system_.answer_next_file_dialog(scratch_dir() + "/tv.flipper.ir", 2);
   w.click(control::kSaveAs);
-  EXPECT_EQ(read_file(scratch_dir() + "/tv.flipper.ir").rfind("Filetype: IR signals file\n", 0), 0u);
+  const std::string flipper = read_file(scratch_dir() + "/tv.flipper.ir");
+  EXPECT_EQ(flipper.rfind("Filetype: IR signals file\n", 0), 0u);
+  // The NEC buttons as their protocol: device 4 (0x20DF's first byte, least significant bit first), function 8.
+  EXPECT_NE(flipper.find("name: KEY_POWER\ntype: parsed\nprotocol: NEC\naddress: 04 00 00 00\ncommand: 08 00 00 00\n"),
+            std::string::npos) << flipper;
   EXPECT_NE(w.text(control::kLog).find("exported 4 buttons to"), std::string::npos);
   // Read back, the codes are those saved.
   const std::string before = remote_state(w);

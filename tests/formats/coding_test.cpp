@@ -11,6 +11,7 @@
 
 #include "formats/format_codec.h"
 #include "formats/remote_coding.h"
+#include "irp/protocol_engine.h"
 #include "signal/code_layout.h"
 #include "support/test_env.h"
 #include "windowing/cp1251.h"
@@ -132,24 +133,50 @@ TEST(RemoteCoding, ButtonsThatFitNoCommonUnitAreLeftOutByName) {
   EXPECT_EQ(error, "holds no button");
 }
 
-// Every mark and space of a frame within one bit period; the final gap as play
-// spaces copies, never closer than its pause.
+// Every mark and space of a frame within one bit period, or within 1 % of a
+// long one: the adapter plays a whole number of samples a bit, so at 700000
+// samples a second a run of a hundred bits of 141 us drifts by nearly a bit.
+// A final gap comes back never closer than the pause that play adds after
+// every copy, and a frame that ends on its last mark with a gap of at least it.
 void expect_same_frame(const TimingSequence& expected, const TimingSequence& actual, double unit_us,
                        const std::string& what) {
-  // A frame that ends on its last mark comes back with the pause after it.
-  const bool pause_added = expected.count % 2 == 1 && actual.count == expected.count + 1;
-  if (pause_added) {
-    EXPECT_NEAR(actual.durations_us[expected.count], kPauseUs, unit_us) << what;
+  const bool gap_added = expected.count % 2 == 1 && actual.count == expected.count + 1;
+  if (gap_added) {
+    EXPECT_GE(actual.durations_us[expected.count], kPauseUs - unit_us) << what;
   }
-  ASSERT_EQ(actual.count, expected.count + (pause_added ? 1 : 0)) << what;
+  ASSERT_EQ(actual.count, expected.count + (gap_added ? 1 : 0)) << what;
   for (std::uint32_t i = 0; i < expected.count; ++i) {
     const bool gap = i + 1 == expected.count && i % 2 == 1;
     const double want = gap ? std::max<double>(expected.durations_us[i], kPauseUs) : expected.durations_us[i];
-    EXPECT_NEAR(actual.durations_us[i], want, unit_us) << what << ", entry " << i;
+    EXPECT_NEAR(actual.durations_us[i], want, std::max(unit_us, 0.01 * want)) << what << ", entry " << i;
   }
 }
 
 const TimingSequence& key_frame(const Signal& signal) { return signal.intro.count > 0 ? signal.intro : signal.repeat; }
+
+std::string up_to_last_mark(const std::string& code) { return code.substr(0, code.find_last_of('1') + 1); }
+
+// Whether one gap for the whole remote spaces every button's copies as its
+// code does: the codes end in as many zeros, or last as long.
+bool one_gap_fits(const CodedRemote& remote) {
+  auto zeros = [](const CodedButton& b) { return b.code.size() - up_to_last_mark(b.code).size(); };
+  auto same = [&](auto measure) {
+    return std::all_of(remote.buttons.begin(), remote.buttons.end(),
+                       [&](const CodedButton& b) { return measure(b) == measure(remote.buttons.front()); });
+  };
+  return same(zeros) || same([](const CodedButton& b) { return b.code.size(); });
+}
+
+// Which signals of a Flipper file are written as a protocol, in order.
+std::vector<bool> parsed_signals(const std::string& text) {
+  std::vector<bool> parsed;
+  for (std::size_t at = text.find("\nname: "); at != std::string::npos;) {
+    const std::size_t next = text.find("\nname: ", at + 1);
+    parsed.push_back(text.substr(at, next - at).find("\ntype: parsed\n") != std::string::npos);
+    at = next;
+  }
+  return parsed;
+}
 
 struct RoundTrip {
   const char* fixture;
@@ -159,8 +186,8 @@ struct RoundTrip {
 
 class ImportExportTest : public testing::TestWithParam<RoundTrip> {};
 
-// The codes as the adapter plays them, written in codec's format and read back.
-SignalRemote through(const CodedRemote& codes, const FormatCodec& codec) {
+// The codes as the adapter plays them, written in codec's format (into text) and read back.
+SignalRemote through(const CodedRemote& codes, const FormatCodec& codec, std::string* text_out = nullptr) {
   SignalRemote played;
   std::vector<std::string> notes;
   std::string error, text;
@@ -168,45 +195,92 @@ SignalRemote through(const CodedRemote& codes, const FormatCodec& codec) {
   EXPECT_TRUE(codec.write(played, text, error)) << error;
   SignalFile again;
   EXPECT_TRUE(codec.read(text, again, error)) << codec.name << ": " << error << "\n" << text;
+  if (text_out) *text_out = text;
   return again.remotes.empty() ? SignalRemote{} : again.remotes.front();
 }
 
+// The remote keeps one carrier, its Filler: each button comes back at it, and
+// a button that had another is named in the log.
 TEST_P(ImportExportTest, ImportThenExportGivesBackEveryMarkAndSpaceWithinABit) {
   const RoundTrip& trip = GetParam();
   const FormatCodec& codec = *find_codec(trip.codec);
   const SignalRemote original = read_remote(trip.fixture, trip.codec);
-  const CodedRemote codes = coded(original);
+  std::vector<std::string> notes;
+  const CodedRemote codes = coded(original, &notes);
   const double unit_us = 1e6 / std::atof(codes.data_clock.c_str());
+  const double filler_hz = std::atof(codes.filler.c_str());
   const SignalRemote back = through(codes, codec);
   ASSERT_EQ(back.buttons.size(), original.buttons.size());
   for (std::size_t i = 0; i < original.buttons.size(); ++i) {
     const Signal& want = original.buttons[i].signal;
     const Signal& got = back.buttons[i].signal;
-    expect_same_frame(key_frame(want), key_frame(got), unit_us, original.buttons[i].name);
+    const std::string& name = original.buttons[i].name;
+    expect_same_frame(key_frame(want), key_frame(got), unit_us, name);
     if (trip.keeps_repeat && want.intro.count > 0 && !timing_equal(want.intro, want.repeat))
-      expect_same_frame(want.repeat, got.repeat, unit_us, original.buttons[i].name + " repeat");
-    EXPECT_NEAR(got.carrier_hz, want.carrier_hz, 0.01 * want.carrier_hz);
+      expect_same_frame(want.repeat, got.repeat, unit_us, name + " repeat");
+    EXPECT_NEAR(got.carrier_hz, filler_hz, 0.01 * filler_hz) << name;
+    if (std::fabs(want.carrier_hz - filler_hz) > 0.02 * filler_hz) {
+      EXPECT_TRUE(contains(notes, utf8_to_cp1251(name) + "\": its carrier of")) << name;
+    }
   }
 }
 
+// What the engine says each button of codes sends, as the adapter plays it.
+std::vector<std::string> decodings(const CodedRemote& codes) {
+  SignalRemote played;
+  std::vector<std::string> notes, said;
+  std::string error;
+  EXPECT_TRUE(signal_remote_from_codes(codes, kSamplesPerSecond, played, notes, error)) << error;
+  for (const SignalButton& button : played.buttons) {
+    ProtocolDecoding decoding{};
+    decode_signal(button.signal, decoding);
+    char text[128];
+    format_decoding(decoding, text, sizeof text);
+    said.emplace_back(text);
+  }
+  return said;
+}
+
+// What each format keeps of a code: mode2 and Pronto every duration; a
+// lircd.conf one gap for the whole remote, so where the buttons' gaps differ
+// the codes up to their last mark; a Flipper signal written as its protocol
+// the protocol and its parameters, which come back as the protocol's own
+// marks and spaces (at a unit of their own where the remote mixes protocols).
 TEST_P(ImportExportTest, ExportThenImportGivesBackTheSameCodes) {
   const RoundTrip& trip = GetParam();
   const CodedRemote codes = coded(read_remote(trip.fixture, trip.codec));
+  const std::vector<std::string> sent = decodings(codes);
   for (const FormatCodec& codec : kFormatCodecs) {
     // Pronto keeps whole carrier periods (26 us at 38 kHz): the recorded raw
     // timings' unit is not told apart from a coarser one that nearly fits.
     if (trip.fixture == std::string("raw.conf") && codec.name == std::string("pronto")) continue;
-    const CodedRemote back = coded(through(codes, codec));
+    std::string text;
+    const CodedRemote back = coded(through(codes, codec, &text));
     SCOPED_TRACE(std::string(trip.fixture) + " through " + codec.name);
-    EXPECT_NEAR(std::atof(back.data_clock.c_str()), std::atof(codes.data_clock.c_str()),
-                0.01 * std::atof(codes.data_clock.c_str()));
+    const bool lirc = codec.name == std::string("lirc"), flipper = codec.name == std::string("flipper");
+    const std::vector<bool> parsed = flipper ? parsed_signals(text) : std::vector<bool>(codes.buttons.size());
+    const bool any_parsed = std::find(parsed.begin(), parsed.end(), true) != parsed.end();
+    if (!any_parsed) {
+      EXPECT_NEAR(std::atof(back.data_clock.c_str()), std::atof(codes.data_clock.c_str()),
+                  0.01 * std::atof(codes.data_clock.c_str()));
+    }
     if (codec.name != std::string("mode2")) {  // mode2 holds no carrier
       EXPECT_NEAR(std::atof(back.filler.c_str()), std::atof(codes.filler.c_str()),
                   0.01 * std::atof(codes.filler.c_str()));
     }
     ASSERT_EQ(back.buttons.size(), codes.buttons.size());
-    for (std::size_t i = 0; i < codes.buttons.size(); ++i) EXPECT_EQ(back.buttons[i].code, codes.buttons[i].code) << i;
-    if (codec.name != std::string("lirc") && codec.name != std::string("flipper")) {
+    ASSERT_EQ(parsed.size(), codes.buttons.size());
+    const std::vector<std::string> sent_back = decodings(back);
+    for (std::size_t i = 0; i < codes.buttons.size(); ++i) {
+      if (parsed[i]) {
+        EXPECT_EQ(sent_back[i], sent[i]) << i;
+      } else if (lirc && !one_gap_fits(codes)) {
+        EXPECT_EQ(up_to_last_mark(back.buttons[i].code), up_to_last_mark(codes.buttons[i].code)) << i;
+      } else {
+        EXPECT_EQ(back.buttons[i].code, codes.buttons[i].code) << i;
+      }
+    }
+    if (!lirc && !flipper) {
       EXPECT_EQ(back.repeat_code, codes.repeat_code);
     }
   }

@@ -288,15 +288,10 @@ int import_remote(const CliOptions& options) {
   return kExitDone;
 }
 
-// A remote file begins with a section line; anything else is taken for a recording.
+// A remote file as the load command tells one; anything else is taken for a recording.
 bool looks_like_remote(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  int c = 0;
-  while ((c = std::fgetc(file)) != EOF && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
-  }
-  std::fclose(file);
-  return c == '[';
+  std::string text, error;
+  return read_whole_file(path.c_str(), text, error) && is_remote_file_text(text.data(), text.size());
 }
 
 // One line per group of frames that one protocol explains; "unknown" for
