@@ -42,9 +42,6 @@ constexpr double kSameFrameShare = 0.25;
 constexpr double kSameFrameSlackSamples = 3;
 // The plain bit clock is kept wherever every duration fits it this well.
 constexpr double kPlainClockTolerance = 0.05;
-// No mark or space of the frame may miss its multiple by more than this: XMP
-// tells its nibbles apart by steps of 136 us on spaces of up to 2.8 ms.
-constexpr double kLongestMissUs = 50;
 // The finest unit a rate resolves, and the slack of measuring in whole samples.
 constexpr double kShortestUnitSamples = 2;
 constexpr double kSlackSamples = 1.5;
@@ -352,14 +349,14 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
     // The plain clock's period is its mean run value, one sample short of the bit.
     const double bit = samples_per_second / plain_clock + 1;
     const Slicing slicing{plain_samples, 1};
-    const TimeUnitLimits limits{0, kPlainClockTolerance, slack_us, kLongestMissUs};
+    const TimeUnitLimits limits{0, kPlainClockTolerance, slack_us, kTimeUnitLongestMissUs};
     if (check_time_unit(durations, samples_to_us(bit), limits).unit_us > 0 && longest_frame(slicing) < kCodeSize - 1)
       return {slicing, bit, plain_clock, longest_frame(slicing)};
   }
   LearnedUnit finest{{0, 0}, 0, 0, 0};
   for (const double tolerance : kTimeUnitTolerances) {
     const TimeUnit fit =
-        fit_time_unit(durations, {samples_to_us(kShortestUnitSamples), tolerance, slack_us, kLongestMissUs});
+        fit_time_unit(durations, {samples_to_us(kShortestUnitSamples), tolerance, slack_us, kTimeUnitLongestMissUs});
     if (!(fit.unit_us > 0)) continue;
     const double exact = fit.unit_us * samples_per_second / kMicrosPerSecond;
     // Of the two whole numbers of samples around it, the one that misses least.

@@ -13,6 +13,8 @@ constexpr int kMaxClusters = 48;
 // shortest mark or space resolves nothing more.
 constexpr int kMaxMultiples = 64;
 constexpr int kMaxCandidates = 256;
+// A duration of at most this many units is a short one.
+constexpr double kShortMultiples = 16;
 
 struct Cluster {
   double shortest;
@@ -133,23 +135,28 @@ TimeUnit fit_time_unit(std::span<const std::uint32_t> durations_us, const TimeUn
     const double lowest = std::max(low_end / k, limits.shortest_unit_us);
     const double highest = high_end / k;
     if (highest < limits.shortest_unit_us) break;
-    double candidates[kMaxCandidates];
-    int count = 0;
-    candidates[count++] = std::max(shortest->sum / shortest->count / k, lowest);
-    // Shorter clusters first: a long one offers many units in the range, and
-    // only where the list has room are they all tried.
-    for (int c = 0; c < clusters.count && count < kMaxCandidates; ++c) {
-      const double mean = clusters.items[c].sum / clusters.items[c].count;
-      for (double j = std::ceil(mean / highest); j <= std::floor(mean / lowest) && count < kMaxCandidates; ++j)
-        candidates[count++] = mean / j;
-    }
-    std::sort(candidates, candidates + count, [](double a, double b) { return a > b; });
-    for (int i = 0; i < count; ++i) {
-      if (worst_miss(clusters, candidates[i], limits) < 0) continue;
-      const double refined = refined_unit(clusters, candidates[i]);
-      const double refined_worst = refined >= limits.shortest_unit_us ? worst_miss(clusters, refined, limits) : -1;
-      if (refined_worst >= 0) return {refined, refined_worst};
-      return {candidates[i], worst_miss(clusters, candidates[i], limits)};
+    // First the units that the short durations give, of which a few whole
+    // multiples fall in the range; only where none fits, those of the long
+    // ones, whose many multiples tell a unit finely (a mark of 141 us between
+    // spaces of 5 and 7.6 ms).
+    for (const bool long_ones : {false, true}) {
+      double candidates[kMaxCandidates];
+      int count = 0;
+      if (!long_ones) candidates[count++] = std::max(shortest->sum / shortest->count / k, lowest);
+      for (int c = 0; c < clusters.count && count < kMaxCandidates; ++c) {
+        const double mean = clusters.items[c].sum / clusters.items[c].count;
+        if ((std::ceil(mean / highest) > kShortMultiples) != long_ones) continue;
+        for (double j = std::ceil(mean / highest); j <= std::floor(mean / lowest) && count < kMaxCandidates; ++j)
+          candidates[count++] = mean / j;
+      }
+      std::sort(candidates, candidates + count, [](double a, double b) { return a > b; });
+      for (int i = 0; i < count; ++i) {
+        if (worst_miss(clusters, candidates[i], limits) < 0) continue;
+        const double refined = refined_unit(clusters, candidates[i]);
+        const double refined_worst = refined >= limits.shortest_unit_us ? worst_miss(clusters, refined, limits) : -1;
+        if (refined_worst >= 0) return {refined, refined_worst};
+        return {candidates[i], worst_miss(clusters, candidates[i], limits)};
+      }
     }
   }
   return {0, 0};

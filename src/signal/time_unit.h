@@ -20,6 +20,10 @@ struct TimeUnitLimits {
 // only where no finer one keeps a frame short enough.
 inline constexpr double kTimeUnitTolerances[] = {0.05, 0.10, 0.15};
 
+// And at every tolerance no duration may miss its multiple by more than this:
+// XMP tells its nibbles apart by steps of 136 us on spaces of up to 2.8 ms.
+inline constexpr double kTimeUnitLongestMissUs = 50;
+
 struct TimeUnit {
   double unit_us;        // 0: no unit fits
   double worst_fraction; // the largest miss of any duration, as a fraction of it

@@ -24,7 +24,7 @@ TEST(TimeUnit, FindsTheLargestUnitOfWhichEveryDurationIsAMultiple) {
       {"pulse width", {2400, 600, 1200, 600, 600, 600}, 600},
       {"short spaces below the mark", {625, 375, 625, 1625, 625, 375}, 125},
       {"short spaces, odd lengths", {663, 497, 663, 1503, 663, 497}, 165.9},
-      {"very short marks", {141, 5090, 141, 7590, 141, 5090}, 145.7},
+      {"very short marks", {141, 5090, 141, 7590, 141, 5090}, 141},
       {"one duration", {1000}, 1000},
   };
   for (const UnitCase& c : cases) {
