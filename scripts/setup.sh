@@ -10,7 +10,8 @@ packages=(build-essential cmake ninja-build pkg-config
           desktop-file-utils groff-base
           nlohmann-json3-dev  # JSON of the home-automation formats and the service
           libmosquitto-dev mosquitto mosquitto-clients  # the service's MQTT client, and the broker its tests start
-          lirc-compat-remotes  # the lircd.conf files that the converter's tests read)
+          lirc-compat-remotes  # the lircd.conf files that the converter's tests read
+         )
 
 missing=()
 for p in "${packages[@]}"; do
