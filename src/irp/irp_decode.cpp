@@ -19,9 +19,16 @@ constexpr int kMemoProbes = 32;
 constexpr int kMaxRunFrames = 256;
 // Unknown bits of parameters that a run may try every value of (such as a
 // device bit sent only inside check bits).
-constexpr int kMaxGuessedBits = 8;
+constexpr int kMaxGuessedBits = 12;  // 4096 tries at most
 
-double allowed_miss(double us) { return std::max(kDurationTolerance * us, kDurationSlackUs); }
+double allowed_miss(const DecodeHints& hints, double us) {
+  return std::max(hints.relative_tolerance * us, hints.absolute_tolerance_us);
+}
+
+// The longest a space inside the frame may measure.
+double inner_space_bound(const DecodeHints& hints, double longest_inner_space_us) {
+  return longest_inner_space_us * (1 + hints.relative_tolerance) + hints.absolute_tolerance_us;
+}
 
 // ---- building plans --------------------------------------------------------------
 
@@ -97,7 +104,7 @@ class PlanBuilder final : public WalkTarget {
  private:
   void begin_frame() {
     frame_ = PlanFrame{section_, static_cast<int>(plan_.elements.size()), 0, static_cast<int>(plan_.fields.size()),
-                       0, 0, 0, 0, false, -1};
+                       0, 0, 0, 0, false, -1, false};
     marks_ = 0;
     symbols_ = 0;
   }
@@ -127,6 +134,7 @@ class PlanBuilder final : public WalkTarget {
     frame_.end_element = static_cast<int>(plan_.elements.size());
     frame_.end_field = static_cast<int>(plan_.fields.size());
     frame_.longest_inner_space_us = longest_inner_space(frame_);
+    frame_.short_gap = !extent && gap.us < inner_space_bound(plan_.hints, frame_.longest_inner_space_us);
     describe_marks(frame_);
     plan_.frames.push_back(frame_);
     begin_frame();
@@ -204,7 +212,7 @@ class PlanBuilder final : public WalkTarget {
         most = std::max(most, marks);
         (pieces[0].mark ? el.may_start_with_mark : el.may_start_with_space) = true;
         if (first_symbol && pieces[0].mark) {
-          const double shortest = pieces[0].us - allowed_miss(pieces[0].us);
+          const double shortest = pieces[0].us - allowed_miss(plan_.hints, pieces[0].us);
           if (frame.shortest_first_mark_us < 0 || shortest < frame.shortest_first_mark_us)
             frame.shortest_first_mark_us = std::max(shortest, 0.0);
         }
@@ -265,6 +273,7 @@ class PlanBuilder final : public WalkTarget {
 
 struct FrameMatch {
   std::size_t end;
+  double cost;  // the misses of its durations, each against what it may miss, squared and summed
   std::uint64_t field_values[kMaxFrameFields];
 };
 
@@ -303,7 +312,8 @@ class FrameMatcher {
       case Straight::Failed: return false;
       case Straight::Forks: break;
     }
-    if (!std::isfinite(best(frame.first_element, start, 0))) return false;
+    out.cost = best(frame.first_element, start, 0);
+    if (!std::isfinite(out.cost)) return false;
     return follow(out);
   }
 
@@ -329,7 +339,9 @@ class FrameMatcher {
   // The marks up to the first space that only a frame's gap can be: a count
   // the frame cannot have rules it out before any search.
   bool marks_may_fit() const {
-    const double gap = frame_->longest_inner_space_us * (1 + kDurationTolerance) + kDurationSlackUs;
+    // Where the gap is no longer than inner spaces, nothing marks the frame's end in advance.
+    if (frame_->short_gap) return true;
+    const double gap = inner_space_bound(plan_->hints, frame_->longest_inner_space_us);
     int marks = 0;
     for (std::size_t i = start_; i < n_ && (is_mark(i) || d_[i] < gap); ++i)
       if (is_mark(i) && ++marks > frame_->most_marks) return false;
@@ -424,7 +436,7 @@ class FrameMatcher {
     const double total = c + piece.us;
     const double measured = d_[i];
     // Against what it may miss: worked out once per piece, as most pieces start their entry.
-    const double share = std::fabs(measured - total) * (c == 0 ? piece.inverse_allowed_miss : 1 / allowed_miss(total));
+    const double share = std::fabs(measured - total) * (c == 0 ? piece.inverse_allowed_miss : 1 / allowed_miss(plan_->hints, total));
     if (share <= 1) through(e, shape, q + 1, i + 1, 0, cost + share * share, reached);
     // Pieces of a shape alternate, so only its last may run on, into an element that begins alike.
     if (measured > total && q + 1 == shape.piece_count && next_may_start_with(e, piece.mark))
@@ -444,6 +456,7 @@ class FrameMatcher {
     std::size_t i = start_;
     double c = 0;
     double passed = 0;  // the entries before i
+    out.cost = 0;
     for (int e = frame_->first_element; e < frame_->end_element; ++e) {
       const Element& el = element_at(e);
       if (el.kind == ElementKind::Assign) continue;
@@ -476,6 +489,7 @@ class FrameMatcher {
       if (forks) return Straight::Forks;
       if (!reached_any) return Straight::Failed;
       take_bits(el, best_value, out);
+      out.cost += best_cost;
       for (; i < next_i; ++i) passed += d_[i];
       c = next_c;
     }
@@ -503,9 +517,10 @@ class FrameMatcher {
     if (i >= n_) return true;
     if (is_mark(i)) return false;
     const double expected = el.extent ? std::max(0.0, el.us - elapsed) : el.us;
-    const double floor = std::max(std::min(expected - allowed_miss(expected), kFrameGapFloorUs),
-                                  frame_->longest_inner_space_us * (1 + kDurationTolerance) + kDurationSlackUs);
-    return d_[i] - c >= floor;
+    const DecodeHints& hints = plan_->hints;
+    const double least = std::min(expected - allowed_miss(hints, expected), kFrameGapFloorUs);
+    const double floor = frame_->short_gap ? least : std::max(least, inner_space_bound(hints, frame_->longest_inner_space_us));
+    return d_[i] - c >= std::max(floor, hints.minimum_leadout_us);
   }
 
   // Walks the best choices from the frame's start: the entries chosen give the bits.
@@ -585,18 +600,28 @@ class RunDecoder {
     std::fill_n(known_, names_, 0);
     std::fill_n(bits_, names_, 0);
     resolved_ = false;
-    RunResult run{0, start, first >= plan_->intro_frames, {}};
+    state_ = Values{};
+    RunResult run{0, start, first >= plan_->intro_frames, 0, 0, {}};
+    cost_ = 0;
+    entries_ = 0;
     run.values.known = 0;
     std::size_t at = start;
     for (int f = first; f >= 0 && count_ < kMaxRunFrames && at < durations.size(); f = next_frame(f)) {
       if (!add_frame(f, durations, at, run)) break;
       at = match_.end;
     }
-    // The ending may follow the last frame that fitted.
-    if (run.frames == count_ && run.frames > 0) {
+    // The ending may follow the last frame that fitted, and may be what
+    // settles the values (a parameter that only the ending sends).
+    if (count_ > 0 && (run.frames == count_ || !resolved_)) {
       const int ending = plan_->intro_frames + plan_->repeat_frames;
-      for (int f = ending; f < ending + plan_->ending_frames && run.end < durations.size(); ++f)
-        if (!add_frame(f, durations, run.end, run)) break;
+      for (int f = ending; f < ending + plan_->ending_frames && at < durations.size(); ++f) {
+        if (!add_frame(f, durations, at, run)) break;
+        at = match_.end;
+      }
+    }
+    for (int k = 0; k < run.frames; ++k) {
+      const int f = frames_[k].plan_frame;
+      if (f >= plan_->intro_frames && f < plan_->intro_frames + plan_->repeat_frames) ++run.repeat_frames;
     }
     if (run.frames > best.frames || (run.frames == best.frames && run.frames > 0 && run.starts_in_repeat &&
                                      !best.starts_in_repeat))
@@ -619,10 +644,13 @@ class RunDecoder {
     ++count_;
     Resolution resolution = Resolution::Resolved;
     Values values = run.values;
+    Values state = state_;
     if (learned || !resolved_) {
       resolution = resolve(values);
-    } else if (!verify(stored, values)) {
+    } else if (!verify(stored, state)) {
       resolution = Resolution::Contradiction;
+    } else {
+      state_ = state;
     }
     if (resolution == Resolution::Contradiction) {
       --count_;
@@ -631,10 +659,13 @@ class RunDecoder {
       return false;
     }
     run.values = values;
+    cost_ += match_.cost;
+    entries_ += match_.end - start;
     if (resolution == Resolution::Resolved) {
       resolved_ = true;
       run.frames = count_;
       run.end = match_.end;
+      run.miss = entries_ > 0 ? std::sqrt(cost_ / static_cast<double>(entries_)) : 0;
     }
     return true;
   }
@@ -671,12 +702,15 @@ class RunDecoder {
     int guessed_variable[kMaxGuessedBits];
     int guessed_bit[kMaxGuessedBits];
     int guesses = 0;
+    bool wholly_guessed = false;  // a parameter that no frame sends as it is: its value must be the only one that fits
     for (int v : p.parameters) {
       const Variable& parameter = p.variables[static_cast<std::size_t>(v)];
-      if (known_[v] == 0) {
-        if (parameter.default_value < 0) return Resolution::Undetermined;
-        continue;
-      }
+      // A parameter no bit sends as it is, with a default, takes its default;
+      // without one, every value of a small range is tried.
+      if (known_[v] == 0 && parameter.default_value >= 0) continue;
+      if (known_[v] == 0 && (parameter.min < 0 || guesses + range_bits(parameter.max) > kMaxGuessedBits))
+        return Resolution::Undetermined;
+      wholly_guessed = wholly_guessed || known_[v] == 0;
       for (std::uint64_t unknown = width_mask(range_bits(parameter.max)) & ~known_[v]; unknown != 0;
            unknown &= unknown - 1) {
         if (guesses == kMaxGuessedBits) return Resolution::Undetermined;
@@ -684,22 +718,29 @@ class RunDecoder {
         guessed_bit[guesses++] = std::countr_zero(unknown);
       }
     }
+    int solutions = 0;
+    Values found_state{};
     for (std::uint32_t guess = 0; guess < (1u << guesses); ++guess) {
       Values values{};
       for (int v : p.parameters)
-        if (known_[v] != 0) set_value(values, v, static_cast<std::int64_t>(bits_[v]));
+        if (known_[v] != 0 || p.variables[static_cast<std::size_t>(v)].default_value < 0)
+          set_value(values, v, static_cast<std::int64_t>(bits_[v] & known_[v]));
       for (int g = 0; g < guesses; ++g)
         if ((guess >> g & 1) != 0) values.value[guessed_variable[g]] |= std::int64_t{1} << guessed_bit[g];
       if (!fill_defaults(values)) return Resolution::Undetermined;
       if (!in_ranges(values)) continue;
       bool every_frame = true;
-      for (int k = 0; k < count_ && every_frame; ++k) every_frame = verify(frames_[k], values);
-      if (every_frame) {
-        out = values;
-        return Resolution::Resolved;
-      }
+      Values state = values;
+      for (int k = 0; k < count_ && every_frame; ++k) every_frame = verify(frames_[k], state);
+      if (!every_frame) continue;
+      if (solutions++ > 0) return Resolution::Undetermined;
+      out = values;
+      found_state = state;
+      if (!wholly_guessed) break;
     }
-    return Resolution::Contradiction;
+    if (solutions == 0) return Resolution::Contradiction;
+    state_ = found_state;
+    return Resolution::Resolved;
   }
 
   bool fill_defaults(Values& values) const {
@@ -721,10 +762,10 @@ class RunDecoder {
     return true;
   }
 
-  // The frame sent again from the values comes out as it was measured, bit for bit.
-  bool verify(const RunFrame& stored, const Values& given) const {
+  // The frame sent again from the values comes out as it was measured, bit for
+  // bit; values goes on with what the frame assigns.
+  bool verify(const RunFrame& stored, Values& values) const {
     const PlanFrame& pf = frame(stored.plan_frame);
-    Values values = given;
     int next_field = pf.first_field;
     auto check_up_to = [&](int field) {
       for (; next_field <= field; ++next_field) {
@@ -761,6 +802,9 @@ class RunDecoder {
   std::uint64_t known_[kMaxVariables] = {};
   std::uint64_t bits_[kMaxVariables] = {};
   bool resolved_ = false;
+  Values state_{};  // the names' values after the frames taken, once resolved
+  double cost_ = 0;  // the frames' match costs, summed
+  std::size_t entries_ = 0;  // the entries they span
 };
 
 RunDecoder run_decoder;
@@ -780,11 +824,13 @@ bool build_section(const Protocol& protocol, const Section& section, Mode mode, 
 
 }  // namespace
 
-bool build_decode_plan(const Protocol& protocol, const Sections& sections, DecodePlan& plan, std::string& error) {
+bool build_decode_plan(const Protocol& protocol, const Sections& sections, DecodePlan& plan, std::string& error,
+                       const DecodeHints& hints) {
   plan = DecodePlan{};
   plan.msb = protocol.msb;
+  plan.hints = hints;
   if (protocol.parameters.size() > static_cast<std::size_t>(kMaxDecodedParameters)) {
-    error = "more than 8 parameters";
+    error = "more than 16 parameters";
     return false;
   }
   if (!build_section(protocol, sections.intro, Mode::Intro, plan, plan.intro_frames, error) ||
@@ -795,7 +841,33 @@ bool build_decode_plan(const Protocol& protocol, const Sections& sections, Decod
     error = "no frame to recognise";
     return false;
   }
-  for (Piece& piece : plan.pieces) piece.inverse_allowed_miss = 1 / allowed_miss(piece.us);
+  // A frame whose bits are one mark or one space each is what most runs of
+  // marks and spaces are, whatever durations begin or end it; a frame of one
+  // mark is any flash of light. A protocol needs one frame that is neither.
+  const char* noise = nullptr;
+  for (const PlanFrame& frame : plan.frames) {
+    bool structured = false;
+    for (int e = frame.first_element; e < frame.end_element && !structured; ++e) {
+      const Element& el = plan.elements[static_cast<std::size_t>(e)];
+      if (el.kind != ElementKind::Symbol) continue;
+      const SymbolSet& set = plan.sets[static_cast<std::size_t>(el.set)];
+      for (int s = 0; s < set.shape_count && !structured && set.bits > 0; ++s)
+        structured = plan.shapes[static_cast<std::size_t>(set.first_shape + s)].piece_count > 1;
+    }
+    if (!structured) {
+      noise = "its frames are bits of one mark or one space each, which any run of marks and spaces fits";
+    } else if (frame.most_marks < 2) {
+      noise = "its frames have a single mark each, which any flash of light is";
+    } else {
+      noise = nullptr;
+      break;
+    }
+  }
+  if (noise != nullptr) {
+    error = noise;
+    return false;
+  }
+  for (Piece& piece : plan.pieces) piece.inverse_allowed_miss = 1 / allowed_miss(plan.hints, piece.us);
   return true;
 }
 

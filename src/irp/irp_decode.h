@@ -30,9 +30,16 @@ inline constexpr double kDurationSlackUs = 100;
 // learned code is played with a 25 ms pause after it.
 inline constexpr double kFrameGapFloorUs = 20000;
 
+// What a protocol's row may say about decoding it, overriding the defaults above.
+struct DecodeHints {
+  double relative_tolerance = kDurationTolerance;
+  double absolute_tolerance_us = kDurationSlackUs;
+  double minimum_leadout_us = 0;  // the shortest gap that may end a frame
+};
+
 inline constexpr int kMaxFrameSymbols = 256;
 inline constexpr int kMaxFrameFields = 64;
-inline constexpr int kMaxDecodedParameters = 8;
+inline constexpr int kMaxDecodedParameters = 16;
 
 struct SymbolShape {
   int first_piece;
@@ -90,10 +97,13 @@ struct PlanFrame {
   bool marks_may_merge;
   // The shortest first mark that the frame's first symbol may begin with; -1 when it begins with a space.
   double shortest_first_mark_us;
+  // The gap that ends the frame is no longer than spaces inside it: only its place tells it.
+  bool short_gap;
 };
 
 struct DecodePlan {
   bool msb = false;
+  DecodeHints hints;
   std::vector<Piece> pieces;
   std::vector<SymbolShape> shapes;
   std::vector<SymbolSet> sets;
@@ -106,7 +116,8 @@ struct DecodePlan {
   int ending_frames = 0;
 };
 
-bool build_decode_plan(const Protocol& protocol, const Sections& sections, DecodePlan& plan, std::string& error);
+bool build_decode_plan(const Protocol& protocol, const Sections& sections, DecodePlan& plan, std::string& error,
+                       const DecodeHints& hints = {});
 
 // The run of frames of one protocol that explains the timings from start on
 // best: the most frames, started at the intro's first frame or at any repeat
@@ -116,6 +127,8 @@ struct RunResult {
   int frames;
   std::size_t end;        // the entry after the last frame's gap
   bool starts_in_repeat;  // the first frame is one the protocol repeats
+  int repeat_frames;      // frames of the repeat among them
+  double miss;            // how far its durations miss the protocol's, as a share of what they may miss (root mean square)
   Values values;
 };
 

@@ -255,8 +255,8 @@ TEST(ProtocolDecodingText, NamesTheProtocolAndTheParametersThatAreNotTheirDefaul
 
 TEST(ProtocolTable, IsParsedOnceAndListsEveryProtocolWithItsParameters) {
   EXPECT_EQ(protocol_table_parses(), 1);
-  EXPECT_EQ(protocol_count(), 47);
-  EXPECT_STREQ(protocol_name(0), "NEC1");
+  EXPECT_EQ(protocol_count(), 219);
+  EXPECT_STREQ(protocol_name(0), "48-NEC");
   EXPECT_EQ(protocol_name(protocol_count()), nullptr);
   ProtocolParameterInfo info[kMaxProtocolParameters];
   ASSERT_EQ(protocol_parameters("XMP", info, kMaxProtocolParameters), 4);

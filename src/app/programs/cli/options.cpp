@@ -311,7 +311,7 @@ std::string read_protocol_button(const std::vector<const char*>& positionals, Cl
   parameters.count = 0;
   std::string problem;
   for (std::size_t i = 3; i < positionals.size(); ++i) {
-    if (parameters.count == kMaxProtocolParameters) return "at most 8 parameters";
+    if (parameters.count == kMaxProtocolParameters) return "at most 16 parameters";
     if (!parse_parameter(positionals[i], parameters.items[parameters.count++], problem)) return problem;
   }
   static Signal signal;
