@@ -304,6 +304,12 @@ bool fits_far_better(const Candidate& a, const Candidate& b) {
 // repeats (a single NEC frame is NEC2, not NEC1); then the nearer carrier;
 // then the table's order.
 bool better(const Candidate& a, const Candidate& b) {
+  // A row the table prefers wins even where the other explains more copies
+  // (Denon over the Denon{1} that a learned Denon button repeats), unless it
+  // is only a family name kept for recognising.
+  const bool a_prefers = !a.protocol->decode_only && prefers(a, b);
+  const bool b_prefers = !b.protocol->decode_only && prefers(b, a);
+  if (a_prefers != b_prefers) return a_prefers;
   if (a.run.end != b.run.end) return a.run.end > b.run.end;
   if (fits_far_better(a, b) != fits_far_better(b, a)) return fits_far_better(a, b);
   if (prefers(a, b) != prefers(b, a)) return prefers(a, b);
