@@ -468,6 +468,29 @@ bool encode_protocol(std::string_view protocol, const ProtocolParameters& given,
   return true;
 }
 
+bool encode_irp(std::string_view irp_text, const ProtocolParameters& given, Signal& out, std::string& error) {
+  signal_clear(out);
+  EngineProtocol p;
+  p.name = "IRP";
+  if (!irp::parse_irp(irp_text, p.parsed, error) || !irp::split_sections(p.parsed, p.sections, error)) {
+    error = "IRP: " + error;
+    return false;
+  }
+  irp::Values values{};
+  if (!set_parameters(p, given, values, error)) return false;
+  const char* problem = nullptr;
+  if (!irp::render_section(p.parsed, p.sections.intro, irp::Mode::Intro, values, out.intro, problem) ||
+      !irp::render_section(p.parsed, p.sections.repeat, irp::Mode::Repeat, values, out.repeat, problem) ||
+      !irp::render_section(p.parsed, p.sections.ending, irp::Mode::Ending, values, out.ending, problem)) {
+    error = std::string("IRP: ") + problem;
+    signal_clear(out);
+    return false;
+  }
+  out.carrier_hz = p.parsed.carrier_hz;
+  out.duty = p.parsed.duty;
+  return true;
+}
+
 bool decode_signal(const Signal& signal, ProtocolDecoding& out) {
   table();
   const std::lock_guard<std::mutex> lock(decode_mutex);

@@ -38,6 +38,10 @@ struct ProtocolDecoding {
 // value out of range naming the valid range, a parameter without default missing).
 bool encode_protocol(std::string_view protocol, const ProtocolParameters& given, Signal& out, std::string& error);
 
+// Builds the signal of an IRP text that is no row of the table (such as the
+// generic line of a frame no row explains), with the parameters it declares.
+bool encode_irp(std::string_view irp_text, const ProtocolParameters& given, Signal& out, std::string& error);
+
 // Decodes a button's signal: its intro, repeat and ending, one after the
 // other. False (out.protocol nullptr) when no protocol fits every bit.
 // Reports every parameter of the protocol.
