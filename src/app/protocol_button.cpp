@@ -44,25 +44,40 @@ Timings without_last_gap(Timings timings) {
   return timings;
 }
 
-// What the remote sends while the button is held, when that is not the first frames again.
+// With what the frame's last gap has beyond the play command's own pause, so
+// that copies follow each other as the protocol spaces them (RC5's every
+// 114 ms, not every 25 ms after the frame): the code's final zeros, where
+// the code still fits in length. frame is without its gap, from: the same
+// timings with it.
+Timings with_lead_out(Timings frame, const Timings& from, double unit_us, std::uint64_t longest) {
+  if (from.empty() || timing_is_mark(static_cast<std::uint32_t>(from.size() - 1))) return frame;
+  const double beyond_us = from.back() - kCopyPauseMs * 1000;
+  if (beyond_us < unit_us / 2) return frame;
+  Timings longer = frame;
+  longer.push_back(static_cast<std::uint32_t>(std::lround(beyond_us)));
+  return bits_needed(longer, unit_us) <= longest ? longer : frame;
+}
+
+// What the remote sends while the button is held, when that is not the first
+// frames again; with its gap.
 Timings repeat_frames(const Signal& signal) {
   if (signal.intro.count == 0 || signal.repeat.count == 0) return {};
   const Timings intro = entries_of(signal.intro);
   const Timings repeat = entries_of(signal.repeat);
-  return intro == repeat ? Timings{} : without_last_gap(repeat);
+  return intro == repeat ? Timings{} : repeat;
 }
 
-// What a button's code may send, in the order tried: what the protocol sends
-// first (the intro, or the repeat for a protocol that only repeats); then,
-// for an intro that names no parameter (such as a start frame), the intro
-// with the first repeat after it.
+// What a button's code may send, in the order tried, with its gap: what the
+// protocol sends first (the intro, or the repeat for a protocol that only
+// repeats); then, for an intro that names no parameter (such as a start
+// frame), the intro with the first repeat after it.
 std::vector<Timings> code_candidates(const Signal& signal) {
-  if (signal.intro.count == 0) return {without_last_gap(entries_of(signal.repeat))};
-  std::vector<Timings> candidates = {without_last_gap(entries_of(signal.intro))};
+  if (signal.intro.count == 0) return {entries_of(signal.repeat)};
+  std::vector<Timings> candidates = {entries_of(signal.intro)};
   if (signal.repeat.count > 0) {
     Timings both = entries_of(signal.intro);
     if (both.size() % 2 == 1) both.push_back(static_cast<std::uint32_t>(kFrameGapUs));
-    const Timings repeat = without_last_gap(entries_of(signal.repeat));
+    const Timings repeat = entries_of(signal.repeat);
     both.insert(both.end(), repeat.begin(), repeat.end());
     candidates.push_back(both);
   }
@@ -159,8 +174,11 @@ bool add_protocol_button(Window& window, const char* name, std::string_view prot
     return false;
   }
 
-  const std::vector<Timings> candidates = code_candidates(signal);
-  const Timings repeat_timings = repeat_frames(signal);
+  std::vector<Timings> candidates = code_candidates(signal);
+  const Timings repeat_with_gap = repeat_frames(signal);
+  const Timings repeat_timings = without_last_gap(repeat_with_gap);
+  const std::vector<Timings> with_gaps = candidates;
+  for (Timings& candidate : candidates) candidate = without_last_gap(candidate);
   const bool new_remote = button_count() == 0;
   double data_clock = 0;
   double filler = 0;
@@ -198,7 +216,8 @@ bool add_protocol_button(Window& window, const char* name, std::string_view prot
   static char repeat[kCodeSize];
   const double unit_us = 1e6 / std::floor(data_clock);  // the play command reads the whole number
   bool found = false;
-  for (const Timings& candidate : candidates) {
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    const Timings candidate = with_lead_out(candidates[c], with_gaps[c], unit_us, kPlayedCodeLength);
     if (bits_needed(candidate, unit_us) > kPlayedCodeLength ||
         timings_to_bits(candidate, unit_us, code, sizeof code) < 0) {
       error = what + " needs " + std::to_string(bits_needed(candidate, unit_us)) + " characters at DataClock " +
@@ -210,7 +229,9 @@ bool add_protocol_button(Window& window, const char* name, std::string_view prot
       break;
     }
   }
-  if (timings_to_bits(repeat_timings, unit_us, repeat, sizeof repeat) < 0) repeat[0] = '\0';
+  if (timings_to_bits(with_lead_out(repeat_timings, repeat_with_gap, unit_us, kRepeatCodeLength), unit_us, repeat,
+                      sizeof repeat) < 0)
+    repeat[0] = '\0';
   const ProtocolDecoding with_repeat = played(code, repeat, signal.carrier_hz, data_clock);
   if (!found || !same_decoding(with_repeat, expected)) {
     error = what + " laid out at DataClock " + number_text(data_clock) + " would read as " + decoding_text(with_repeat);

@@ -566,7 +566,8 @@ TEST_F(CliTest, AddMakesAButtonFromAProtocolThatPlaysAsTheProtocol) {
   EXPECT_EQ(shown.header.at("Filler"), "38400.00");
   EXPECT_EQ(shown.header.at("DataClock"), "1773.05");
   EXPECT_EQ(shown.header.at("Repeat"), "5");
-  EXPECT_EQ(shown.header.at("RepeatCode"), "111111111111111100001");  // the NEC repeat frame: 16, -4, 1
+  // The NEC repeat frame, 16, -4, 1, and its lead-out up to 108 ms from its start, less the 25 ms pause of play.
+  EXPECT_EQ(shown.header.at("RepeatCode"), "111111111111111100001" + std::string(126, '0'));
   EXPECT_EQ(expect_run({"decode", "tv.ir"}, 0).out, "Power: NEC1 D=4 F=8\nГромкость +: NEC1 D=4 S=10 F=2\n");
 
   // Played on the simulated adapter, the LED sends the protocol's own frame.
@@ -608,6 +609,24 @@ TEST_F(CliTest, AButtonAddedToANewRemotePlaysAsItsProtocol) {
     expect_run({"--simulate", "--sim-output", "played.mode2", "play", remote, "B", "--count", "1"}, 0);
     EXPECT_EQ(expect_run({"decode", "played.mode2"}, 0).out, c.played) << c.protocol[0];
   }
+}
+
+// A button made from a protocol ends each copy with the frame's lead-out:
+// RC5's copies start 114 ms apart, as the remote sends them, where the
+// frame and the play command's own pause alone would be 50 ms.
+TEST_F(CliTest, CopiesOfAButtonMadeFromAProtocolAreSpacedAsTheProtocolSpacesThem) {
+  expect_run({"add", "rc5-made.ir", "--name", "B", "RC5", "D=5", "F=20"}, 0);
+  expect_run({"--simulate", "--sim-output", "copies.mode2", "play", "rc5-made.ir", "B", "--count", "2"}, 0);
+  const TimingSequence played = read_timings("copies.mode2");
+  double start_of_second = 0;
+  for (std::uint32_t i = 0; i < played.count; ++i) {
+    if (!timing_is_mark(i) && played.durations_us[i] > 20000) {
+      start_of_second += played.durations_us[i];
+      break;
+    }
+    start_of_second += played.durations_us[i];
+  }
+  EXPECT_NEAR(start_of_second, 113778, 1000);
 }
 
 TEST_F(CliTest, AddRefusesUnknownProtocolsParametersAndValuesAsUsage) {
