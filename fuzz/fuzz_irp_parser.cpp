@@ -38,6 +38,7 @@ void render_and_decode(const irp::Protocol& protocol, const irp::Sections& secti
   }
   if (plan == nullptr || count == 0) return;
   irp::RunResult run{};
+  irp::forget_matches();
   if (irp::decode_run(protocol, *plan, {joined, count}, 0, run)) {
     FUZZ_CHECK(run.frames > 0 && run.end <= count);
     for (int v : protocol.parameters) {

@@ -21,6 +21,15 @@ constexpr double kRenderSlackUs = 50;
 // Bits per field of the IRP text (a field holds at most 63).
 constexpr int kFieldBits = 32;
 
+// Pieces of text appended one by one, which GCC 12 at -O3 does not mistake
+// for an overlapping copy as it does a chain of "+".
+template <class... Parts>
+std::string concat(const Parts&... parts) {
+  std::string out;
+  (out.append(parts), ...);
+  return out;
+}
+
 struct Clusters {
   std::vector<double> means;  // ascending
   std::vector<int> of;        // the cluster of each value, in the values' order
@@ -65,8 +74,8 @@ class PartWriter {
 
   std::string units(double us) const { return number_text(us / unit_); }
   std::string mark(double us) const { return units(us); }
-  std::string space(double us) const { return "-" + units(us); }
-  std::string gap(double us) const { return "-" + number_text(us / 1000) + "m"; }
+  std::string space(double us) const { return concat("-", units(us)); }
+  std::string gap(double us) const { return concat("-", number_text(us / 1000), "m"); }
 
   static std::string fields(const std::vector<std::uint8_t>& bits, std::size_t first) {
     std::string out;
@@ -131,7 +140,7 @@ void classify(const std::vector<std::uint32_t>& entries, GenericPart& part, cons
   const Clusters ca = cluster(all);
   part.unit_us = ca.means.front();
   std::string lead;
-  if (start == 2) lead = w.mark(part.lead_mark_us) + "," + w.space(part.lead_space_us);
+  if (start == 2) lead = concat(w.mark(part.lead_mark_us), ",", w.space(part.lead_space_us));
   // The mean of the spaces that follow the marks of one kind.
   const auto spaces_after = [&](int mark_kind) {
     double sum = 0;
@@ -149,7 +158,7 @@ void classify(const std::vector<std::uint32_t>& entries, GenericPart& part, cons
     const double s0 = cs.means.front();
     const double s1 = spaces_clusters == 2 ? cs.means.back() : 3 * s0;
     for (int c : cs.of) part.bits.push_back(static_cast<std::uint8_t>(spaces_clusters == 2 && c == 1));
-    bitspec = "<" + w.mark(cm.means[0]) + "," + w.space(s0) + "|" + w.mark(cm.means[0]) + "," + w.space(s1) + ">";
+    bitspec = concat("<", w.mark(cm.means[0]), ",", w.space(s0), "|", w.mark(cm.means[0]), ",", w.space(s1), ">");
     part.trailer_us = last;
     tail = w.mark(last);
   } else if (marks_clusters == 2 && spaces_clusters == 1 && last > cm.means[0] / kClusterRatio &&
@@ -159,7 +168,7 @@ void classify(const std::vector<std::uint32_t>& entries, GenericPart& part, cons
     const bool last_is_long = std::fabs(last - cm.means[1]) < std::fabs(last - cm.means[0]);
     part.bits.push_back(static_cast<std::uint8_t>(last_is_long));
     const double s = cs.means[0];
-    bitspec = "<" + w.mark(cm.means[0]) + "," + w.space(s) + "|" + w.mark(cm.means[1]) + "," + w.space(s) + ">";
+    bitspec = concat("<", w.mark(cm.means[0]), ",", w.space(s), "|", w.mark(cm.means[1]), ",", w.space(s), ">");
     // The last bit's space is part of the gap after it.
     if (part.gap_us > 0) part.gap_us = static_cast<std::uint32_t>(std::max(0.0, part.gap_us - s));
   } else if (marks_clusters == 2 && spaces_clusters == 2) {
@@ -170,8 +179,8 @@ void classify(const std::vector<std::uint32_t>& entries, GenericPart& part, cons
       for (int c : cm.of) part.bits.push_back(static_cast<std::uint8_t>(c == 1));
       const double s_after_short = spaces_after(0);
       const double s_after_long = spaces_after(1);
-      bitspec = "<" + w.mark(cm.means[0]) + "," + w.space(s_after_short) + "|" + w.mark(cm.means[1]) + "," +
-                w.space(s_after_long) + ">";
+      bitspec = concat("<", w.mark(cm.means[0]), ",", w.space(s_after_short), "|", w.mark(cm.means[1]), ",",
+                       w.space(s_after_long), ">");
       part.trailer_us = last;
       tail = w.mark(last);
     }
@@ -208,13 +217,13 @@ void classify(const std::vector<std::uint32_t>& entries, GenericPart& part, cons
         part.modulation = Modulation::BiPhase;
         part.unit_us = u;
         for (std::size_t k = 0; k + 1 < levels.size(); k += 2) part.bits.push_back(levels[k] == 0 ? 1 : 0);
-        bitspec = "<" + w.mark(u) + "," + w.space(u) + "|" + w.space(u) + "," + w.mark(u) + ">";
+        bitspec = concat("<", w.mark(u), ",", w.space(u), "|", w.space(u), ",", w.mark(u), ">");
         if (from_pause) join(lead, w.mark(u));
         if (part.gap_us > 0 && padded) part.gap_us = static_cast<std::uint32_t>(std::max(0.0, part.gap_us - u));
         std::string items = lead;
         join(items, PartWriter::fields(part.bits, from_pause ? 1 : 0));
         if (part.gap_us > 0) join(items, w.gap(part.gap_us));
-        part.irp = bitspec + "(" + items + ")";
+        part.irp = concat(bitspec, "(", items, ")");
         return;
       }
     }
@@ -228,16 +237,16 @@ void classify(const std::vector<std::uint32_t>& entries, GenericPart& part, cons
   join(items, PartWriter::fields(part.bits, 0));
   join(items, tail);
   if (part.gap_us > 0) join(items, w.gap(part.gap_us));
-  part.irp = bitspec + "(" + items + ")";
+  part.irp = concat(bitspec, "(", items, ")");
 }
 
-std::string carrier_text(double carrier_hz) { return number_text(carrier_hz / 1000) + "k"; }
+std::string carrier_text(double carrier_hz) { return concat(number_text(carrier_hz / 1000), "k"); }
 
 std::string whole_irp(double carrier_hz, double unit_us, const std::vector<const GenericPart*>& parts) {
   std::string items;
   for (const GenericPart* part : parts) join(items, part->irp);
-  return "{" + (carrier_hz > 0 ? carrier_text(carrier_hz) : std::string("0k")) + "," + number_text(unit_us) + "}(" +
-         items + ")";
+  return concat("{", carrier_hz > 0 ? carrier_text(carrier_hz) : std::string("0k"), ",", number_text(unit_us), "}(",
+                items, ")");
 }
 
 // The text sends the entries back, each within the tolerance.
@@ -339,8 +348,9 @@ std::string format_generic(const GenericDecoding& decoding) {
     if (!part.bits.empty()) {
       std::snprintf(text, sizeof text, ", %zu bits", part.bits.size());
       out += text;
-      out += ", lsb " + bit_bytes(part.bits, false) + ", msb " + bit_bytes(part.bits, true);
+      out.append(", lsb ").append(bit_bytes(part.bits, false)).append(", msb ").append(bit_bytes(part.bits, true));
     }
   }
-  return out + "; IRP " + decoding.irp;
+  out.append("; IRP ").append(decoding.irp);
+  return out;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace irp {
 
@@ -104,7 +105,7 @@ class PlanBuilder final : public WalkTarget {
  private:
   void begin_frame() {
     frame_ = PlanFrame{section_, static_cast<int>(plan_.elements.size()), 0, static_cast<int>(plan_.fields.size()),
-                       0, 0, 0, 0, false, -1, false};
+                       0, 0, 0, 0, false, -1, false, -1, 0, 0, false};
     marks_ = 0;
     symbols_ = 0;
   }
@@ -133,8 +134,14 @@ class PlanBuilder final : public WalkTarget {
     }
     frame_.end_element = static_cast<int>(plan_.elements.size());
     frame_.end_field = static_cast<int>(plan_.fields.size());
+    frame_.all_direct = true;
+    for (int f = frame_.first_field; f < frame_.end_field; ++f)
+      frame_.all_direct = frame_.all_direct && plan_.fields[static_cast<std::size_t>(f)].variable >= 0;
+    for (int e = frame_.first_element; e < frame_.end_element; ++e)
+      frame_.all_direct = frame_.all_direct && plan_.elements[static_cast<std::size_t>(e)].kind != ElementKind::Assign;
     frame_.longest_inner_space_us = longest_inner_space(frame_);
     frame_.short_gap = !extent && gap.us < inner_space_bound(plan_.hints, frame_.longest_inner_space_us);
+    frame_.longest_first_mark_us = longest_first_mark(frame_);
     describe_marks(frame_);
     plan_.frames.push_back(frame_);
     begin_frame();
@@ -225,6 +232,34 @@ class PlanBuilder final : public WalkTarget {
     }
   }
 
+  // The first mark: constant marks and the first mark of the symbol after
+  // them may run together, up to the first space that must come.
+  double longest_first_mark(const PlanFrame& frame) const {
+    double run = 0;
+    for (int e = frame.first_element; e < frame.end_element; ++e) {
+      const Element& el = plan_.elements[static_cast<std::size_t>(e)];
+      if (el.kind == ElementKind::Assign) continue;
+      if (el.kind != ElementKind::Symbol) break;
+      const SymbolSet& set = plan_.sets[static_cast<std::size_t>(el.set)];
+      if (set.bits == 0) {
+        const Piece& piece = plan_.pieces[static_cast<std::size_t>(plan_.shapes[static_cast<std::size_t>(set.first_shape)].first_piece)];
+        if (!piece.mark) break;
+        run += piece.us;
+        continue;
+      }
+      double longest = 0;
+      for (int s = 0; s < set.shape_count; ++s) {
+        const SymbolShape& shape = plan_.shapes[static_cast<std::size_t>(set.first_shape + s)];
+        const Piece& first = plan_.pieces[static_cast<std::size_t>(shape.first_piece)];
+        if (shape.piece_count < 2 && first.mark) return -1;
+        if (first.mark) longest = std::max(longest, first.us);
+      }
+      run += longest;
+      break;
+    }
+    return run * (1 + plan_.hints.relative_tolerance) + plan_.hints.absolute_tolerance_us;
+  }
+
   FieldUse describe_field(int node, int width) const {
     FieldUse use{node, width, -1, 0, false, false};
     const ExpressionNode& field = protocol_.nodes[static_cast<std::size_t>(node)];
@@ -296,28 +331,95 @@ class FrameMatcher {
     start_ = start;
     // A first mark shorter than every shape's first mark allows is none of them (longer may run on).
     return start < n_ && is_mark(start) && frame.shortest_first_mark_us >= 0 &&
-           d_[start] >= frame.shortest_first_mark_us && marks_may_fit();
+           d_[start] >= frame.shortest_first_mark_us &&
+           (frame.longest_first_mark_us < 0 || d_[start] <= frame.longest_first_mark_us) && marks_may_fit();
   }
 
   bool match(const DecodePlan& plan, const PlanFrame& frame, std::span<const std::uint32_t> durations,
              std::size_t start, FrameMatch& out) {
+    if (!may_begin(plan, frame, durations, start)) return false;
+    Remembered* remembered = recall(frame.signature, start);
+    if (remembered != nullptr && remembered->signature == frame.signature && remembered->start == start &&
+        remembered->generation == generation_)
+      return replay(*remembered, out);
     steps_ = 0;
     if (++stamp_ == 0) {
       for (MemoSlot& slot : memo_) slot.stamp = 0;
       stamp_ = 1;
     }
-    if (!may_begin(plan, frame, durations, start)) return false;
+    bool matched = false;
     switch (walk_straight(out)) {
-      case Straight::Matched: return true;
-      case Straight::Failed: return false;
-      case Straight::Forks: break;
+      case Straight::Matched: matched = true; break;
+      case Straight::Failed: break;
+      case Straight::Forks:
+        out.cost = best(frame.first_element, start, 0);
+        matched = std::isfinite(out.cost) && follow(out);
+        break;
     }
-    out.cost = best(frame.first_element, start, 0);
-    if (!std::isfinite(out.cost)) return false;
-    return follow(out);
+    if (remembered != nullptr) {
+      remembered->signature = frame.signature;
+      remembered->start = start;
+      remembered->generation = generation_;
+      remembered->matched = matched;
+      remembered->end = out.end;
+      remembered->cost = out.cost;
+      std::copy(chosen_, chosen_ + (frame.end_element - frame.first_element), remembered->chosen);
+      remembered->layout = frame.layout;
+      remembered->fields = frame.end_field - frame.first_field;
+      std::copy(out.field_values, out.field_values + remembered->fields, remembered->field_values);
+    }
+    return matched;
+  }
+
+  void forget() {
+    if (++generation_ == 0) {
+      for (Remembered& r : remembered_) r.generation = 0;
+      generation_ = 1;
+    }
   }
 
  private:
+  // What matching a frame of one signature at one entry came to, for the
+  // next protocol whose frame has the same signature.
+  struct Remembered {
+    std::uint64_t signature;
+    std::size_t start;
+    std::uint32_t generation;
+    bool matched;
+    std::size_t end;
+    double cost;
+    std::uint8_t chosen[kMaxFrameSymbols + kMaxFrameFields + 8];  // the entry of each element
+    std::uint64_t layout;
+    int fields;
+    std::uint64_t field_values[kMaxFrameFields];
+  };
+  static constexpr int kRemembered = 64;
+
+  Remembered* recall(std::uint64_t signature, std::size_t start) {
+    if (frame_->end_element - frame_->first_element > static_cast<int>(sizeof remembered_[0].chosen)) return nullptr;
+    const std::size_t slot = static_cast<std::size_t>(((signature ^ start) * 0x9E3779B97F4A7C15ull) >> 58) % kRemembered;
+    return &remembered_[slot];
+  }
+
+  bool replay(const Remembered& remembered, FrameMatch& out) const {
+    if (!remembered.matched) return false;
+    const int fields = frame_->end_field - frame_->first_field;
+    out.end = remembered.end;
+    out.cost = remembered.cost;
+    if (remembered.layout == frame_->layout && remembered.fields == fields) {
+      std::copy(remembered.field_values, remembered.field_values + fields, out.field_values);
+      return true;
+    }
+    for (int f = 0; f < fields; ++f) out.field_values[f] = 0;
+    for (int e = frame_->first_element; e < frame_->end_element; ++e) {
+      const Element& el = element_at(e);
+      if (el.kind == ElementKind::Symbol) take_bits(el, remembered.chosen[e - frame_->first_element], out);
+    }
+    out.end = remembered.end;
+    out.cost = remembered.cost;
+    return true;
+  }
+
   struct MemoSlot {
     std::uint64_t key;
     std::uint32_t stamp;
@@ -488,12 +590,19 @@ class FrameMatcher {
         });
       if (forks) return Straight::Forks;
       if (!reached_any) return Straight::Failed;
-      take_bits(el, best_value, out);
+      choose(el, best_value, out);
       out.cost += best_cost;
       for (; i < next_i; ++i) passed += d_[i];
       c = next_c;
     }
     return Straight::Failed;
+  }
+
+  // Records the entry chosen for the element, and the bits it sends into the fields.
+  void choose(const Element& el, int value, FrameMatch& out) {
+    const auto index = static_cast<std::size_t>(&el - &plan_->elements[static_cast<std::size_t>(frame_->first_element)]);
+    if (index < sizeof chosen_) chosen_[index] = static_cast<std::uint8_t>(value);
+    take_bits(el, value, out);
   }
 
   void take_bits(const Element& el, int value, FrameMatch& out) const {
@@ -539,7 +648,7 @@ class FrameMatcher {
       bool found = false;
       const MemoSlot* slot = memo_find(memo_key(e, i, c), found);
       if (!found || slot == nullptr) return false;  // forgotten: the memo overflowed
-      take_bits(el, slot->value, out);
+      choose(el, slot->value, out);
       i = start_ + slot->next_i;
       c = slot->next_c;
     }
@@ -554,6 +663,9 @@ class FrameMatcher {
   int steps_ = 0;
   MemoSlot memo_[kMemoSlots] = {};
   std::uint32_t stamp_ = 0;
+  std::uint8_t chosen_[kMaxFrameSymbols + kMaxFrameFields + 8] = {};
+  Remembered remembered_[kRemembered] = {};
+  std::uint32_t generation_ = 1;
 };
 
 // ---- runs of frames -----------------------------------------------------------------------
@@ -584,6 +696,10 @@ class RunDecoder {
  private:
   const PlanFrame& frame(int index) const { return plan_->frames[static_cast<std::size_t>(index)]; }
 
+ public:
+  void forget_matches() { matcher_.forget(); }
+
+ private:
   int next_frame(int f) const {
     const int intro = plan_->intro_frames;
     const int repeat = plan_->repeat_frames;
@@ -766,6 +882,7 @@ class RunDecoder {
   // bit; values goes on with what the frame assigns.
   bool verify(const RunFrame& stored, Values& values) const {
     const PlanFrame& pf = frame(stored.plan_frame);
+    if (pf.all_direct) return true;
     int next_field = pf.first_field;
     auto check_up_to = [&](int field) {
       for (; next_field <= field; ++next_field) {
@@ -808,6 +925,55 @@ class RunDecoder {
 };
 
 RunDecoder run_decoder;
+
+std::uint64_t mix(std::uint64_t hash, double value) {
+  std::uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof value);
+  std::memcpy(&bits, &value, sizeof bits);
+  return (hash ^ bits) * 0x100000001B3ull;
+}
+
+// What a frame's match depends on: its elements' shapes and gap, the bounds
+// worked out from them, and the tolerances.
+std::uint64_t frame_signature(const DecodePlan& plan, const PlanFrame& frame) {
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (double value : {plan.hints.relative_tolerance, plan.hints.absolute_tolerance_us, plan.hints.minimum_leadout_us,
+                       frame.longest_inner_space_us, frame.shortest_first_mark_us, frame.longest_first_mark_us,
+                       static_cast<double>(frame.fewest_marks), static_cast<double>(frame.most_marks),
+                       static_cast<double>(frame.marks_may_merge), static_cast<double>(frame.short_gap)})
+    hash = mix(hash, value);
+  for (int e = frame.first_element; e < frame.end_element; ++e) {
+    const Element& el = plan.elements[static_cast<std::size_t>(e)];
+    hash = mix(hash, static_cast<double>(el.kind));
+    if (el.kind == ElementKind::FinalGap) hash = mix(mix(hash, el.extent ? 1 : 0), el.us);
+    if (el.kind != ElementKind::Symbol) continue;
+    const SymbolSet& set = plan.sets[static_cast<std::size_t>(el.set)];
+    hash = mix(mix(hash, set.shape_count), set.bits);
+    for (int s = 0; s < set.shape_count; ++s) {
+      const SymbolShape& shape = plan.shapes[static_cast<std::size_t>(set.first_shape + s)];
+      hash = mix(hash, shape.piece_count);
+      for (int q = 0; q < shape.piece_count; ++q) {
+        const Piece& piece = plan.pieces[static_cast<std::size_t>(shape.first_piece + q)];
+        hash = mix(mix(hash, piece.mark ? 1 : 0), piece.us);
+      }
+    }
+  }
+  return hash;
+}
+
+std::uint64_t frame_layout(const DecodePlan& plan, const PlanFrame& frame) {
+  std::uint64_t hash = mix(0xCBF29CE484222325ull, plan.msb ? 1 : 0);  // the order a symbol's bits go in
+  for (int e = frame.first_element; e < frame.end_element; ++e) {
+    const Element& el = plan.elements[static_cast<std::size_t>(e)];
+    if (el.kind != ElementKind::Symbol || el.first_bit < 0) continue;
+    const SymbolSet& set = plan.sets[static_cast<std::size_t>(el.set)];
+    for (int j = 0; j < set.bits; ++j) {
+      const PlanBit& bit = plan.bits[static_cast<std::size_t>(el.first_bit + j)];
+      hash = mix(mix(hash, bit.field - frame.first_field), bit.index);
+    }
+  }
+  return mix(hash, frame.end_field - frame.first_field);
+}
 
 bool build_section(const Protocol& protocol, const Section& section, Mode mode, DecodePlan& plan, int& frames,
                    std::string& error) {
@@ -868,6 +1034,10 @@ bool build_decode_plan(const Protocol& protocol, const Sections& sections, Decod
     return false;
   }
   for (Piece& piece : plan.pieces) piece.inverse_allowed_miss = 1 / allowed_miss(plan.hints, piece.us);
+  for (PlanFrame& frame : plan.frames) {
+    frame.signature = frame_signature(plan, frame);
+    frame.layout = frame_layout(plan, frame);
+  }
   return true;
 }
 
@@ -875,5 +1045,7 @@ bool decode_run(const Protocol& protocol, const DecodePlan& plan, std::span<cons
                 std::size_t start, RunResult& result) {
   return run_decoder.decode(protocol, plan, durations_us, start, result);
 }
+
+void forget_matches() { run_decoder.forget_matches(); }
 
 }  // namespace irp

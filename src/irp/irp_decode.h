@@ -99,6 +99,15 @@ struct PlanFrame {
   double shortest_first_mark_us;
   // The gap that ends the frame is no longer than spaces inside it: only its place tells it.
   bool short_gap;
+  // The longest the frame's first mark may measure; -1 when marks of its symbols may run on without end.
+  double longest_first_mark_us;
+  // Frames of equal signature (of any protocol) match timings alike, symbol
+  // for symbol: many rows share one frame, such as NEC's.
+  std::uint64_t signature;
+  std::uint64_t layout;  // ... and of equal layout, which bit of which field each symbol sends, alike field for field
+  // Every field sends a parameter's bits as they are, and nothing is assigned:
+  // the bits taken are the frame sent again, so it needs no check by evaluation.
+  bool all_direct;
 };
 
 struct DecodePlan {
@@ -134,5 +143,9 @@ struct RunResult {
 
 bool decode_run(const Protocol& protocol, const DecodePlan& plan, std::span<const std::uint32_t> durations_us,
                 std::size_t start, RunResult& result);
+
+// The timings handed to decode_run are new: what it remembers of matching
+// frames to the last ones is forgotten. Called before trying the protocols on timings.
+void forget_matches();
 
 }  // namespace irp

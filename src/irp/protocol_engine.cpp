@@ -325,6 +325,7 @@ bool better(const Candidate& a, const Candidate& b) {
 
 bool best_at(std::span<const std::uint32_t> durations, std::size_t start, double carrier_hz, Candidate& best) {
   best.protocol = nullptr;
+  irp::forget_matches();
   for (const EngineProtocol& p : table()) {
     if (!p.decode_problem.empty()) continue;
     if (carrier_hz > 0 && ((p.frequency_lower > 0 && carrier_hz < p.frequency_lower) ||
