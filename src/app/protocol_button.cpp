@@ -166,6 +166,10 @@ bool add_protocol_button(Window& window, const char* name, std::string_view prot
                          const ProtocolParameters& given, std::string& error) {
   static Signal signal;
   if (!encode_protocol(protocol, given, signal, error)) return false;
+  if (!protocol_offered(protocol)) {
+    error = std::string(protocol) + " is a name for recognising only: the table builds buttons from its fuller rows";
+    return false;
+  }
   ProtocolDecoding expected;
   decode_signal(signal, expected);
   const std::string what = decoding_text(expected);

@@ -37,7 +37,8 @@ bool read_value(const char* text, std::int64_t& value) {
 }  // namespace
 
 void ProtocolButtonHandler::on_open(Window& window) {
-  for (int i = 0; i < protocol_count(); ++i) window.list_add(pc::kProtocol, protocol_name(i));
+  for (int i = 0; i < protocol_count(); ++i)
+    if (protocol_offered(i)) window.list_add(pc::kProtocol, protocol_name(i));
   window.list_select(pc::kProtocol, 0);
   show_parameters(window);
 }

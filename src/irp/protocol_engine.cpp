@@ -639,6 +639,11 @@ bool protocol_prefers(const ProtocolDecoding& winner, std::string_view loser) {
   return (p->common && !other->common) || prefers(a, b);
 }
 
+bool protocol_offered(std::string_view protocol) {
+  const EngineProtocol* p = find_protocol(protocol);
+  return p != nullptr && p->problem.empty() && !p->decode_only;
+}
+
 bool protocol_common(int index) {
   return index >= 0 && index < protocol_count() && table()[static_cast<std::size_t>(index)].common;
 }

@@ -102,6 +102,7 @@ const char* protocol_decode_problem(int index);
 // does not keep it for recognising only (a row such as Denon{1} that a
 // fuller row sends better).
 bool protocol_offered(int index);
+bool protocol_offered(std::string_view protocol);
 
 // Whether the table marks the protocol as one of the common ones.
 bool protocol_common(int index);

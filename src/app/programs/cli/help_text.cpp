@@ -283,6 +283,7 @@ constexpr char kAddText[] =
 std::string protocol_list() {
   std::string list = "\nProtocols (* a parameter that may be left out):\n";
   for (int i = 0; i < protocol_count(); ++i) {
+    if (!protocol_offered(i)) continue;
     ProtocolParameterInfo info[kMaxProtocolParameters];
     const int count = protocol_parameters(protocol_name(i), info, kMaxProtocolParameters);
     char line[256];
