@@ -330,18 +330,28 @@ class FrameMatcher {
     n_ = durations.size();
     start_ = start;
     // A first mark shorter than every shape's first mark allows is none of them (longer may run on).
-    return start < n_ && is_mark(start) && frame.shortest_first_mark_us >= 0 &&
-           d_[start] >= frame.shortest_first_mark_us &&
-           (frame.longest_first_mark_us < 0 || d_[start] <= frame.longest_first_mark_us) && marks_may_fit();
+    if (!(start < n_ && is_mark(start) && frame.shortest_first_mark_us >= 0 &&
+          d_[start] >= frame.shortest_first_mark_us &&
+          (frame.longest_first_mark_us < 0 || d_[start] <= frame.longest_first_mark_us)))
+      return false;
+    // A frame of the same signature tried here before decides it.
+    if (const Remembered* remembered = recall(frame.signature, start); remembered != nullptr && known(*remembered))
+      return remembered->matched;
+    if (marks_may_fit()) return true;
+    if (Remembered* remembered = recall(frame.signature, start); remembered != nullptr) {
+      remembered->signature = frame.signature;
+      remembered->start = start;
+      remembered->generation = generation_;
+      remembered->matched = false;
+    }
+    return false;
   }
 
   bool match(const DecodePlan& plan, const PlanFrame& frame, std::span<const std::uint32_t> durations,
              std::size_t start, FrameMatch& out) {
     if (!may_begin(plan, frame, durations, start)) return false;
     Remembered* remembered = recall(frame.signature, start);
-    if (remembered != nullptr && remembered->signature == frame.signature && remembered->start == start &&
-        remembered->generation == generation_)
-      return replay(*remembered, out);
+    if (remembered != nullptr && known(*remembered)) return replay(*remembered, out);
     steps_ = 0;
     if (++stamp_ == 0) {
       for (MemoSlot& slot : memo_) slot.stamp = 0;
@@ -394,6 +404,10 @@ class FrameMatcher {
     std::uint64_t field_values[kMaxFrameFields];
   };
   static constexpr int kRemembered = 64;
+
+  bool known(const Remembered& remembered) const {
+    return remembered.signature == frame_->signature && remembered.start == start_ && remembered.generation == generation_;
+  }
 
   Remembered* recall(std::uint64_t signature, std::size_t start) {
     if (frame_->end_element - frame_->first_element > static_cast<int>(sizeof remembered_[0].chosen)) return nullptr;

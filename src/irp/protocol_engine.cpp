@@ -326,12 +326,14 @@ bool better(const Candidate& a, const Candidate& b) {
 bool best_at(std::span<const std::uint32_t> durations, std::size_t start, double carrier_hz, Candidate& best) {
   best.protocol = nullptr;
   irp::forget_matches();
+  // Most rows fail at their first mark: the run they would fill is only made for those that fit.
+  static Candidate candidate;
   for (const EngineProtocol& p : table()) {
     if (!p.decode_problem.empty()) continue;
     if (carrier_hz > 0 && ((p.frequency_lower > 0 && carrier_hz < p.frequency_lower) ||
                            (p.frequency_upper > 0 && carrier_hz > p.frequency_upper)))
       continue;
-    Candidate candidate{&p, {}, 0, false, false};
+    candidate.protocol = &p;
     if (!irp::decode_run(p.parsed, p.plan, durations, start, candidate.run)) continue;
     const irp::RunResult& run = candidate.run;
     // Without a repeat: the frame sent once. A protocol that sends only its

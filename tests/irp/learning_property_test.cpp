@@ -41,29 +41,36 @@ constexpr int kMostWorkers = 4;
 constexpr double kLeastRatePerProtocol = 0.95;
 constexpr double kLeastRateOverall = 0.99;
 
-// Rows whose learned buttons do not decode back yet, and what goes wrong:
-// their figures are printed all the same, and they stay out of the rates.
-constexpr const char* kNothingLearned = "the capture learns no button from it";
+// Rows whose learned buttons do not decode back, and why: their figures are
+// printed all the same, and they stay out of the rates.
+constexpr const char* kUnmodulated = "sent without a carrier (0 kHz), which the capture does not learn as it is";
+constexpr const char* kRepeatKept =
+    "the capture keeps the frame that repeats, and the row sends its parameters or the first value of a name only "
+    "in the frames before it (or in the ending)";
+constexpr const char* kSentOnce = "sent once, not repeated while held: no packet repeats for the capture to keep";
+constexpr const char* kNothingLearned = "frames 4 ms apart: the capture learns no button from the press";
 constexpr const char* kNotRecognised = "the row is built from only (see the round-trip tests)";
-constexpr const char* kLearnedOtherwise = "the learned code decodes as another row or as none";
+constexpr const char* kNotDecoded = "the decoder does not recognise it yet (see the round-trip tests)";
+constexpr const char* kNoParameters = "the row cannot be built from (see the round-trip tests)";
+constexpr const char* kCommonTwin = "learned as XMP with F 256 times its F: the common row sends its frames alike";
 struct LeftOut {
   const char* protocol;
   const char* why;
 };
 constexpr LeftOut kLeftOut[] = {
-    {"Amino", kLearnedOtherwise},        {"Amino-56", kLearnedOtherwise},     {"Archer", kNothingLearned},
-    {"B&O", kNothingLearned},            {"B&O repeat", kNothingLearned},     {"Barco", kLearnedOtherwise},
-    {"CanalSat", kLearnedOtherwise},     {"CanalSatLD", kLearnedOtherwise},   {"Canon", kNothingLearned},
-    {"Dyson", kLearnedOtherwise},        {"Dyson2", kLearnedOtherwise},       {"Elunevision", kLearnedOtherwise},
-    {"Epson", kLearnedOtherwise},        {"F12-0", kLearnedOtherwise},        {"GwtS", kNotRecognised},
-    {"Humax 4Phase", kLearnedOtherwise}, {"Jerrold", kNothingLearned},        {"Keeprite", kLearnedOtherwise},
-    {"Lutron", kNotRecognised},          {"NEC-Shirriff", kNothingLearned},   {"NECx3", kLearnedOtherwise},
-    {"OrtekMCE", kLearnedOtherwise},     {"PCTV", kNotRecognised},            {"pid-0001", kNothingLearned},
-    {"pid-0004", kLearnedOtherwise},     {"Revox", kNothingLearned},          {"Roku", kLearnedOtherwise},
-    {"Roku-8bit", kLearnedOtherwise},    {"Rs200", kLearnedOtherwise},        {"Solidtek16", kLearnedOtherwise},
-    {"SonyDSP", kLearnedOtherwise},      {"SonyDSP_relaxed", kLearnedOtherwise}, {"X10-command", kNothingLearned},
-    {"X10-device", kNothingLearned},     {"X10-house", kNothingLearned},      {"X10.n", kNothingLearned},
-    {"XMPff-1", kLearnedOtherwise},
+    {"Amino", kRepeatKept},        {"Amino-56", kRepeatKept},      {"Archer", kUnmodulated},
+    {"B&O", kNoParameters},        {"B&O repeat", kNoParameters},  {"Barco", kUnmodulated},
+    {"CanalSat", kRepeatKept},     {"CanalSatLD", kRepeatKept},    {"Canon", kNotRecognised},
+    {"Dyson", kRepeatKept},        {"Dyson2", kRepeatKept},        {"Elunevision", kUnmodulated},
+    {"Epson", kRepeatKept},        {"F12-0", kSentOnce},           {"GwtS", kNotRecognised},
+    {"Humax 4Phase", kRepeatKept}, {"Jerrold", kUnmodulated},      {"Keeprite", kSentOnce},
+    {"Lutron", kNotRecognised},    {"NEC-Shirriff", kNoParameters}, {"NECx3", kRepeatKept},
+    {"OrtekMCE", kRepeatKept},     {"PCTV", kNotRecognised},       {"pid-0001", kUnmodulated},
+    {"pid-0004", kUnmodulated},    {"Revox", kUnmodulated},        {"Roku", kRepeatKept},
+    {"Roku-8bit", kRepeatKept},    {"Rs200", kNotDecoded},      {"Solidtek16", kRepeatKept},
+    {"SonyDSP", kSentOnce},        {"SonyDSP_relaxed", kSentOnce}, {"X10-command", kNothingLearned},
+    {"X10-device", kNothingLearned}, {"X10-house", kNothingLearned}, {"X10.n", kNothingLearned},
+    {"XMPff-1", kCommonTwin},
 };
 
 const char* left_out(const char* protocol) {
