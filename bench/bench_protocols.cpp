@@ -171,7 +171,9 @@ void report() {
       worst_name = buttons[i].name + ", " + buttons[i].decoded;
     }
   }
-  bench::report_ratio("decoding a learned button (worst: " + worst_name + ") / its analysis", worst, 0.1);
+  bench::report_ratio("decoding a learned button with all " + std::to_string(protocol_count()) + " rows (worst: " +
+                          worst_name + ") / its analysis",
+                      worst, 0.1);
   bench::report_count("allocations in decoding learned buttons and what the LED sent", count_decoding_allocations(),
                       allocation_counting_available());
   bench::report_value("the protocol table parsed, times per process",
