@@ -736,17 +736,24 @@ class RunDecoder {
     entries_ = 0;
     run.values.known = 0;
     std::size_t at = start;
+    // Where the protocol has an ending, the run as it stood before its last
+    // frame: an ending sent as the repeat looks may have been taken for one more repeat.
+    const bool has_ending = plan_->ending_frames > 0;
+    std::size_t last_start = start;
     for (int f = first; f >= 0 && count_ < kMaxRunFrames && at < durations.size(); f = next_frame(f)) {
+      if (has_ending) keep(run, before_);
       if (!add_frame(f, durations, at, run)) break;
+      if (has_ending) before_last_ = before_;
+      last_start = at;
       at = match_.end;
     }
     // The ending may follow the last frame that fitted, and may be what
     // settles the values (a parameter that only the ending sends).
     if (count_ > 0 && (run.frames == count_ || !resolved_)) {
-      const int ending = plan_->intro_frames + plan_->repeat_frames;
-      for (int f = ending; f < ending + plan_->ending_frames && at < durations.size(); ++f) {
-        if (!add_frame(f, durations, at, run)) break;
-        at = match_.end;
+      add_ending(durations, at, run);
+      if (!resolved_ && has_ending) {
+        restore(before_last_, run);
+        add_ending(durations, last_start, run);
       }
     }
     for (int k = 0; k < run.frames; ++k) {
@@ -756,6 +763,48 @@ class RunDecoder {
     if (run.frames > best.frames || (run.frames == best.frames && run.frames > 0 && run.starts_in_repeat &&
                                      !best.starts_in_repeat))
       best = run;
+  }
+
+  void add_ending(std::span<const std::uint32_t> durations, std::size_t at, RunResult& run) {
+    const int ending = plan_->intro_frames + plan_->repeat_frames;
+    for (int f = ending; f < ending + plan_->ending_frames && at < durations.size(); ++f) {
+      if (!add_frame(f, durations, at, run)) break;
+      at = match_.end;
+    }
+  }
+
+  // What a run has taken so far, to go back to.
+  struct Kept {
+    int count;
+    bool resolved;
+    double cost;
+    std::size_t entries;
+    Values state;
+    RunResult run;
+    std::uint64_t known[kMaxVariables];
+    std::uint64_t bits[kMaxVariables];
+  };
+
+  void keep(const RunResult& run, Kept& out) const {
+    out.count = count_;
+    out.resolved = resolved_;
+    out.cost = cost_;
+    out.entries = entries_;
+    out.state = state_;
+    out.run = run;
+    std::copy(known_, known_ + names_, out.known);
+    std::copy(bits_, bits_ + names_, out.bits);
+  }
+
+  void restore(const Kept& kept, RunResult& run) {
+    count_ = kept.count;
+    resolved_ = kept.resolved;
+    cost_ = kept.cost;
+    entries_ = kept.entries;
+    state_ = kept.state;
+    run = kept.run;
+    std::copy(kept.known, kept.known + names_, known_);
+    std::copy(kept.bits, kept.bits + names_, bits_);
   }
 
   // Matches frame f at start and takes it into the run; false when it does not fit the timings or the run.
@@ -934,6 +983,7 @@ class RunDecoder {
   std::uint64_t bits_[kMaxVariables] = {};
   bool resolved_ = false;
   Values state_{};  // the names' values after the frames taken, once resolved
+  Kept before_{}, before_last_{};
   double cost_ = 0;  // the frames' match costs, summed
   std::size_t entries_ = 0;  // the entries they span
 };

@@ -177,16 +177,14 @@ constexpr KnownGap kKnownGaps[] = {
     {"B&O", kAll, "its bitspec assigns names and its durations are names: the parser takes numbers only"},
     {"B&O repeat", kAll, "its bitspec assigns names and its durations are names: the parser takes numbers only"},
     {"Barco", 2, "its row allows 60 us, less than the 60 us of jitter and the test's rounding"},
-    {"Epson", 3, "F1 and F2 are sent only in the ending, which the decoder takes for one more repeat"},
-    {"F12x", 3, "E is sent only in the ending, which the decoder takes for one more repeat"},
     {"Humax 4Phase", 2, "its row allows 50 us, less than the 60 us of jitter"},
     {"NEC-Shirriff", kAll, "it declares no parameters: data and length have no range"},
     {"Nokia32", 2, "its row allows 50 us and 4 %, less than the 60 us of jitter"},
     {"Nokia32_endframe", 2, "its row allows 50 us and 4 %, less than the 60 us of jitter"},
     {"Rs200", 3, "its six parameters are sent only through expressions: 17 bits to guess, more than the 12 tried"},
-    {"X10-command", 4, "its frames end in a gap shorter than the spaces inside them: a frame cut short still reads"},
-    {"X10-device", 4, "its frames end in a gap shorter than the spaces inside them: a frame cut short still reads"},
-    {"X10-house", 4, "its frames end in a gap shorter than the spaces inside them: a frame cut short still reads"},
+    {"X10-command", 4, "its frames end in a gap of 4 ms: a mark added after the last one reads as something after a whole frame"},
+    {"X10-device", 4, "its frames end in a gap of 4 ms: a mark added after the last one reads as something after a whole frame"},
+    {"X10-house", 4, "its frames end in a gap of 4 ms: a mark added after the last one reads as something after a whole frame"},
 };
 
 const KnownGap* known_gap(const char* protocol, Check check) {
