@@ -105,7 +105,7 @@ class PlanBuilder final : public WalkTarget {
  private:
   void begin_frame() {
     frame_ = PlanFrame{section_, static_cast<int>(plan_.elements.size()), 0, static_cast<int>(plan_.fields.size()),
-                       0, 0, 0, 0, false, -1, false, -1, 0, 0, false};
+                       0, 0, 0, 0, false, -1, false, false, -1, 0, 0, false};
     marks_ = 0;
     symbols_ = 0;
   }
@@ -141,6 +141,7 @@ class PlanBuilder final : public WalkTarget {
       frame_.all_direct = frame_.all_direct && plan_.elements[static_cast<std::size_t>(e)].kind != ElementKind::Assign;
     frame_.longest_inner_space_us = longest_inner_space(frame_);
     frame_.short_gap = !extent && gap.us < inner_space_bound(plan_.hints, frame_.longest_inner_space_us);
+    frame_.extent_end = extent;
     frame_.longest_first_mark_us = longest_first_mark(frame_);
     describe_marks(frame_);
     plan_.frames.push_back(frame_);
@@ -460,7 +461,7 @@ class FrameMatcher {
     const double gap = inner_space_bound(plan_->hints, frame_->longest_inner_space_us);
     int marks = 0;
     for (std::size_t i = start_; i < n_ && (is_mark(i) || d_[i] < gap); ++i)
-      if (is_mark(i) && ++marks > frame_->most_marks) return false;
+      if (is_mark(i) && ++marks > frame_->most_marks) return frame_->extent_end;
     return frame_->marks_may_merge || marks >= frame_->fewest_marks;
   }
 
@@ -642,7 +643,10 @@ class FrameMatcher {
     const double expected = el.extent ? std::max(0.0, el.us - elapsed) : el.us;
     const DecodeHints& hints = plan_->hints;
     const double least = std::min(expected - allowed_miss(hints, expected), kFrameGapFloorUs);
-    const double floor = frame_->short_gap ? least : std::max(least, inner_space_bound(hints, frame_->longest_inner_space_us));
+    // A gap no longer than the spaces inside the frame (an extent that a long
+    // frame nearly fills) is told by its place alone.
+    const double inner = inner_space_bound(hints, frame_->longest_inner_space_us);
+    const double floor = frame_->short_gap || expected < inner ? least : std::max(least, inner);
     return d_[i] - c >= std::max(floor, hints.minimum_leadout_us);
   }
 
@@ -1004,7 +1008,8 @@ std::uint64_t frame_signature(const DecodePlan& plan, const PlanFrame& frame) {
   for (double value : {plan.hints.relative_tolerance, plan.hints.absolute_tolerance_us, plan.hints.minimum_leadout_us,
                        frame.longest_inner_space_us, frame.shortest_first_mark_us, frame.longest_first_mark_us,
                        static_cast<double>(frame.fewest_marks), static_cast<double>(frame.most_marks),
-                       static_cast<double>(frame.marks_may_merge), static_cast<double>(frame.short_gap)})
+                       static_cast<double>(frame.marks_may_merge), static_cast<double>(frame.short_gap),
+                       static_cast<double>(frame.extent_end)})
     hash = mix(hash, value);
   for (int e = frame.first_element; e < frame.end_element; ++e) {
     const Element& el = plan.elements[static_cast<std::size_t>(e)];

@@ -99,6 +99,8 @@ struct PlanFrame {
   double shortest_first_mark_us;
   // The gap that ends the frame is no longer than spaces inside it: only its place tells it.
   bool short_gap;
+  // The frame ends in an extent, whose gap may be as short as a long frame leaves it.
+  bool extent_end;
   // The longest the frame's first mark may measure; -1 when marks of its symbols may run on without end.
   double longest_first_mark_us;
   // Frames of equal signature (of any protocol) match timings alike, symbol

@@ -169,9 +169,6 @@ struct KnownGap {
 
 constexpr int kAll = 7;
 constexpr KnownGap kKnownGaps[] = {
-    {"48-NEC", 1, "a frame with most of its 48 bits ones outlasts its 108 ms extent and does not decode"},
-    {"48-NEC1", 3, "a frame with most of its 48 bits ones outlasts its 108 ms extent and does not decode"},
-    {"48-NEC2", 3, "a frame with most of its 48 bits ones outlasts its 108 ms extent and does not decode"},
     {"Anthem", 2, "timings off by 60 us read as NEC2 for some values"},
     {"Anthem_relaxed", 1, "its hints let Anthem win, whose F is six bits where this row's is eight"},
     {"B&O", kAll, "its bitspec assigns names and its durations are names: the parser takes numbers only"},
