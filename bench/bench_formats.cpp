@@ -42,7 +42,7 @@ const std::string& file_of(int buttons) {
 void import(const std::string& text) {
   SignalFile file;
   std::string error;
-  CodedRemote coded;
+  Remote coded;
   std::vector<std::string> notes;
   if (!read_lirc(text, file, error) || !code_remote(file.remotes.front(), coded, notes, error))
     std::fprintf(stderr, "bench_formats: %s\n", error.c_str());

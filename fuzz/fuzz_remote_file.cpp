@@ -6,9 +6,10 @@
 
 #include "fuzz_support.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/text.h"
-#include "storage/remote_file.h"
+#include "app/remote_window.h"
+#include "app/remote_window.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/button_protocol.h"
 
 
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "notation/code_notation.h"
 #include "signal/code_layout.h"

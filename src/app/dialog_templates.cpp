@@ -1,6 +1,6 @@
 #include "app/dialog_templates.h"
 
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "windowing/cp1251.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/button_protocol.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "signal/code_layout.h"
 #include "signal/compare.h"

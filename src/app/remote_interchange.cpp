@@ -6,9 +6,10 @@
 
 #include "app/dialog_templates.h"
 #include "app/main_window.h"
+#include "app/remote_window.h"
 #include "formats/remote_table.h"
 #include "model/activity_log.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "windowing/cp1251.h"
 
@@ -46,11 +47,6 @@ void log_refusal(const char* path, const std::string& reason) {
   log_format("Not imported: \"%s\": %s; the remote is as it was\r\n", path, utf8_to_cp1251(reason).c_str());
 }
 
-void read_header(Window& window, RemoteHeader& header) {
-  for (int i = 0; i < kRemoteHeaderFieldCount; ++i)
-    window.get_text(remote_header_control(i), header.values[i], sizeof header.values[i]);
-}
-
 }  // namespace
 
 ImportOutcome import_interchange(const char* path, Window& window) {
@@ -74,29 +70,23 @@ ImportOutcome import_interchange(const char* path, Window& window) {
     }
     chosen = static_cast<std::size_t>(handler.choice());
   }
-  CodedRemote coded;
+  Remote coded;
   std::vector<std::string> notes;
   if (!code_imported(read.file.remotes[chosen], path, *read.codec, coded, notes, error)) {
     log_notes(notes);
     log_refusal(path, error);
     return ImportOutcome::Refused;
   }
-  static RemoteHeader header;  // 10 KB: kept off the stack
-  table_from_coded(coded, header, notes);
-  for (int i = 0; i < kRemoteHeaderFieldCount; ++i)
-    if (header.present[i]) window.set_text(remote_header_control(i), header.values[i]);
+  remote_into_window(imported_remote(coded, notes), window);
   log_notes(notes);
   return ImportOutcome::Imported;
 }
 
 void export_interchange(const char* path, const FormatCodec& codec, Window& window) {
-  static RemoteHeader header;
-  read_header(window, header);
-  CodedRemote coded;
-  coded_from_table(header, coded);
+  const Remote remote = remote_from_window(window);
   std::vector<std::string> notes;
   std::string error;
-  const bool done = export_coded(coded, samples_per_second, codec, path, notes, error);
+  const bool done = export_coded(remote, samples_per_second, codec, path, notes, error);
   log_notes(notes);
   if (!done) log_format("Not exported: \"%s\": %s\r\n", path, utf8_to_cp1251(error).c_str());
 }

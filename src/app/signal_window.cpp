@@ -8,9 +8,9 @@
 
 #include "app/dialog_templates.h"
 #include "capture/analysis_report.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/text.h"
 #include "notation/code_notation.h"

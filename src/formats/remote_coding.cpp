@@ -219,8 +219,8 @@ std::string shown_name(const std::string& utf8) { return std::string(1, '"').app
 
 }  // namespace
 
-bool code_remote(const SignalRemote& remote, CodedRemote& out, std::vector<std::string>& notes, std::string& error) {
-  out = CodedRemote{};
+bool code_remote(const SignalRemote& remote, Remote& out, std::vector<std::string>& notes, std::string& error) {
+  out = Remote{};
   std::vector<ButtonFrames> frames;
   frames.reserve(remote.buttons.size());
   for (const SignalButton& button : remote.buttons) frames.push_back(frames_of(button.signal));
@@ -289,7 +289,7 @@ bool code_remote(const SignalRemote& remote, CodedRemote& out, std::vector<std::
   return true;
 }
 
-bool signal_remote_from_codes(const CodedRemote& remote, double samples_per_second, SignalRemote& out,
+bool signal_remote_from_codes(const Remote& remote, double samples_per_second, SignalRemote& out,
                               std::vector<std::string>& notes, std::string& error) {
   out = SignalRemote{};
   out.name = cp1251_to_utf8(remote.model);
@@ -302,7 +302,7 @@ bool signal_remote_from_codes(const CodedRemote& remote, double samples_per_seco
   char bits[kCodeTextSize];
   char repeat_bits[kCodeTextSize];
   expand_joined("", remote.repeat_code.c_str(), "", repeat_bits);
-  for (const CodedButton& button : remote.buttons) {
+  for (const RemoteButton& button : remote.buttons) {
     expand_joined(remote.prefix.c_str(), button.code.c_str(), remote.suffix.c_str(), bits);
     SignalButton signal_button(cp1251_to_utf8(button.name));
     if (!code_signal(bits, repeat_bits, filler, data_clock, samples_per_second, signal_button.signal)) {

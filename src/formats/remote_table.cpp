@@ -1,5 +1,7 @@
 #include "formats/remote_table.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
 #include "model/button_table.h"
@@ -10,48 +12,27 @@ namespace {
 
 constexpr const char kDefaultPacketCount[] = "5";  // as a capture leaves an empty count
 
-void set_field(RemoteHeader& header, int field, const std::string& value) {
-  bounded_copy(header.values[field], kCodeSize, value.c_str(), value.size() + 1);
-  header.present[field] = true;
-}
-
 }  // namespace
 
-void coded_from_table(const RemoteHeader& header, CodedRemote& out) {
-  out = CodedRemote{};
-  out.filler = header.values[kHeaderFiller];
-  out.data_clock = header.values[kHeaderDataClock];
-  out.packet_count = header.values[kHeaderRepeat];
-  out.prefix = header.values[kHeaderPrefix];
-  out.suffix = header.values[kHeaderSuffix];
-  out.repeat_code = header.values[kHeaderRepeatCode];
-  out.model = header.values[kHeaderModel];
-  char name[kNameSize];
-  char code[kCodeSize];
-  for (std::int32_t i = 0; i < button_count(); ++i) {
-    get_button_name(i, name);
-    get_button_code(i, code, sizeof code);
-    out.buttons.push_back({name, code});
-  }
-}
-
-void table_from_coded(const CodedRemote& coded, RemoteHeader& header, std::vector<std::string>& notes) {
-  for (int i = 0; i < kRemoteHeaderFieldCount; ++i) {
-    header.values[i][0] = '\0';
-    header.present[i] = false;
-  }
-  set_field(header, kHeaderFiller, coded.filler);
-  set_field(header, kHeaderDataClock, coded.data_clock);
-  set_field(header, kHeaderRepeat, coded.packet_count.empty() ? kDefaultPacketCount : coded.packet_count);
-  set_field(header, kHeaderPrefix, "");
-  set_field(header, kHeaderSuffix, "");
-  set_field(header, kHeaderRepeatCode, coded.repeat_code);
-  if (!coded.model.empty()) set_field(header, kHeaderModel, coded.model);
-  clear_buttons();
-  for (const CodedButton& button : coded.buttons) add_button(button.name.c_str(), button.code.c_str());
-  if (coded.buttons.size() > static_cast<std::size_t>(kButtonCapacity))
+RemoteRead imported_remote(const Remote& coded, std::vector<std::string>& notes) {
+  RemoteRead out;
+  auto set = [&out](int field, const std::string& value) {
+    out.remote.*kRemoteFields[field].value = value.substr(0, bounded_length(value.c_str(), kCodeSize - 1));
+    out.present[field] = true;
+  };
+  set(kFieldFiller, coded.filler);
+  set(kFieldDataClock, coded.data_clock);
+  set(kFieldPacketCount, coded.packet_count.empty() ? kDefaultPacketCount : coded.packet_count);
+  set(kFieldPrefix, "");
+  set(kFieldSuffix, "");
+  set(kFieldRepeatCode, coded.repeat_code);
+  if (!coded.model.empty()) set(kFieldModel, coded.model);
+  const std::size_t kept = std::min(coded.buttons.size(), static_cast<std::size_t>(kButtonCapacity));
+  out.remote.buttons.assign(coded.buttons.begin(), coded.buttons.begin() + static_cast<std::ptrdiff_t>(kept));
+  if (coded.buttons.size() > kept)
     notes.push_back("only the first 256 buttons are kept; " + std::to_string(coded.buttons.size() - kButtonCapacity) +
                     " left out");
+  return out;
 }
 
 bool read_interchange(const char* path, ReadInterchange& out, std::string& error) {
@@ -73,7 +54,7 @@ std::vector<std::string> remote_names(const SignalFile& file) {
   return names;
 }
 
-bool code_imported(const SignalRemote& remote, const char* shown_path, const FormatCodec& codec, CodedRemote& out,
+bool code_imported(const SignalRemote& remote, const char* shown_path, const FormatCodec& codec, Remote& out,
                    std::vector<std::string>& notes, std::string& error) {
   for (const std::string& note : remote.notes) notes.push_back(utf8_to_cp1251(note));
   if (!code_remote(remote, out, notes, error)) return false;
@@ -87,7 +68,7 @@ bool code_imported(const SignalRemote& remote, const char* shown_path, const For
   return true;
 }
 
-bool export_coded(const CodedRemote& remote, double samples_per_second, const FormatCodec& codec, const char* path,
+bool export_coded(const Remote& remote, double samples_per_second, const FormatCodec& codec, const char* path,
                   std::vector<std::string>& notes, std::string& error) {
   SignalRemote signals;
   if (!signal_remote_from_codes(remote, samples_per_second, signals, notes, error)) return false;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/text.h"
 #include "notation/shortcut_letters.h"
 #include "windowing/window.h"

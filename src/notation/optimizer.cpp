@@ -4,7 +4,7 @@
 
 #include "model/activity_log.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/settings.h"
 #include "model/text.h"
 #include "notation/code_notation.h"

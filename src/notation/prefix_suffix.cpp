@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "notation/code_notation.h"
 #include "windowing/window.h"
 

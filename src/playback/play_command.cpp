@@ -1,6 +1,6 @@
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "notation/code_notation.h"
 #include "playback/playback.h"

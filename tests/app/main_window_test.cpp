@@ -9,7 +9,7 @@
 
 #include "main_window_fixture.h"
 #include "model/activity_log.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/sample_store.h"
 #include "port/line_io.h"
 #include "storage/settings_file.h"

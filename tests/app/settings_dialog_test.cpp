@@ -5,7 +5,7 @@
 
 #include "app/dialog_templates.h"
 #include "app/settings_dialog.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/settings.h"
 #include "port/line_io.h"
 #include "sim/sim_adapter.h"

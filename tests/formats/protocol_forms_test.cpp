@@ -111,7 +111,7 @@ std::string exported(const Signal& signal) {
   SignalRemote remote;
   remote.buttons.emplace_back("B");
   remote.buttons.back().signal = signal;
-  CodedRemote codes;
+  Remote codes;
   SignalRemote played;
   std::vector<std::string> notes;
   std::string error, text;

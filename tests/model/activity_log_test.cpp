@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "model/activity_log.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "windowing/headless/headless.h"
 
 namespace {
@@ -22,8 +22,8 @@ class NoBehaviour : public DialogHandler {
 
 class ActivityLogTest : public testing::Test {
  protected:
-  void SetUp() override { main_window = &window; }
-  void TearDown() override { main_window = nullptr; }
+  void SetUp() override { register_main_window(&window); }
+  void TearDown() override { register_main_window(nullptr); }
   HeadlessSystem system;
   NoBehaviour behaviour;
   HeadlessDialog& window = system.open(kLogWindow, behaviour);
@@ -79,7 +79,7 @@ TEST_F(ActivityLogTest, WorkerMessagesArriveThroughTheUserInterfaceThread) {
 }
 
 TEST(ActivityLogWithoutWindow, AppendsNothing) {
-  main_window = nullptr;
+  register_main_window(nullptr);
   log_append("nowhere", 7);  // must not crash
   log_clear();
 }

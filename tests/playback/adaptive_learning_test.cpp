@@ -15,7 +15,7 @@
 #include "capture/analysis_report.h"
 #include "capture/capture_run.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/settings.h"
 #include "play_window.h"
 #include "playback/playback.h"

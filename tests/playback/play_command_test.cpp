@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "playback/playback.h"

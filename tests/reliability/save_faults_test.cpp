@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "capture/key_selection.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/text.h"
 #include "notation/code_notation.h"
 #include "reliability_fixture.h"

@@ -1,3 +1,4 @@
+#include "app/remote_window.h"
 #include "storage/remote_file.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "storage_fixture.h"
 #include "support/test_env.h"
 #include "windowing/cp1251.h"

@@ -15,9 +15,9 @@
 #include "capture/analysis_report.h"
 #include "formats/remote_table.h"
 #include "irp/protocol_engine.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "notation/code_notation.h"
 #include "remote_fields.h"
 #include "remote_paths.h"
@@ -269,7 +269,7 @@ int import_remote(const CliOptions& options) {
       return kExitFailed;
     }
   }
-  CodedRemote coded;
+  Remote coded;
   std::vector<std::string> notes;
   const bool coded_ok = code_imported(read.file.remotes[chosen], options.other_path.c_str(), *read.codec, coded,
                                       notes, error);
@@ -278,10 +278,9 @@ int import_remote(const CliOptions& options) {
     report_error(options.other_path, error);
     return kExitFailed;
   }
-  static RemoteHeader header;
-  table_from_coded(coded, header, notes);
+  const RemoteRead imported = imported_remote(coded, notes);
   print_notes(notes);
-  if (!write_remote_file(remote.path.c_str(), header)) {
+  if (!write_remote_file(remote.path.c_str(), imported.remote)) {
     report_error(remote.shown, "cannot be written");
     return kExitFailed;
   }
@@ -337,16 +336,14 @@ int decode_remote(const NamedFile& file) {
 int export_remote(const CliOptions& options) {
   NamedFile remote;
   if (!name_existing_remote(options, remote)) return kExitFailed;
-  static RemoteHeader header;
-  if (!read_remote_file(remote.path.c_str(), header)) {
+  const Result<RemoteRead> read = read_remote_file(remote.path.c_str());
+  if (!read) {
     report_error(remote.shown, std::string("cannot read: ") + std::strerror(errno));
     return kExitFailed;
   }
-  CodedRemote coded;
-  coded_from_table(header, coded);
   std::vector<std::string> notes;
   std::string error;
-  const bool done = export_coded(coded, kOpeningSamplesPerSecond, *find_codec(options.format),
+  const bool done = export_coded(read->remote, kOpeningSamplesPerSecond, *find_codec(options.format),
                                  options.other_path.c_str(), notes, error);
   print_notes(notes);
   if (!done) report_error(options.other_path, error);
@@ -357,25 +354,25 @@ int export_remote(const CliOptions& options) {
 int plot(const CliOptions& options) {
   NamedFile remote;
   if (!name_existing_remote(options, remote)) return kExitFailed;
-  static RemoteHeader header;
-  if (!read_remote_file(remote.path.c_str(), header)) {
+  const Result<RemoteRead> read = read_remote_file(remote.path.c_str());
+  if (!read) {
     report_error(remote.shown, std::string("cannot read: ") + std::strerror(errno));
     return kExitFailed;
   }
-  const int index = find_button(utf8_to_cp1251(options.button_name));
+  const Remote& values = read->remote;
+  const int index = find_remote_button(values, utf8_to_cp1251(options.button_name));
   if (index < 0) {
     report_no_button(remote, options);
     return kExitFailed;
   }
-  char code[kCodeSize];
   char bits[kCodeTextSize];
-  get_button_code(index, code, sizeof code);
-  expand_joined(header.values[kHeaderPrefix], code, header.values[kHeaderSuffix], bits);
-  auto number = [&](RemoteHeaderField field) {
-    const std::uint32_t value = parse_dialog_number(header.values[field]);
+  expand_joined(values.prefix.c_str(), values.buttons[static_cast<std::size_t>(index)].code.c_str(),
+                values.suffix.c_str(), bits);
+  auto number = [](const std::string& text) {
+    const std::uint32_t value = parse_dialog_number(text.c_str());
     return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
   };
-  const CodeSources code_sources{bits, number(kHeaderFiller), number(kHeaderDataClock), kOpeningSamplesPerSecond};
+  const CodeSources code_sources{bits, number(values.filler), number(values.data_clock), kOpeningSamplesPerSecond};
   PictureSources sources;
   sources.code = &code_sources;
   static SignalPictureModel picture;

@@ -3,20 +3,20 @@
 #include "app/dialog_templates.h"
 #include "app/main_window.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/text.h"
 #include "remote_paths.h"
-#include "storage/remote_file.h"
+#include "app/remote_window.h"
 #include "window_session.h"
 
 RemoteFields::RemoteFields() : dialog_(system_.open(kMainWindowTemplate, none_)) {
-  main_window = &dialog_;
+  register_main_window(&dialog_);
   clear_buttons();
   samples_per_second = kOpeningSamplesPerSecond;  // what the window plays at until a capture measures
 }
 
-RemoteFields::~RemoteFields() { main_window = nullptr; }
+RemoteFields::~RemoteFields() { register_main_window(nullptr); }
 
 void RemoteFields::load(const std::string& path) { load_remote_file(path.c_str(), dialog_); }
 
