@@ -11,6 +11,7 @@
 #include "app/main_window_controls.h"
 #include "notation/code_notation.h"
 #include "notation/shortcut_letters.h"
+#include "app/window_codes.h"
 
 namespace {
 

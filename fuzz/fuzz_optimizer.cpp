@@ -13,6 +13,7 @@
 #include "model/settings.h"
 #include "notation/code_notation.h"
 #include "notation/optimizer.h"
+#include "app/window_codes.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "notation/code_notation.h"
 #include "signal/code_layout.h"
 #include "signal/signal.h"
+#include "app/window_codes.h"
 
 namespace {
 

@@ -35,6 +35,7 @@
 #include "storage/remote_file.h"
 #include "storage/settings_file.h"
 #include "windowing/cp1251.h"
+#include "app/window_codes.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VANTREL_SANITIZED_BUILD 1

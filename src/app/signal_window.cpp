@@ -16,6 +16,7 @@
 #include "notation/code_notation.h"
 #include "windowing/cp1251.h"
 #include "windowing/display_language.h"
+#include "app/window_codes.h"
 
 namespace sc = signal_control;
 

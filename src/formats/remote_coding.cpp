@@ -301,9 +301,9 @@ bool signal_remote_from_codes(const Remote& remote, double samples_per_second, S
   }
   char bits[kCodeTextSize];
   char repeat_bits[kCodeTextSize];
-  expand_joined("", remote.repeat_code.c_str(), "", repeat_bits);
+  expand_code(remote.repeat_code.c_str(), repeat_bits, "", "");
   for (const RemoteButton& button : remote.buttons) {
-    expand_joined(remote.prefix.c_str(), button.code.c_str(), remote.suffix.c_str(), bits);
+    expand_code(button.code.c_str(), bits, remote.prefix.c_str(), remote.suffix.c_str());
     SignalButton signal_button(cp1251_to_utf8(button.name));
     if (!code_signal(bits, repeat_bits, filler, data_clock, samples_per_second, signal_button.signal)) {
       notes.push_back("left out \"" + button.name + "\": it sends nothing");

@@ -24,6 +24,7 @@
 #include "port/machine_ops.h"
 #include "signal/compare.h"
 #include "sim/sim_adapter.h"
+#include "app/window_codes.h"
 
 namespace device_test {
 namespace {

@@ -12,6 +12,7 @@
 #include "model/settings.h"
 #include "notation/code_notation.h"
 #include "support/field_window.h"
+#include "app/window_codes.h"
 
 namespace notation_test {
 

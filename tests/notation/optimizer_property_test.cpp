@@ -11,6 +11,7 @@
 #include "notation/code_notation.h"
 #include "notation/optimizer.h"
 #include "notation_fixture.h"
+#include "app/window_codes.h"
 
 namespace {
 

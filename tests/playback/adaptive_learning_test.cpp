@@ -22,6 +22,7 @@
 #include "remote_corpus.h"
 #include "signal/compare.h"
 #include "sim/sim_adapter.h"
+#include "app/window_codes.h"
 
 namespace {
 

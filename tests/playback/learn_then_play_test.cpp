@@ -18,6 +18,7 @@
 #include "sim/sim_adapter.h"
 #include "storage/settings_file.h"
 #include "support/test_env.h"
+#include "app/window_codes.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "play_window.h"
 #include "port/machine_ops.h"
 #include "support/test_env.h"
+#include "app/window_codes.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "sim/sample_remotes.h"
 #include "storage/settings_file.h"
 #include "storage/storage_fixture.h"
+#include "app/window_codes.h"
 
 using reliability_test::occurrences;
 using reliability_test::only_these_in;

@@ -27,6 +27,7 @@
 #include "view/svg_plot.h"
 #include "window_session.h"
 #include "windowing/cp1251.h"
+#include "app/window_codes.h"
 
 namespace {
 
@@ -366,8 +367,8 @@ int plot(const CliOptions& options) {
     return kExitFailed;
   }
   char bits[kCodeTextSize];
-  expand_joined(values.prefix.c_str(), values.buttons[static_cast<std::size_t>(index)].code.c_str(),
-                values.suffix.c_str(), bits);
+  expand_code(values.buttons[static_cast<std::size_t>(index)].code.c_str(), bits, values.prefix.c_str(),
+              values.suffix.c_str());
   auto number = [](const std::string& text) {
     const std::uint32_t value = parse_dialog_number(text.c_str());
     return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
