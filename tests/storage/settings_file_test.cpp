@@ -324,6 +324,24 @@ TEST_F(SettingsFile, AFailedSaveKeepsTheOldFileAndLogsOneLine) {
   EXPECT_EQ(log(), "Cannot save \"" + file + "\": File too large\r\n");
 }
 
+TEST_F(SettingsFile, AMeasuredRateIsSavedAsCpuSpeedWithTheRestOfTheRecord) {
+  fill_settings();
+  save_settings();
+  std::string expected = read_file(file);
+  const std::string old_line = "CPUspeed=" + std::to_string(settings.CPUspeed) + "\r\n";
+  ASSERT_NE(expected.find(old_line), std::string::npos);
+  expected.replace(expected.find(old_line), old_line.size(), "CPUspeed=812345\r\n");
+
+  EXPECT_TRUE(save_cpu_speed(812345).ok());
+  EXPECT_EQ(settings.CPUspeed, 812345);
+  EXPECT_EQ(read_file(file), expected);
+
+  set_settings_directory((scratch_dir() + "/missing").c_str());
+  const Status failed = save_cpu_speed(700000);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.message(), scratch_dir() + "/missing/vantrel.ini: the settings were not saved");
+}
+
 TEST_F(SettingsFile, AFolderThatCannotHoldTheFileIsNamedInTheLog) {
   write_file(scratch_dir() + "/plain", "");
   struct Case {
