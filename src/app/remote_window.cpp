@@ -21,13 +21,19 @@ int remote_field_control(int field) {
   return field >= 0 && field < kRemoteFieldCount ? kFieldControls[field] : 0;
 }
 
-Remote remote_from_window(Window& window) {
+Remote remote_header_from_window(Window& window) {
   Remote remote;
   std::vector<char> text(kRemoteCodeFieldSize);
   for (int i = 0; i < kRemoteFieldCount; ++i) {
-    window.get_text(kFieldControls[i], text.data(), kRemoteFields[i].size);
+    window.get_text(kFieldControls[i], text.data(), text.size());  // the file cuts it to its room
     remote.*kRemoteFields[i].value = text.data();
   }
+  return remote;
+}
+
+Remote remote_from_window(Window& window) {
+  Remote remote = remote_header_from_window(window);
+  std::vector<char> text(kCodeSize);
   char name[kNameSize];
   for (std::int32_t i = 0; i < button_count(); ++i) {
     get_button_name(i, name);

@@ -12,6 +12,9 @@ int remote_field_control(int field);
 // The window's header fields and every button of the ButtonTable.
 Remote remote_from_window(Window& window);
 
+// The window's header fields alone.
+Remote remote_header_from_window(Window& window);
+
 // The header values that read marks present into window's fields, and its
 // buttons as the ButtonTable (refilled; names and codes cut as it holds them).
 void remote_into_window(const RemoteRead& read, Window& window);

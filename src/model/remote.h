@@ -33,7 +33,7 @@ struct RemoteField {
   RemoteSection section;
   const char* key;  // the remote file's key, and the label the command line shows
   std::string Remote::*value;
-  std::size_t size;  // the room it is read into: 1024 for code texts, 256 for the others
+  std::size_t size;  // the room the remote file keeps it in: 1024 for code texts, 256 for the others
 };
 
 inline constexpr std::size_t kRemoteCodeFieldSize = 1024;  // 1023 characters, as the codes depend on them
