@@ -70,14 +70,14 @@ ImportOutcome import_interchange(const char* path, Window& window) {
     }
     chosen = static_cast<std::size_t>(handler.choice());
   }
-  Remote coded;
   std::vector<std::string> notes;
-  if (!code_imported(read.file.remotes[chosen], path, *read.codec, coded, notes, error)) {
+  const Result<Remote> coded = code_imported(read.file.remotes[chosen], path, *read.codec, notes);
+  if (!coded) {
     log_notes(notes);
-    log_refusal(path, error);
+    log_refusal(path, coded.message());
     return ImportOutcome::Refused;
   }
-  remote_into_window(imported_remote(coded, notes), window);
+  remote_into_window(imported_remote(coded.value(), notes), window);
   log_notes(notes);
   return ImportOutcome::Imported;
 }
@@ -85,8 +85,7 @@ ImportOutcome import_interchange(const char* path, Window& window) {
 void export_interchange(const char* path, const FormatCodec& codec, Window& window) {
   const Remote remote = remote_from_window(window);
   std::vector<std::string> notes;
-  std::string error;
-  const bool done = export_coded(remote, samples_per_second, codec, path, notes, error);
+  const Status done = export_coded(remote, samples_per_second, codec, path, notes);
   log_notes(notes);
-  if (!done) log_format("Not exported: \"%s\": %s\r\n", path, utf8_to_cp1251(error).c_str());
+  if (!done) log_format("Not exported: \"%s\": %s\r\n", path, utf8_to_cp1251(done.message()).c_str());
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "formats/signal_remote.h"
 #include "model/remote.h"
 
@@ -21,12 +22,13 @@
 // RepeatCode. Names are made fit for the table: code page 1251, no "=", at
 // most 63 characters, no two alike. notes receives a log line (without its
 // line end, code page 1251) for every button left out or renamed and every
-// value that could not be kept. False with error when no button can be coded.
-bool code_remote(const SignalRemote& remote, Remote& out, std::vector<std::string>& notes, std::string& error);
+// value that could not be kept. An Error when no button can be coded.
+Result<Remote> code_remote(const SignalRemote& remote, std::vector<std::string>& notes);
 
 // The buttons as the play command sends them at samples_per_second: each the
 // Prefix, its code and the Suffix expanded, one copy with the pause after it,
 // and the RepeatCode (where there is one) as what follows while held. Names
-// become UTF-8. Buttons that send nothing are left out with a note.
-bool signal_remote_from_codes(const Remote& remote, double samples_per_second, SignalRemote& out,
-                              std::vector<std::string>& notes, std::string& error);
+// become UTF-8. Buttons that send nothing are left out with a note; an Error
+// when none is left.
+Result<SignalRemote> signal_remote_from_codes(const Remote& remote, double samples_per_second,
+                                              std::vector<std::string>& notes);

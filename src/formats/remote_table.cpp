@@ -54,10 +54,12 @@ std::vector<std::string> remote_names(const SignalFile& file) {
   return names;
 }
 
-bool code_imported(const SignalRemote& remote, const char* shown_path, const FormatCodec& codec, Remote& out,
-                   std::vector<std::string>& notes, std::string& error) {
+Result<Remote> code_imported(const SignalRemote& remote, const char* shown_path, const FormatCodec& codec,
+                             std::vector<std::string>& notes) {
   for (const std::string& note : remote.notes) notes.push_back(utf8_to_cp1251(note));
-  if (!code_remote(remote, out, notes, error)) return false;
+  Result<Remote> coded = code_remote(remote, notes);
+  if (!coded) return coded;
+  const Remote& out = coded.value();
   const std::size_t left_out = remote.buttons.size() - out.buttons.size();
   char summary[512];
   std::snprintf(summary, sizeof summary,
@@ -65,17 +67,18 @@ bool code_imported(const SignalRemote& remote, const char* shown_path, const For
                 shown_path, codec.description, remote.name.empty() ? "" : ", remote ",
                 utf8_to_cp1251(remote.name).c_str(), left_out, out.filler.c_str(), out.data_clock.c_str());
   notes.push_back(summary);
-  return true;
+  return coded;
 }
 
-bool export_coded(const Remote& remote, double samples_per_second, const FormatCodec& codec, const char* path,
-                  std::vector<std::string>& notes, std::string& error) {
-  SignalRemote signals;
-  if (!signal_remote_from_codes(remote, samples_per_second, signals, notes, error)) return false;
+Status export_coded(const Remote& remote, double samples_per_second, const FormatCodec& codec, const char* path,
+                    std::vector<std::string>& notes) {
+  const Result<SignalRemote> signals = signal_remote_from_codes(remote, samples_per_second, notes);
+  if (!signals) return signals.error();
   std::string text;
-  if (!codec.write(signals, text, error)) return false;
-  if (!write_whole_file(path, text, error)) return false;
-  notes.push_back("exported " + std::to_string(signals.buttons.size()) + " buttons to " + path + " (" +
+  std::string error;
+  if (!codec.write(signals.value(), text, error)) return fail(ErrorKind::Unsupported, error);
+  if (!write_whole_file(path, text, error)) return fail(ErrorKind::Io, error);
+  notes.push_back("exported " + std::to_string(signals->buttons.size()) + " buttons to " + path + " (" +
                   codec.description + ")");
-  return true;
+  return {};
 }

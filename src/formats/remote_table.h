@@ -34,10 +34,10 @@ bool read_interchange(const char* path, ReadInterchange& out, std::string& error
 std::vector<std::string> remote_names(const SignalFile& file);
 
 // Codes remote (its reader's notes, the renames and whatever is left out go
-// to notes, and a summary line last). False with error when nothing can be coded.
-bool code_imported(const SignalRemote& remote, const char* shown_path, const FormatCodec& codec, Remote& out,
-                   std::vector<std::string>& notes, std::string& error);
+// to notes, and a summary line last). An Error when nothing can be coded.
+Result<Remote> code_imported(const SignalRemote& remote, const char* shown_path, const FormatCodec& codec,
+                             std::vector<std::string>& notes);
 
 // Writes the remote in the codec's format to path.
-bool export_coded(const Remote& remote, double samples_per_second, const FormatCodec& codec, const char* path,
-                  std::vector<std::string>& notes, std::string& error);
+Status export_coded(const Remote& remote, double samples_per_second, const FormatCodec& codec, const char* path,
+                    std::vector<std::string>& notes);

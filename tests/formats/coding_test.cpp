@@ -34,12 +34,11 @@ SignalRemote read_remote(const std::string& name, const char* codec) {
 }
 
 Remote coded(const SignalRemote& remote, std::vector<std::string>* notes_out = nullptr) {
-  Remote out;
   std::vector<std::string> notes;
-  std::string error;
-  EXPECT_TRUE(code_remote(remote, out, notes, error)) << error;
+  Result<Remote> out = code_remote(remote, notes);
+  EXPECT_TRUE(out.ok()) << (out.ok() ? "" : out.message());
   if (notes_out) *notes_out = notes;
-  return out;
+  return out.ok() ? out.value() : Remote{};
 }
 
 TimingSequence sequence_of(const std::vector<std::uint32_t>& durations) {
@@ -126,11 +125,10 @@ TEST(RemoteCoding, ButtonsThatFitNoCommonUnitAreLeftOutByName) {
   EXPECT_TRUE(contains(notes, "left out \"Odd\": its marks and spaces are no multiples of")) << notes.front();
   EXPECT_TRUE(contains(notes, "left out \"Long\": longer than 1023 characters"));
 
-  Remote none;
-  std::string error;
   SignalRemote empty;
-  EXPECT_FALSE(code_remote(empty, none, notes, error));
-  EXPECT_EQ(error, "holds no button");
+  const Result<Remote> none = code_remote(empty, notes);
+  EXPECT_FALSE(none.ok());
+  EXPECT_EQ(none.message(), "holds no button");
 }
 
 // Every mark and space of a frame within one bit period, or within 1 % of a
@@ -188,10 +186,11 @@ class ImportExportTest : public testing::TestWithParam<RoundTrip> {};
 
 // The codes as the adapter plays them, written in codec's format (into text) and read back.
 SignalRemote through(const Remote& codes, const FormatCodec& codec, std::string* text_out = nullptr) {
-  SignalRemote played;
   std::vector<std::string> notes;
   std::string error, text;
-  EXPECT_TRUE(signal_remote_from_codes(codes, kSamplesPerSecond, played, notes, error)) << error;
+  const Result<SignalRemote> from_codes = signal_remote_from_codes(codes, kSamplesPerSecond, notes);
+  EXPECT_TRUE(from_codes.ok()) << (from_codes.ok() ? "" : from_codes.message());
+  const SignalRemote played = from_codes.ok() ? from_codes.value() : SignalRemote{};
   EXPECT_TRUE(codec.write(played, text, error)) << error;
   SignalFile again;
   EXPECT_TRUE(codec.read(text, again, error)) << codec.name << ": " << error << "\n" << text;
@@ -227,10 +226,10 @@ TEST_P(ImportExportTest, ImportThenExportGivesBackEveryMarkAndSpaceWithinABit) {
 
 // What the engine says each button of codes sends, as the adapter plays it.
 std::vector<std::string> decodings(const Remote& codes) {
-  SignalRemote played;
   std::vector<std::string> notes, said;
-  std::string error;
-  EXPECT_TRUE(signal_remote_from_codes(codes, kSamplesPerSecond, played, notes, error)) << error;
+  const Result<SignalRemote> from_codes = signal_remote_from_codes(codes, kSamplesPerSecond, notes);
+  EXPECT_TRUE(from_codes.ok()) << (from_codes.ok() ? "" : from_codes.message());
+  const SignalRemote played = from_codes.ok() ? from_codes.value() : SignalRemote{};
   for (const SignalButton& button : played.buttons) {
     ProtocolDecoding decoding{};
     decode_signal(button.signal, decoding);

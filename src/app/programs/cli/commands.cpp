@@ -256,16 +256,14 @@ int import_remote(const CliOptions& options) {
       return kExitFailed;
     }
   }
-  Remote coded;
   std::vector<std::string> notes;
-  const bool coded_ok = code_imported(read.file.remotes[chosen], options.other_path.c_str(), *read.codec, coded,
-                                      notes, error);
-  if (!coded_ok) {
+  const Result<Remote> coded = code_imported(read.file.remotes[chosen], options.other_path.c_str(), *read.codec, notes);
+  if (!coded) {
     print_notes(notes);
-    report_error(options.other_path, error);
+    report_error(options.other_path, coded.message());
     return kExitFailed;
   }
-  const RemoteRead imported = imported_remote(coded, notes);
+  const RemoteRead imported = imported_remote(coded.value(), notes);
   print_notes(notes);
   if (!write_remote_file(remote.path.c_str(), imported.remote)) {
     report_error(remote.shown, "cannot be written");
@@ -335,11 +333,10 @@ int export_remote(const CliOptions& options) {
   Remote values;
   if (!read_remote(remote, values)) return kExitFailed;
   std::vector<std::string> notes;
-  std::string error;
-  const bool done = export_coded(values, kOpeningSamplesPerSecond, *find_codec(options.format),
-                                 options.other_path.c_str(), notes, error);
+  const Status done =
+      export_coded(values, kOpeningSamplesPerSecond, *find_codec(options.format), options.other_path.c_str(), notes);
   print_notes(notes);
-  if (!done) report_error(options.other_path, error);
+  if (!done) report_error(options.other_path, done.message());
   return done ? kExitDone : kExitFailed;
 }
 
