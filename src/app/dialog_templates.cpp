@@ -1,7 +1,7 @@
 #include "app/dialog_templates.h"
 
 #include "app/main_window_controls.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 

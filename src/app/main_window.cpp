@@ -34,7 +34,7 @@
 #include "port/line_io.h"
 #include "storage/remote_file.h"
 #include "storage/settings_file.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "app/window_codes.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -11,7 +11,7 @@
 #include "model/activity_log.h"
 #include "app/main_window_controls.h"
 #include "model/sample_store.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 

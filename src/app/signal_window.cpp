@@ -14,7 +14,7 @@
 #include "model/sample_store.h"
 #include "model/text.h"
 #include "notation/code_notation.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "windowing/display_language.h"
 #include "app/window_codes.h"
 

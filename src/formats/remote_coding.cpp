@@ -6,13 +6,13 @@
 #include <map>
 #include <span>
 
-#include "model/button_table.h"
+#include "model/remote.h"
 #include "notation/code_notation.h"
 #include "signal/code_layout.h"
 #include "signal/compare.h"
 #include "signal/time_unit.h"
-#include "windowing/cp1251.h"
-#include "windowing/window.h"
+#include "text/cp1251.h"
+#include "text/dialog_number.h"
 
 namespace {
 

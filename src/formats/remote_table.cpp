@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "model/button_table.h"
+#include "model/remote.h"
 #include "model/text.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 

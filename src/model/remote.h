@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// What a remote holds at most, as the window's button table keeps it.
+inline constexpr int kButtonCapacity = 256;
+inline constexpr std::size_t kNameSize = 64;    // 63 characters and the terminator
+inline constexpr std::size_t kCodeSize = 1024;  // 1023 characters and the terminator
+
 struct RemoteButton {
   std::string name;  // code page 1251
   std::string code;  // code text

@@ -13,7 +13,7 @@
 #include "app/program_icon.h"
 #include "app/main_window_controls.h"
 #include "support/test_env.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "windowing/headless/headless.h"
 
 using vantrel_test::scratch_dir;

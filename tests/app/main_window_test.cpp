@@ -13,7 +13,7 @@
 #include "model/sample_store.h"
 #include "port/line_io.h"
 #include "storage/settings_file.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 using vantrel_test::read_file;
 using vantrel_test::scratch_dir;

@@ -11,7 +11,7 @@
 #include "sim/sim_adapter.h"
 #include "storage/settings_file.h"
 #include "support/test_env.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "windowing/headless/headless.h"
 
 using vantrel_test::read_file;

@@ -14,7 +14,7 @@
 #include "irp/protocol_engine.h"
 #include "signal/code_layout.h"
 #include "support/test_env.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "app/main_window_controls.h"
 #include "storage_fixture.h"
 #include "support/test_env.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 using storage_test::FileSizeLimit;
 using vantrel_test::file_exists;

@@ -12,7 +12,7 @@
 
 #include "storage_fixture.h"
 #include "support/test_env.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 using storage_test::FileSizeLimit;
 using vantrel_test::read_file;

@@ -28,7 +28,7 @@
 #include "view/signal_picture.h"
 #include "view/svg_plot.h"
 #include "window_session.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "app/window_codes.h"
 
 namespace {

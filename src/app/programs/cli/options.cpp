@@ -11,7 +11,7 @@
 #include "formats/format_codec.h"
 #include "model/settings.h"
 #include "sim/sample_remotes.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/main_window_controls.h"
 #include "options.h"
 #include "remote_paths.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 
