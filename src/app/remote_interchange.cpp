@@ -50,14 +50,14 @@ void log_refusal(const char* path, const std::string& reason) {
 }  // namespace
 
 ImportOutcome import_interchange(const char* path, Window& window) {
-  ReadInterchange read;
-  std::string error;
-  if (!read_interchange(path, read, error)) {
+  Result<ReadInterchange> interchange = read_interchange(path);
+  if (!interchange) {
     // A file that cannot be opened is the remote file loader's to report, as ever.
-    if (error.rfind("cannot open", 0) == 0) return ImportOutcome::NotInterchange;
-    log_refusal(path, error);
+    if (interchange.message().rfind("cannot open", 0) == 0) return ImportOutcome::NotInterchange;
+    log_refusal(path, interchange.message());
     return ImportOutcome::Refused;
   }
+  ReadInterchange& read = interchange.value();
   if (read.codec == nullptr) return ImportOutcome::NotInterchange;
 
   std::size_t chosen = 0;

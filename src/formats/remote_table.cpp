@@ -35,16 +35,20 @@ RemoteRead imported_remote(const Remote& coded, std::vector<std::string>& notes)
   return out;
 }
 
-bool read_interchange(const char* path, ReadInterchange& out, std::string& error) {
-  out = ReadInterchange{};
+Result<ReadInterchange> read_interchange(const char* path) {
+  ReadInterchange out;
   std::string text;
-  if (!read_whole_file(path, text, error)) return false;
+  std::string error;
+  if (!read_whole_file(path, text, error)) return fail(ErrorKind::Io, error);
   out.codec = sniff_codec(text);
-  if (out.codec != nullptr) return out.codec->read(text, out.file, error);
+  if (out.codec != nullptr) {
+    if (!out.codec->read(text, out.file, error)) return fail(ErrorKind::BadInput, error);
+    return out;
+  }
   out.remote_file = is_remote_file_text(text.data(), text.size());
   if (!out.remote_file)
-    error = "neither a remote file (.ir) nor a lircd.conf, Pronto Hex, Flipper or mode2 file";
-  return out.remote_file;
+    return fail(ErrorKind::Unsupported, "neither a remote file (.ir) nor a lircd.conf, Pronto Hex, Flipper or mode2 file");
+  return out;
 }
 
 std::vector<std::string> remote_names(const SignalFile& file) {

@@ -25,10 +25,10 @@ struct ReadInterchange {
 };
 
 // Reads path and, where its content is one of the interchange formats, parses
-// it. False with error (without the file name) when it cannot be read or parsed,
-// or is neither an interchange file nor a remote file; true with a null codec
+// it. An Error (its message without the file name) when it cannot be read or
+// parsed, or is neither an interchange file nor a remote file; a null codec
 // for a remote file.
-bool read_interchange(const char* path, ReadInterchange& out, std::string& error);
+Result<ReadInterchange> read_interchange(const char* path);
 
 // The names of the remotes in the file, in order (UTF-8).
 std::vector<std::string> remote_names(const SignalFile& file);

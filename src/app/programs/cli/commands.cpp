@@ -55,11 +55,12 @@ SettingsPlace settings_place_warned() {
 // A remote that must be there: named, and readable before the window tries it,
 // since the window's load reports a failure only in the log.
 bool name_existing_remote(const CliOptions& options, NamedFile& remote) {
-  std::string problem;
-  if (!name_file(options.remote_path, false, remote, problem)) {
-    report_error(options.remote_path, problem);
+  Result<NamedFile> named = name_file(options.remote_path, false);
+  if (!named) {
+    report_error(options.remote_path, named.message());
     return false;
   }
+  remote = std::move(named.value());
   if (const int error = read_error(remote.path); error != 0) {
     report_error(remote.shown, std::string("cannot read: ") + std::strerror(error));
     return false;
@@ -69,11 +70,12 @@ bool name_existing_remote(const CliOptions& options, NamedFile& remote) {
 
 // A remote that the command saves: named with ".ir", and writable before any work is done.
 bool name_target(const std::string& given, NamedFile& target) {
-  std::string problem;
-  if (!name_file(given, true, target, problem)) {
-    report_error(given, problem);
+  Result<NamedFile> named = name_file(given, true);
+  if (!named) {
+    report_error(given, named.message());
     return false;
   }
+  target = std::move(named.value());
   if (const std::string why = write_problem(target.path); !why.empty()) {
     report_error(target.shown, "cannot be saved" + why);
     return false;
@@ -235,12 +237,12 @@ void print_notes(const std::vector<std::string>& notes) {
 int import_remote(const CliOptions& options) {
   NamedFile remote;
   if (!name_target(options.remote_path, remote)) return kExitFailed;
-  ReadInterchange read;
-  std::string error;
-  if (!read_interchange(options.other_path.c_str(), read, error)) {
-    report_error(options.other_path, error);
+  const Result<ReadInterchange> interchange = read_interchange(options.other_path.c_str());
+  if (!interchange) {
+    report_error(options.other_path, interchange.message());
     return kExitFailed;
   }
+  const ReadInterchange& read = interchange.value();
   if (read.codec == nullptr) {
     report_error(options.other_path, "is a remote file already, not a lircd.conf, Pronto Hex, Flipper or mode2 file");
     return kExitFailed;
