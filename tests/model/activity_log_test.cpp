@@ -83,3 +83,25 @@ TEST(ActivityLogWithoutWindow, AppendsNothing) {
   log_append("nowhere", 7);  // must not crash
   log_clear();
 }
+
+// Any registered sink takes the log, each text as cut; with none, nothing fails.
+TEST(ActivityLogSink, TakesEveryTextAndTheClearingAndCanBeRemoved) {
+  struct Lines final : LogSink {
+    bool append(const char* text, std::size_t max_chars) override {
+      kept.append(text, std::min(max_chars, std::char_traits<char>::length(text)));
+      return true;
+    }
+    void clear() override { kept = "(cleared)"; }
+    std::string kept;
+  } lines;
+  set_log_sink(&lines);
+  log_format("filler=%d hz\r\n", 36000);
+  log_append("abcdef", 3);
+  EXPECT_EQ(lines.kept, "filler=36000 hz\r\nabc");
+  log_clear();
+  EXPECT_EQ(lines.kept, "(cleared)");
+  set_log_sink(nullptr);
+  log_append("lost", 4);
+  log_clear();
+  EXPECT_EQ(lines.kept, "(cleared)");
+}
