@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "model/activity_log.h"
-#include "model/button_table.h"
 #include "model/text.h"
 #include "storage/atomic_file.h"
 #include "storage/text_file.h"
