@@ -23,7 +23,7 @@
 #include "fixed_window.h"
 #include "irp/protocol_engine.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "port/line_io.h"
 #include "signal/code_layout.h"

@@ -8,14 +8,15 @@
 
 #include "app/dialog_templates.h"
 #include "capture/analysis_report.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/text.h"
 #include "notation/code_notation.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "windowing/display_language.h"
+#include "app/window_codes.h"
 
 namespace sc = signal_control;
 

@@ -7,7 +7,7 @@
 #include "model/settings.h"
 #include "model/text.h"
 #include "sim/sample_remotes.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace rc = remote_control;
 

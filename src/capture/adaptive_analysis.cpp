@@ -25,6 +25,7 @@
 #include "signal/time_unit.h"
 #include "signal/timing.h"
 #include "windowing/window.h"
+#include "app/window_codes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "signal/code_layout.h"
 #include "signal/timing.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "windowing/display_language.h"
 
 namespace {

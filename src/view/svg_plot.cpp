@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 

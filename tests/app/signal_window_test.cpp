@@ -13,7 +13,7 @@
 #include "signal/code_layout.h"
 #include "signal/envelope.h"
 #include "sim/sample_remotes.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace sc = signal_control;
 using vantrel_test::read_file;

@@ -8,7 +8,7 @@
 #include "capture/capture_run.h"
 #include "capture_fixtures.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "port/machine_ops.h"

@@ -20,7 +20,7 @@
 #include "sim/sample_remotes.h"
 #include "signal/timing.h"
 #include "support/test_env.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 
 using vantrel_test::file_exists;

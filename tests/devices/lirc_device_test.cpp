@@ -14,9 +14,9 @@
 #include "capture/analysis_report.h"
 #include "device_fixture.h"
 #include "devices/line_devices.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "playback/playback.h"
@@ -24,6 +24,7 @@
 #include "port/machine_ops.h"
 #include "signal/compare.h"
 #include "sim/sim_adapter.h"
+#include "app/window_codes.h"
 
 namespace device_test {
 namespace {

@@ -111,12 +111,14 @@ std::string exported(const Signal& signal) {
   SignalRemote remote;
   remote.buttons.emplace_back("B");
   remote.buttons.back().signal = signal;
-  CodedRemote codes;
-  SignalRemote played;
   std::vector<std::string> notes;
   std::string error, text;
-  EXPECT_TRUE(code_remote(remote, codes, notes, error)) << error;
-  EXPECT_TRUE(signal_remote_from_codes(codes, kSamplesPerSecond, played, notes, error)) << error;
+  const Result<Remote> codes = code_remote(remote, notes);
+  EXPECT_TRUE(codes.ok()) << (codes.ok() ? "" : codes.message());
+  const Result<SignalRemote> from_codes =
+      signal_remote_from_codes(codes.ok() ? codes.value() : Remote{}, kSamplesPerSecond, notes);
+  EXPECT_TRUE(from_codes.ok()) << (from_codes.ok() ? "" : from_codes.message());
+  const SignalRemote played = from_codes.ok() ? from_codes.value() : SignalRemote{};
   EXPECT_TRUE(write_flipper(played, text, error)) << error;
   return text;
 }

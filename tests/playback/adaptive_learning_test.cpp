@@ -15,13 +15,14 @@
 #include "capture/analysis_report.h"
 #include "capture/capture_run.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/settings.h"
 #include "play_window.h"
 #include "playback/playback.h"
 #include "remote_corpus.h"
 #include "signal/compare.h"
 #include "sim/sim_adapter.h"
+#include "app/window_codes.h"
 
 namespace {
 

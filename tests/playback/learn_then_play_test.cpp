@@ -8,7 +8,7 @@
 
 #include "capture/capture_run.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "notation/code_notation.h"
@@ -18,6 +18,7 @@
 #include "sim/sim_adapter.h"
 #include "storage/settings_file.h"
 #include "support/test_env.h"
+#include "app/window_codes.h"
 
 namespace {
 

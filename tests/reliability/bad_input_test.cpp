@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "reliability_fixture.h"
 #include "signal/mode2.h"
 #include "storage/settings_file.h"
