@@ -95,6 +95,10 @@ Representative key_frame;
 Representative repeat_frame;
 std::uint32_t scratch[kMaxRuns];
 std::uint32_t fit_durations_us[2 * kMaxFrameRuns];
+// The self-check's key frame as captured and as the play command lays it out;
+// the room is taken when the program starts, so that the analysis allocates nothing.
+std::uint32_t captured_us[kMaxFrameRuns];
+TimingSequence played = fixed_timings(kMaxTimings);
 char learned_key[kCodeSize];
 char learned_repeat_key[kCodeSize];
 char expanded[kCodeTextSize];
@@ -473,15 +477,13 @@ const char* entry_kind(std::int32_t index) { return index % 2 == 0 ? "mark" : "s
 // Lays the learned key out as the play command will send it and compares it
 // with the frame that was captured.
 void self_check(const char* key, std::int32_t data_clock) {
-  static TimingSequence played;
-  static TimingSequence captured;
   const bool laid_out = lay_out_bits(key, data_clock, samples_per_second, 0, played);
-  captured.count = 0;
-  for (std::uint32_t k = 0; k < key_frame.count && k < kMaxTimings; ++k)
-    captured.durations_us[captured.count++] =
-        static_cast<std::uint32_t>(std::lround(samples_to_us(key_frame.samples[k])));
+  std::uint32_t captured = 0;
+  for (; captured < key_frame.count; ++captured)
+    captured_us[captured] = static_cast<std::uint32_t>(std::lround(samples_to_us(key_frame.samples[captured])));
   const auto played_frame = laid_out ? without_final_gap(timing_entries(played)) : std::span<const std::uint32_t>{};
-  const TimingDeviation deviation = compare_timings(timing_entries(captured), played_frame, kReceiverTolerance);
+  const TimingDeviation deviation =
+      compare_timings(std::span(captured_us, captured), played_frame, kReceiverTolerance);
   analysis_report.self_checked = true;
   analysis_report.self_check = deviation;
   analysis_report.self_check_failed = !deviation.within;

@@ -23,10 +23,10 @@ FrameRange next_frame(std::span<const std::uint32_t> durations, std::size_t begi
 
 void copy_frame(std::span<const std::uint32_t> durations, FrameRange range, std::uint32_t gap_us,
                 TimingSequence& out) {
-  out.count = 0;
+  out.clear();
   for (std::size_t i = range.begin; i < range.end; ++i)
     timing_append(out, timing_is_mark(static_cast<std::uint32_t>(i - range.begin)), durations[i]);
-  if (out.count % 2 == 1) timing_append(out, false, gap_us);
+  if (out.count() % 2 == 1) timing_append(out, false, gap_us);
 }
 
 // The gap of a last frame that the recording cut off: what makes it as long,

@@ -164,8 +164,11 @@ std::span<const std::uint32_t> join_sequences(const Signal& signal) {
   for (const TimingSequence* sequence : {&signal.intro, &signal.repeat, &signal.ending}) {
     const std::span<const std::uint32_t> entries = timing_entries(*sequence);
     if (entries.empty()) continue;
-    if (count % 2 == 1) joined[count++] = kJoiningGapUs;
-    for (std::uint32_t duration : entries) joined[count++] = duration;
+    if (count % 2 == 1 && count < std::size(joined)) joined[count++] = kJoiningGapUs;
+    for (std::uint32_t duration : entries) {
+      if (count == std::size(joined)) break;  // longer signals decode from what fits
+      joined[count++] = duration;
+    }
   }
   return {joined, count};
 }

@@ -72,8 +72,9 @@ void format_mode2_line(std::uint32_t index, std::uint32_t duration_us, char (&li
   std::snprintf(line, sizeof line, "%s %u", timing_is_mark(index) ? "pulse" : "space", duration_us);
 }
 
-bool read_mode2(const char* path, TimingSequence& out, char* error, std::size_t error_size) {
-  out.count = 0;
+bool read_mode2(const char* path, TimingSequence& out, char* error, std::size_t error_size, std::uint32_t most) {
+  out.clear();
+  out.limit = most;
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
     std::snprintf(error, error_size, "cannot open %s: %s", path, std::strerror(errno));
@@ -94,7 +95,7 @@ bool read_mode2(const char* path, TimingSequence& out, char* error, std::size_t 
       break;
     }
     if (!timing_append(out, entry.kind == Mode2LineKind::Pulse, entry.duration_us)) {
-      std::snprintf(error, error_size, "%s: line %u: more than %u timings", path, line_number, kMaxTimings);
+      std::snprintf(error, error_size, "%s: line %u: more than %u timings", path, line_number, most);
       ok = false;
     }
   }
@@ -103,7 +104,7 @@ bool read_mode2(const char* path, TimingSequence& out, char* error, std::size_t 
     ok = false;
   }
   std::fclose(file);
-  if (!ok) out.count = 0;
+  if (!ok) out.clear();
   return ok;
 }
 
@@ -114,7 +115,7 @@ bool write_mode2(const char* path, const TimingSequence& sequence, char* error, 
     return false;
   }
   bool ok = true;
-  for (std::uint32_t i = 0; ok && i < sequence.count && i < kMaxTimings; ++i) {
+  for (std::uint32_t i = 0; ok && i < sequence.count(); ++i) {
     char line[kMode2LineSize];
     format_mode2_line(i, sequence.durations_us[i], line);
     ok = std::fprintf(file, "%s\n", line) > 0;

@@ -24,8 +24,10 @@ void format_mode2_line(std::uint32_t index, std::uint32_t duration_us, char (&li
 // Reads a mode2 file. Comments ("#..."), "timeout N", "code ..." and blank
 // lines are skipped; a space before the first pulse is dropped and runs of the
 // same kind are merged. On failure returns false with a message in error
-// (naming the line for a malformed entry) and leaves out empty.
-bool read_mode2(const char* path, TimingSequence& out, char* error, std::size_t error_size);
+// (naming the line for a malformed entry, or the one beyond most entries) and
+// leaves out empty.
+bool read_mode2(const char* path, TimingSequence& out, char* error, std::size_t error_size,
+                std::uint32_t most = kMaxTimings);
 
 // Writes the sequence as "pulse N" / "space N" lines. False with a message in
 // error when the file cannot be written completely.

@@ -31,7 +31,7 @@ void space(TimingSequence& sequence, std::uint32_t duration_us) { timing_append(
 
 // Frames end with their last mark: what follows belongs to the gap.
 void drop_trailing_space(TimingSequence& sequence) {
-  if (sequence.count > 0 && !timing_is_mark(sequence.count - 1)) --sequence.count;
+  if (sequence.count() > 0 && !timing_is_mark(sequence.count() - 1)) sequence.durations_us.pop_back();
 }
 
 void nec_byte(TimingSequence& frame, std::uint32_t value) {

@@ -13,7 +13,7 @@ using vantrel_test::read_file;
 using vantrel_test::write_file;
 
 std::vector<std::uint32_t> entries(const TimingSequence& sequence) {
-  return std::vector<std::uint32_t>(sequence.durations_us, sequence.durations_us + sequence.count);
+  return std::vector<std::uint32_t>(sequence.durations_us.begin(), sequence.durations_us.end());
 }
 
 TEST(Mode2, ReadsPulsesAndSpacesAndSkipsWhatOtherToolsAdd) {
@@ -59,11 +59,11 @@ TEST(Mode2, AMalformedLineIsAnErrorNamingIt) {
     SCOPED_TRACE(c.text);
     write_file("bad.mode2", c.text);
     TimingSequence sequence{};
-    sequence.count = 3;
+    sequence.durations_us.assign(3, 1);
     char error[128] = "";
     EXPECT_FALSE(read_mode2("bad.mode2", sequence, error, sizeof error));
     EXPECT_NE(std::string(error).find(c.line), std::string::npos) << error;
-    EXPECT_EQ(sequence.count, 0u);
+    EXPECT_EQ(sequence.count(), 0u);
   }
 }
 
@@ -84,7 +84,7 @@ TEST(Mode2, TooManyEntriesAndMissingFilesAreErrors) {
 TEST(Mode2, WrittenFilesReadBackTheSame) {
   TimingSequence sequence{};
   const std::uint32_t timings[] = {9000, 4500, 560, 1690, 560, UINT32_MAX};
-  for (const std::uint32_t us : timings) sequence.durations_us[sequence.count++] = us;
+  for (const std::uint32_t us : timings) sequence.durations_us.push_back(us);
   char error[128] = "";
   ASSERT_TRUE(write_mode2("out.mode2", sequence, error, sizeof error)) << error;
   EXPECT_EQ(read_file("out.mode2"), "pulse 9000\nspace 4500\npulse 560\nspace 1690\npulse 560\nspace 4294967295\n");
