@@ -22,6 +22,7 @@
 #include "notation/code_notation.h"
 #include "signal/code_layout.h"
 #include "signal/compare.h"
+#include "signal/frame_split.h"
 #include "signal/time_unit.h"
 #include "signal/timing.h"
 #include "windowing/window.h"
@@ -191,13 +192,14 @@ int pause_thresholds(double bit_samples, double (&pauses)[kMaxPauseKinds]) {
 // plain analysis.
 void find_frames(double pause, double least_pause) {
   frame_count = 0;
-  std::int64_t open = -1;  // the first mark of the frame being read
-  for (std::uint32_t i = 0; i < runs.count; ++i) {
-    if (run_is_light(i)) {
-      if (i == 1 && run_length(0) >= std::min(pause, least_pause)) open = i;
-      continue;
-    }
-    if (run_length(i) < pause) continue;
+  const std::uint32_t first_space = runs.first_light ? 1 : 0;
+  const auto length_of = [](std::size_t i) { return run_length(static_cast<std::uint32_t>(i)); };
+  const auto next = [&](std::uint32_t from) {
+    return static_cast<std::uint32_t>(next_pause(length_of, runs.count, from, pause, first_space));
+  };
+  // The first mark of the frame being read.
+  std::int64_t open = first_space == 0 && runs.count > 1 && run_length(0) >= std::min(pause, least_pause) ? 1 : -1;
+  for (std::uint32_t i = next(0); i < runs.count; i = next(i + 1)) {
     // The pause ends the open frame, if any; a frame needs a mark after its pause to be whole.
     const bool whole = open >= 0 && i + 1 < runs.count;
     if (whole && (i - open + 1) / 2 >= kLeastFrameMarks && frame_count < kMaxFrames) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "signal/compare.h"
+#include "signal/frame_split.h"
 
 namespace {
 
@@ -12,13 +13,7 @@ struct FrameRange {
 
 // The next frame from begin: up to and including the first long space.
 FrameRange next_frame(std::span<const std::uint32_t> durations, std::size_t begin) {
-  std::size_t end = begin;
-  while (end < durations.size()) {
-    const bool long_space = !timing_is_mark(static_cast<std::uint32_t>(end)) && durations[end] >= kFrameGapUs;
-    ++end;
-    if (long_space) break;
-  }
-  return {begin, end};
+  return {begin, frame_end(durations, begin, kFrameGapUs)};
 }
 
 void copy_frame(std::span<const std::uint32_t> durations, FrameRange range, std::uint32_t gap_us,
