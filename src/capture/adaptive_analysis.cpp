@@ -13,6 +13,7 @@
 #include "capture/glitch_filter.h"
 #include "capture/interval_histogram.h"
 #include "capture/key_selection.h"
+#include "capture/learn_result.h"
 #include "capture/signal_analysis.h"
 #include "model/activity_log.h"
 #include "model/button_table.h"
@@ -505,7 +506,7 @@ void self_check(const char* key, std::int32_t data_clock) {
 
 }  // namespace
 
-void analyse_capture_adaptively() {
+void analyse_capture_adaptively(LearnResult& out) {
   const std::int32_t rate = whole_samples_per_second();
   const std::int32_t longest_glitch = longest_glitch_run(rate, settings.FillerFreqMax);
   filter_glitches(longest_glitch);
@@ -607,7 +608,7 @@ void analyse_capture_adaptively() {
     std::memcpy(learned_repeat_key, expanded, kCodeSize);
   }
   log_learned_key(filler, unit.clock, learned_key, learned_repeat_key);
-  store_learned_key(filler, unit.clock, learned_key, learned_repeat_key);
+  keep_learned_key(filler, unit.clock, learned_key, learned_repeat_key, out);
   analysis_report.key_learned = true;
   self_check(learned_key, played_clock(unit.clock));
 }

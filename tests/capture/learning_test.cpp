@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/learn_apply.h"
 #include "capture/bit_slicing.h"
 #include "capture/capture_run.h"
 #include "capture/interval_histogram.h"
@@ -274,7 +275,9 @@ TEST_F(LearningTest, KeepsCpuSpeedWithinATwentiethOfTheRate) {
     samples_per_second = 700000.0f;
     settings.CPUspeed = c.cpu_speed_before;
     configure(kPlainReceiver, SimConfig{.read_cost_s = c.read_cost_s});
-    capture_thread(window());
+    LearnResult learned;
+    capture_thread(window(), &learned);
+    apply_learn_result(learned);  // the program keeps the rate the capture measured
     EXPECT_EQ(settings.CPUspeed, c.cpu_speed_after) << c.name;
     EXPECT_EQ(file_exists("vantrel.ini"), c.saved) << c.name;
     if (c.saved) {
