@@ -96,4 +96,29 @@ TEST(Mode2, WrittenFilesReadBackTheSame) {
   EXPECT_NE(std::string(error).find("no/such/folder/out.mode2"), std::string::npos);
 }
 
+// Callers tell a missing file from a malformed one, and either from a
+// recording longer than they asked for, by the error's kind.
+TEST(Mode2, ErrorsSayWhatKindOfFailureTheyAre) {
+  write_file("three.mode2", "pulse 500\nspace 500\npulse 500\n");
+  write_file("bad.mode2", "pulse 500\nspace x\n");
+  const struct {
+    const char* path;
+    std::uint32_t most;
+    ErrorKind kind;
+  } cases[] = {
+      {"absent.mode2", kMaxTimings, ErrorKind::NotFound},
+      {"bad.mode2", kMaxTimings, ErrorKind::BadInput},
+      {"three.mode2", 2, ErrorKind::Capacity},
+  };
+  for (const auto& c : cases) {
+    const Result<TimingSequence> read = load_mode2(c.path, c.most);
+    ASSERT_FALSE(read.ok()) << c.path;
+    EXPECT_EQ(read.error().kind, c.kind) << c.path << ": " << read.message();
+  }
+  const Result<TimingSequence> read = load_mode2("three.mode2", 3);
+  ASSERT_TRUE(read.ok()) << read.message();
+  EXPECT_EQ(read->count(), 3u);
+  EXPECT_EQ(save_mode2("no/such/folder/out.mode2", *read).error().kind, ErrorKind::Io);
+}
+
 }  // namespace
