@@ -57,8 +57,7 @@ bool sniff_mode2(std::string_view text) {
 bool read_mode2_text(std::string_view text, SignalFile& out, std::string& error) {
   out.remotes.assign(1, SignalRemote{});
   SignalRemote& remote = out.remotes.front();
-  static TimingSequence recording;
-  recording.clear();
+  TimingSequence recording;
   std::string name;
   auto end_button = [&] {
     if (recording.count() == 0) return;
