@@ -278,7 +278,9 @@ bool lirc_transmit(std::uint32_t count) {
   return true;
 }
 
-int lirc_probe(int fd) { return device_calls.ioctl(fd, LIRC_GET_FEATURES, &lirc.features); }
+Status lirc_probe(int fd) {
+  return probe_answer(kLircBackend, device_calls.ioctl(fd, LIRC_GET_FEATURES, &lirc.features));
+}
 
 // A mode the device offers, set; 0 or minus the errno of the refusal.
 int set_mode(unsigned long request, std::uint32_t mode) { return device_calls.ioctl(lirc.fd, request, &mode); }
