@@ -78,7 +78,7 @@ LearnResult run_capture(Window& window) {
   result.cpu_speed_stale = cpu_speed_stale;
   result.cpu_speed = cpu_speed;
   std::memcpy(CapturedEnvelope, SampleBuffer, captured_count);
-  window.on_ui_thread([&] { show_learned_key(window, result); });
+  if (result.learned) window.on_ui_thread([&] { show_learned_key(window, result); });
 
   dump_histogram();
   write_dump("ir_data.env.raw", SampleBuffer, kSampleCapacity);
