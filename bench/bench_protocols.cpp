@@ -66,7 +66,8 @@ void restore(const LearnedButton& button) {
 }
 
 // Holds what the virtual remote sends through one capture, analysed with the
-// button's window registered so that the learned values land in its fields.
+// button's window registered (for the code's Prefix and Suffix) and the learned
+// values shown in its fields, as the capture worker shows them.
 bool learn(const std::string& name, LearnedButton& out) {
   sample_line();
   if (needs_inversion()) invert_samples();
@@ -77,7 +78,7 @@ bool learn(const std::string& name, LearnedButton& out) {
   clear_buttons();
   {
     bench::MainWindowScope registered(&out.fields);
-    analyse_capture();
+    show_learned_key(out.fields, analyse_capture());
   }
   if (button_count() != 1) return false;
   get_button_code(0, out.code, sizeof out.code);
