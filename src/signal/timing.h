@@ -7,9 +7,9 @@
 #include <vector>
 
 // The fixed room of the capture paths (a LIRC device's reception, the
-// simulated remote, the analysis's self-check) and of a mode2 file read for
-// the window: a long recorded press, as a held NEC button sends about 70
-// entries a second after its first frame.
+// simulated remote, the analysis's self-check), and what read_mode2 takes by
+// default (a press to play into the simulated receiver): a long recorded
+// press, as a held NEC button sends about 70 entries a second after its first frame.
 inline constexpr std::uint32_t kMaxTimings = 4096;
 
 // The most entries any sequence holds: its count is 32 bits.
