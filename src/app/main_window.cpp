@@ -13,6 +13,7 @@
 #include "app/button_protocol.h"
 #include "app/dialog_templates.h"
 #include "app/english_texts.h"
+#include "app/learn_apply.h"
 #include "app/program_icon.h"
 #include "app/protocol_dialog.h"
 #include "app/remote_interchange.h"
@@ -21,6 +22,7 @@
 #include "app/signal_window.h"
 #include "capture/analysis_report.h"
 #include "capture/capture_run.h"
+#include "capture/learn_result.h"
 #include "model/activity_log.h"
 #include "app/button_list.h"
 #include "model/button_table.h"
@@ -108,10 +110,12 @@ void show_protocol(Window& window) {
 
 void* capture_worker(void* argument) {
   Window& window = *static_cast<Window*>(argument);
-  capture_thread(window);
+  LearnResult learned;
+  capture_thread(window, &learned);
   // The worker's last act, on the user-interface thread: the window is handed back.
   // Decoding needs more stack than the worker has, so it happens here too.
-  window.on_ui_thread([&window] {
+  window.on_ui_thread([&window, &learned] {
+    apply_learn_result(learned);
     log_learned_protocol(window);
     note_capture_ended(window);
     show_capture_under_way(window, false);

@@ -47,7 +47,7 @@ Timings without_last_gap(Timings timings) {
 
 // What the remote sends while the button is held, when that is not the first frames again.
 Timings repeat_frames(const Signal& signal) {
-  if (signal.intro.count == 0 || signal.repeat.count == 0) return {};
+  if (signal.intro.count() == 0 || signal.repeat.count() == 0) return {};
   const Timings intro = entries_of(signal.intro);
   const Timings repeat = entries_of(signal.repeat);
   return intro == repeat ? Timings{} : without_last_gap(repeat);
@@ -58,9 +58,9 @@ Timings repeat_frames(const Signal& signal) {
 // for an intro that names no parameter (such as a start frame), the intro
 // with the first repeat after it.
 std::vector<Timings> code_candidates(const Signal& signal) {
-  if (signal.intro.count == 0) return {without_last_gap(entries_of(signal.repeat))};
+  if (signal.intro.count() == 0) return {without_last_gap(entries_of(signal.repeat))};
   std::vector<Timings> candidates = {without_last_gap(entries_of(signal.intro))};
-  if (signal.repeat.count > 0) {
+  if (signal.repeat.count() > 0) {
     Timings both = entries_of(signal.intro);
     if (both.size() % 2 == 1) both.push_back(static_cast<std::uint32_t>(kFrameGapUs));
     const Timings repeat = without_last_gap(entries_of(signal.repeat));

@@ -128,8 +128,7 @@ void picture_of_button(Window& window, int button, bool with_capture, SignalPict
                                analysis_report.samples_per_second,
                                &analysis_report};
   const auto replay = std::make_unique<TimingSequence>();
-  replay->count = 0;
-  if (g_replay_source != nullptr && !g_replay_source(*replay)) replay->count = 0;
+  if (g_replay_source != nullptr && !g_replay_source(*replay)) replay->clear();
 
   PictureSources sources;
   sources.capture = with_capture ? &capture : nullptr;

@@ -80,8 +80,8 @@ struct ButtonFrames {
 };
 
 ButtonFrames frames_of(const Signal& signal) {
-  if (signal.intro.count == 0) return {split_frame(signal.repeat), {}, false};
-  const bool own_repeat = signal.repeat.count > 0 && !timing_equal(signal.intro, signal.repeat);
+  if (signal.intro.count() == 0) return {split_frame(signal.repeat), {}, false};
+  const bool own_repeat = signal.repeat.count() > 0 && !timing_equal(signal.intro, signal.repeat);
   return {split_frame(signal.intro), own_repeat ? split_frame(signal.repeat) : Frame{}, own_repeat};
 }
 

@@ -138,19 +138,19 @@ TEST(RemoteCoding, ButtonsThatFitNoCommonUnitAreLeftOutByName) {
 // every copy, and a frame that ends on its last mark with a gap of at least it.
 void expect_same_frame(const TimingSequence& expected, const TimingSequence& actual, double unit_us,
                        const std::string& what) {
-  const bool gap_added = expected.count % 2 == 1 && actual.count == expected.count + 1;
+  const bool gap_added = expected.count() % 2 == 1 && actual.count() == expected.count() + 1;
   if (gap_added) {
-    EXPECT_GE(actual.durations_us[expected.count], kPauseUs - unit_us) << what;
+    EXPECT_GE(actual.durations_us[expected.count()], kPauseUs - unit_us) << what;
   }
-  ASSERT_EQ(actual.count, expected.count + (gap_added ? 1 : 0)) << what;
-  for (std::uint32_t i = 0; i < expected.count; ++i) {
-    const bool gap = i + 1 == expected.count && i % 2 == 1;
+  ASSERT_EQ(actual.count(), expected.count() + (gap_added ? 1 : 0)) << what;
+  for (std::uint32_t i = 0; i < expected.count(); ++i) {
+    const bool gap = i + 1 == expected.count() && i % 2 == 1;
     const double want = gap ? std::max<double>(expected.durations_us[i], kPauseUs) : expected.durations_us[i];
     EXPECT_NEAR(actual.durations_us[i], want, std::max(unit_us, 0.01 * want)) << what << ", entry " << i;
   }
 }
 
-const TimingSequence& key_frame(const Signal& signal) { return signal.intro.count > 0 ? signal.intro : signal.repeat; }
+const TimingSequence& key_frame(const Signal& signal) { return signal.intro.count() > 0 ? signal.intro : signal.repeat; }
 
 std::string up_to_last_mark(const std::string& code) { return code.substr(0, code.find_last_of('1') + 1); }
 
@@ -215,7 +215,7 @@ TEST_P(ImportExportTest, ImportThenExportGivesBackEveryMarkAndSpaceWithinABit) {
     const Signal& got = back.buttons[i].signal;
     const std::string& name = original.buttons[i].name;
     expect_same_frame(key_frame(want), key_frame(got), unit_us, name);
-    if (trip.keeps_repeat && want.intro.count > 0 && !timing_equal(want.intro, want.repeat))
+    if (trip.keeps_repeat && want.intro.count() > 0 && !timing_equal(want.intro, want.repeat))
       expect_same_frame(want.repeat, got.repeat, unit_us, name + " repeat");
     EXPECT_NEAR(got.carrier_hz, filler_hz, 0.01 * filler_hz) << name;
     if (std::fabs(want.carrier_hz - filler_hz) > 0.02 * filler_hz) {

@@ -15,7 +15,7 @@ namespace {
 constexpr double kSamplesPerSecond = 700000;
 
 std::vector<unsigned> entries(const TimingSequence& sequence) {
-  return std::vector<unsigned>(sequence.durations_us, sequence.durations_us + sequence.count);
+  return std::vector<unsigned>(sequence.durations_us.begin(), sequence.durations_us.end());
 }
 
 // The row's marks and spaces, every one, at the carrier given.
@@ -150,7 +150,7 @@ TEST(ProtocolForms, AButtonNoFlipperProtocolSendsIsWrittenRaw) {
   // Timings that no protocol explains.
   Signal odd;
   signal_clear(odd);
-  for (std::uint32_t us : {3000u, 1000u, 500u, 1500u, 500u, 30000u}) timing_append(odd.intro, odd.intro.count % 2 == 0, us);
+  for (std::uint32_t us : {3000u, 1000u, 500u, 1500u, 500u, 30000u}) timing_append(odd.intro, odd.intro.count() % 2 == 0, us);
   odd.repeat = odd.intro;
   odd.carrier_hz = 38000;
   const std::string text = exported(odd);

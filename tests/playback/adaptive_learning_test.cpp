@@ -93,9 +93,9 @@ class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testin
       why = text + window->text(control::kLog);
       if (std::getenv("VANTREL_CORPUS_FAILURES") != nullptr) {
         why += "\nled:";
-        for (std::uint32_t i = 0; i < led.count; ++i) why += " " + std::to_string(led.durations_us[i]);
+        for (std::uint32_t i = 0; i < led.count(); ++i) why += " " + std::to_string(led.durations_us[i]);
         why += "\nremote:";
-        for (std::uint32_t i = 0; i < button.frame.count; ++i) why += " " + std::to_string(button.frame.durations_us[i]);
+        for (std::uint32_t i = 0; i < button.frame.count(); ++i) why += " " + std::to_string(button.frame.durations_us[i]);
       }
     }
     return deviation.within;

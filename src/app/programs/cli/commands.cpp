@@ -283,9 +283,9 @@ bool looks_like_remote(const std::string& path) {
 // One line per group of frames that one protocol explains; "unknown" for
 // whatever lies between them that none does.
 int decode_recording(const NamedFile& file) {
-  static TimingSequence recording;
+  TimingSequence recording;
   char error[512];
-  if (!read_mode2(file.shown.c_str(), recording, error, sizeof error)) {
+  if (!read_mode2(file.shown.c_str(), recording, error, sizeof error, kMostTimings)) {
     std::fprintf(stderr, "vantrel-cli: %s (neither a remote file nor a mode2 recording)\n", error);
     return kExitFailed;
   }
