@@ -354,3 +354,43 @@ std::string format_generic(const GenericDecoding& decoding) {
   out.append("; IRP ").append(decoding.irp);
   return out;
 }
+
+std::string generic_layout(const GenericDecoding& decoding) {
+  std::string out;
+  for (const GenericPart& part : decoding.parts) {
+    if (!out.empty()) out += " + ";
+    out += modulation_name(part.modulation);
+    if (part.modulation != Modulation::Irregular) out.append(" ").append(std::to_string(part.bits.size()));
+  }
+  return out.append(" bits");
+}
+
+std::string differing_bits(const std::vector<const GenericDecoding*>& decodings) {
+  std::string out;
+  if (decodings.empty()) return out;
+  const GenericDecoding& first = *decodings.front();
+  for (std::size_t p = 0; p < first.parts.size(); ++p) {
+    std::vector<std::size_t> differ;
+    for (std::size_t b = 0; b < first.parts[p].bits.size(); ++b)
+      for (const GenericDecoding* other : decodings)
+        if (p < other->parts.size() && b < other->parts[p].bits.size() &&
+            other->parts[p].bits[b] != first.parts[p].bits[b]) {
+          differ.push_back(b);
+          break;
+        }
+    if (differ.empty()) continue;
+    // Runs of neighbouring bits as "8-11".
+    std::string bits;
+    for (std::size_t i = 0; i < differ.size();) {
+      std::size_t j = i;
+      while (j + 1 < differ.size() && differ[j + 1] == differ[j] + 1) ++j;
+      if (!bits.empty()) bits += ", ";
+      bits += std::to_string(differ[i]);
+      if (j > i) bits.append("-").append(std::to_string(differ[j]));
+      i = j + 1;
+    }
+    if (!out.empty()) out += "; ";
+    out.append("part ").append(std::to_string(p + 1)).append(differ.size() == 1 ? " bit " : " bits ").append(bits);
+  }
+  return out;
+}

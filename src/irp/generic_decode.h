@@ -47,3 +47,11 @@ std::string bit_bytes(const std::vector<std::uint8_t>& bits, bool msb_first);
 // "pulse distance, lead +9024 -4512, trailer +564, 32 bits, lsb 04 FB 08 F7, msb 20 DF 10 EF"
 // for each part ("; " between them), then "; IRP " and the text.
 std::string format_generic(const GenericDecoding& decoding);
+
+// What buttons of one kind share: each part's class and bit count, such as
+// "pulse distance 35 + pulse distance 32 bits".
+std::string generic_layout(const GenericDecoding& decoding);
+
+// Where decodings of one layout differ: "part 1 bits 8-11, 20; part 2 bit 3",
+// counting bits from 0 in the order sent; "" where they never differ.
+std::string differing_bits(const std::vector<const GenericDecoding*>& decodings);

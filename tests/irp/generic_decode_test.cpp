@@ -75,6 +75,21 @@ TEST(GenericDecode, FramesOfKnownLayoutAreClassifiedWithTheirBytesInBothOrders) 
   }
 }
 
+// Buttons of one layout, such as an air conditioner's at two temperatures,
+// differ in the bits that carry what changed.
+TEST(GenericDecode, ButtonsOfOneLayoutDifferInTheBitsThatChanged) {
+  const std::vector<std::uint32_t> cool = sent("Keeprite", {{"A", 1}, {"B", 2}, {"C", 3}, {"E", 4}, {"G", 5}, {"H", 1}});
+  const std::vector<std::uint32_t> warm = sent("Keeprite", {{"A", 1}, {"B", 2}, {"C", 3}, {"E", 4}, {"G", 6}, {"H", 1}});
+  GenericDecoding a, b;
+  ASSERT_TRUE(analyse_generic(cool, 38100, a));
+  ASSERT_TRUE(analyse_generic(warm, 38100, b));
+  EXPECT_EQ(generic_layout(a), "pulse distance 35 + pulse distance 32 bits");
+  EXPECT_EQ(generic_layout(a), generic_layout(b));
+  // G is the first four bits of the second part (5 and 6 differ in bits 0 and 1); the checksum does not cover it.
+  EXPECT_EQ(differing_bits({&a, &b}), "part 2 bits 0-1");
+  EXPECT_EQ(differing_bits({&a, &a}), "");
+}
+
 TEST(GenericDecode, ABitDumpPacksTheFirstBitLowOrHigh) {
   const std::vector<std::uint8_t> bits = {1, 0, 0, 0, 0, 0, 0, 0, 1, 1};
   EXPECT_EQ(bit_bytes(bits, false), "01 03");
