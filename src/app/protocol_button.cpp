@@ -31,6 +31,9 @@ constexpr double kShortestBitSamples = 2;
 constexpr std::uint64_t kPlayedCodeLength = kCodeSize - 1;
 constexpr std::uint64_t kRepeatCodeLength = kCodeSize - 1;
 constexpr char kPacketCountForNewRemote[] = "5";
+// A button made from an IRP text sends each of its durations within max(10 %, 50 us).
+constexpr double kIrpTolerance = 0.10;
+constexpr double kIrpSlackUs = 50;
 
 using Timings = std::vector<std::uint32_t>;
 
@@ -106,16 +109,12 @@ bool short_enough(const Timings& code, const Timings& repeat, double unit_us) {
   return bits_needed(code, unit_us) <= kPlayedCodeLength && bits_needed(repeat, unit_us) <= kRepeatCodeLength;
 }
 
-// For a remote without buttons: the protocol's own unit when it expresses every
+// For a remote without buttons: the protocol's own unit (unit_us, 0: none) when it expresses every
 // duration, else the largest unit that expresses them within the tightest
 // tolerance that still gives a code short enough. 0 when none does.
 // durations: every mark and space a code may send, code and repeat: the
 // shortest code and the repeat code that must fit.
-double unit_for_new_remote(std::string_view protocol, const Timings& durations, const Timings& code,
-                           const Timings& repeat) {
-  double carrier_hz = 0;
-  double unit_us = 0;
-  protocol_timing(protocol, carrier_hz, unit_us);
+double unit_for_new_remote(double unit_us, const Timings& durations, const Timings& code, const Timings& repeat) {
   if (unit_us > 0 && expresses_exactly(durations, unit_us) && short_enough(code, repeat, unit_us)) return unit_us;
   const double shortest_us = kShortestBitSamples * 1e6 / samples_per_second;
   for (double tolerance : kTimeUnitTolerances) {
@@ -161,19 +160,21 @@ ProtocolDecoding played(const char* code, const char* repeat, double carrier_hz,
   return decoding;
 }
 
-}  // namespace
+// Marks and spaces alike within what a receiver is off by: max(10 %, 50 us) each.
+bool sends_alike(const Timings& played_timings, const Timings& wanted) {
+  if (played_timings.size() != wanted.size()) return false;
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    if (std::fabs(double(played_timings[i]) - wanted[i]) > std::max(kIrpTolerance * wanted[i], kIrpSlackUs)) return false;
+  return true;
+}
 
-Status add_protocol_button(Remote& remote, const char* name, std::string_view protocol,
-                           const ProtocolParameters& given) {
-  static Signal signal;
-  std::string error;
-  if (!encode_protocol(protocol, given, signal, error)) return fail(ErrorKind::BadInput, error);
-  if (!protocol_offered(protocol))
-    return fail(ErrorKind::BadInput,
-                std::string(protocol) + " is a name for recognising only: the table builds buttons from its fuller rows");
-  ProtocolDecoding expected;
-  decode_signal(signal, expected);
-  const std::string what = decoding_text(expected);
+// The button that sends signal, what (its decoding, or its IRP text) at the
+// protocol's own unit own_unit_us (0: none): sends(code, repeat, data_clock) tells whether
+// the code (alone for repeat nullptr) sends it as asked, read_as(code, repeat)
+// what it sends instead (both with the DataClock).
+template <class Sends, class ReadAs>
+Status add_signal_button(Remote& remote, const char* name, const Signal& signal, double own_unit_us,
+                         const std::string& what, Sends sends, ReadAs read_as) {
   if (remote.buttons.size() >= static_cast<std::size_t>(kButtonCapacity))
     return fail(ErrorKind::Capacity, "the remote holds 256 buttons already, the most a remote can have");
 
@@ -186,7 +187,7 @@ Status add_protocol_button(Remote& remote, const char* name, std::string_view pr
   double data_clock = 0;
   double filler = 0;
   if (new_remote) {
-    const double unit_us = unit_for_new_remote(protocol, unit_durations({candidates.back(), repeat_timings}),
+    const double unit_us = unit_for_new_remote(own_unit_us, unit_durations({candidates.back(), repeat_timings}),
                                                candidates.front(), repeat_timings);
     if (unit_us <= 0)
       return fail(ErrorKind::Capacity, what + ": no DataClock lays its durations out within the 1023 characters of a code");
@@ -195,16 +196,13 @@ Status add_protocol_button(Remote& remote, const char* name, std::string_view pr
   } else {
     data_clock = parse_dialog_number(remote.data_clock.c_str());
     filler = parse_dialog_number(remote.filler.c_str());
-    double carrier_hz = 0;
-    double own_unit_us = 0;
-    protocol_timing(protocol, carrier_hz, own_unit_us);
     const TimeUnitLimits receiver{0, kReceiverTolerance.fraction, kReceiverTolerance.slack_us};
     if (data_clock <= 0 ||
         check_time_unit(unit_durations({candidates.back(), repeat_timings}), 1e6 / data_clock, receiver).unit_us <= 0) {
       const std::string shown = remote.data_clock.substr(0, 63);  // as a 64-byte text holds it
       return fail(ErrorKind::BadInput, "the remote's DataClock " + (!shown.empty() ? shown : "(none)") +
-                                           " does not fit " + what + ", which needs " +
-                                           number_text(1e6 / own_unit_us) +
+                                           " does not fit " + what +
+                                           (own_unit_us > 0 ? ", which needs " + number_text(1e6 / own_unit_us) : "") +
                                            ": a remote plays all its buttons at one DataClock");
     }
   }
@@ -224,7 +222,7 @@ Status add_protocol_button(Remote& remote, const char* name, std::string_view pr
                                            " characters at DataClock " + number_text(data_clock) +
                                            ", more than the 1023 a code holds");
     }
-    if (same_parameters(played(code, nullptr, signal.carrier_hz, data_clock), expected)) {
+    if (sends(code, nullptr, data_clock)) {
       found = true;
       break;
     }
@@ -232,10 +230,9 @@ Status add_protocol_button(Remote& remote, const char* name, std::string_view pr
   if (timings_to_bits(with_lead_out(repeat_timings, repeat_with_gap, unit_us, kRepeatCodeLength), unit_us, repeat,
                       sizeof repeat) < 0)
     repeat[0] = '\0';
-  const ProtocolDecoding with_repeat = played(code, repeat, signal.carrier_hz, data_clock);
-  if (!found || !same_decoding(with_repeat, expected)) {
+  if (!found || !sends(code, repeat, data_clock)) {
     return fail(ErrorKind::Unsupported,
-                what + " laid out at DataClock " + number_text(data_clock) + " would read as " + decoding_text(with_repeat));
+                what + " laid out at DataClock " + number_text(data_clock) + " would read as " + read_as(code, repeat, data_clock));
   }
 
   if (new_remote) {
@@ -246,6 +243,53 @@ Status add_protocol_button(Remote& remote, const char* name, std::string_view pr
   }
   remote.buttons.push_back({name, code});
   return {};
+}
+
+}  // namespace
+
+Status add_protocol_button(Remote& remote, const char* name, std::string_view protocol,
+                           const ProtocolParameters& given) {
+  static Signal signal;
+  std::string error;
+  if (!encode_protocol(protocol, given, signal, error)) return fail(ErrorKind::BadInput, error);
+  if (!protocol_offered(protocol))
+    return fail(ErrorKind::BadInput,
+                std::string(protocol) + " is a name for recognising only: the table builds buttons from its fuller rows");
+  ProtocolDecoding expected;
+  decode_signal(signal, expected);
+  double carrier_hz = 0;
+  double own_unit_us = 0;
+  protocol_timing(protocol, carrier_hz, own_unit_us);
+  const double carrier = signal.carrier_hz;
+  return add_signal_button(
+      remote, name, signal, own_unit_us, decoding_text(expected),
+      [&](const char* code, const char* repeat, double data_clock) {
+        const ProtocolDecoding decoding = played(code, repeat, carrier, data_clock);
+        return repeat == nullptr ? same_parameters(decoding, expected) : same_decoding(decoding, expected);
+      },
+      [&](const char* code, const char* repeat, double data_clock) {
+        return decoding_text(played(code, repeat, carrier, data_clock));
+      });
+}
+
+Status add_irp_button(Remote& remote, const char* name, std::string_view irp_text) {
+  static Signal signal;
+  std::string error;
+  if (!encode_irp(irp_text, ProtocolParameters{}, signal, error)) return fail(ErrorKind::BadInput, error);
+  const Timings first = without_last_gap(code_candidates(signal).front());
+  const Timings repeat_frame = without_last_gap(repeat_frames(signal));
+  const double carrier = signal.carrier_hz;
+  return add_signal_button(
+      remote, name, signal, 0, "the IRP text",
+      [&](const char* code, const char* repeat, double data_clock) {
+        static Signal laid_out;
+        return code_signal(code, repeat, static_cast<std::int32_t>(carrier), static_cast<std::int32_t>(data_clock),
+                           samples_per_second, laid_out) &&
+               sends_alike(without_last_gap(entries_of(laid_out.intro)), first) &&
+               (repeat == nullptr || repeat_frame.empty() ||
+                sends_alike(without_last_gap(entries_of(laid_out.repeat)), repeat_frame));
+      },
+      [](const char*, const char*, double) { return std::string("other marks and spaces"); });
 }
 
 bool add_protocol_button(Window& window, const char* name, std::string_view protocol,

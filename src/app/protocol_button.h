@@ -21,6 +21,11 @@
 Status add_protocol_button(Remote& remote, const char* name, std::string_view protocol,
                            const ProtocolParameters& given);
 
+// The same for the marks and spaces an IRP text sends (such as the generic
+// line of a frame no protocol explains), without parameters; the code must
+// send each duration within max(10 %, 50 us).
+Status add_irp_button(Remote& remote, const char* name, std::string_view irp_text);
+
 // The same for the remote that window (the registered main window) holds,
 // then the list shown with the new button selected; false with the message.
 bool add_protocol_button(Window& window, const char* name, std::string_view protocol,
