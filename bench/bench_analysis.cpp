@@ -48,10 +48,10 @@ struct Capture {
 // The analysis as the capture worker runs it. The timed runs have no window,
 // so their keys get no prefix or suffix; the runs with the window registered
 // read its fields, as the worker does.
-AnalysisReport report;
+AnalysisReport analysis_report;
 const FixedKeyAffixes kNoAffixes;
-void analyse() { analyse_capture({settings, kNoAffixes}, report); }
-void analyse_in(Window& window) { analyse_capture({settings, WindowKeyAffixes(window)}, report); }
+void analyse() { analyse_capture({settings, kNoAffixes}, analysis_report); }
+void analyse_in(Window& registered) { analyse_capture({settings, WindowKeyAffixes(registered)}, analysis_report); }
 
 constexpr int kMaxCaptures = 32;
 Capture captures[kMaxCaptures];

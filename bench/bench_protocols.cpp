@@ -63,7 +63,7 @@ LearnedButton buttons[kMaxButtons];
 int button_total = 0;
 
 // The report of the analyses, which the decoding rows do not look at.
-AnalysisReport report;
+AnalysisReport analysis_report;
 
 void restore(const LearnedButton& button) {
   std::memcpy(SampleBuffer, button.samples, kSampleCapacity);
@@ -84,7 +84,7 @@ bool learn(const std::string& name, LearnedButton& out) {
   clear_buttons();
   {
     bench::MainWindowScope registered(&out.fields);
-    show_learned_key(out.fields, analyse_capture({settings, WindowKeyAffixes(out.fields)}, report));
+    show_learned_key(out.fields, analyse_capture({settings, WindowKeyAffixes(out.fields)}, analysis_report));
   }
   if (button_count() != 1) return false;
   get_button_code(0, out.code, sizeof out.code);
@@ -142,7 +142,7 @@ void register_benchmark(LearnedButton& button) {
                                  bench::time_against(
                                      state, bench::nothing_to_prepare, [b] { decode_learned(*b); },
                                      [b] { restore(*b); },
-                                     [] { analyse_capture({settings, FixedKeyAffixes()}, report); });
+                                     [] { analyse_capture({settings, FixedKeyAffixes()}, analysis_report); });
                                })
       ->UseManualTime()
       ->MinTime(kMinTimeSeconds)
