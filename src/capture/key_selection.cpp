@@ -51,8 +51,8 @@ void FixedKeyAffixes::read(char (&prefix)[kCodeTextSize], char (&suffix)[kCodeTe
 }
 
 void expand_key(const char* packet, const KeyAffixes& affixes, char* out) {
-  char prefix[kCodeTextSize];
-  char suffix[kCodeTextSize];
+  char prefix[kCodeTextSize] = "";  // empty where a source leaves them untouched
+  char suffix[kCodeTextSize] = "";
   affixes.read(prefix, suffix);
   expand_code(packet, out, prefix, suffix);
 }
