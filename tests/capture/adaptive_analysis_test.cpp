@@ -144,6 +144,31 @@ TEST_F(AdaptiveAnalysisTest, AFrameNoUnitCanExpressWithinACodeIsNamed) {
   expect_nothing_learned();
 }
 
+// The prefix is read when the key is expanded: one typed while the receiver
+// is still being sampled lands in front of the key.
+TEST_F(AdaptiveAnalysisTest, APrefixTypedWhileTheReceiverIsSampledLandsInFrontOfTheKey) {
+  const SampleButton& nec = *find_sample_button("nec-power");
+  sim_hold(nec, kStartDelayUs);
+  capture();
+  ASSERT_EQ(button_count(), 1) << log();
+  const std::string untyped = button_table.codes[0];
+
+  clear_buttons();
+  static HeadlessDialog* typing_into = nullptr;
+  static std::uint8_t (*read_port)(std::uint16_t) = nullptr;
+  typing_into = &window();
+  read_port = machine_ops.read_port;
+  machine_ops.read_port = [](std::uint16_t port) {
+    if (typing_into != nullptr) typing_into->set_text(control::kPrefix, "1");
+    typing_into = nullptr;
+    return read_port(port);
+  };
+  sim_hold(nec, kStartDelayUs);
+  capture();
+  ASSERT_EQ(button_count(), 1) << log();
+  EXPECT_EQ(button_table.codes[0], "1" + untyped);
+}
+
 TEST_F(AdaptiveAnalysisTest, ACodeThatWouldNotPlayAsCapturedIsWarnedAbout) {
   // A prefix typed while the capture runs lands in front of the key.
   window().set_text(control::kPrefix, "1");
