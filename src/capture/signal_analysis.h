@@ -24,8 +24,10 @@ struct AnalysisInputs {
 };
 
 // Estimates the carrier, removes it, estimates the bit clock and selects the
-// key; the result holds the key when one is found. report is rewritten with
-// what the analysis found, and nothing else of it is kept past the call.
+// key; the result holds the key when one is found, and report is rewritten
+// with what the analysis found. Beyond these, only the stores the analysis
+// keeps by design outlive the call: key_text and repeat_key_text, the
+// Bitstream and PacketSet, and the clock estimates.
 LearnResult analyse_capture(const AnalysisInputs& inputs, AnalysisReport& report);
 
 // Rewrites the SampleBuffer in place into its envelope, with samples_per_period
