@@ -25,6 +25,10 @@ void describe_button_code(const Remote& remote, const char* code, char* text, st
 // The code's signal as the play command sends it; false when it sends nothing.
 bool button_code_signal(const Remote& remote, const char* code, Signal& out);
 
+// The same as text, and where no protocol fits, what the code sends in a few
+// words: "unknown: pulse distance, 40 bits, lsb 78 56 34 12 01".
+void describe_button_code_briefly(Window& window, const char* code, char* text, std::size_t size);
+
 // The same for the remote that window's fields hold.
 bool decode_button_code(Window& window, const char* code, ProtocolDecoding& out);
 void describe_button_code(Window& window, const char* code, char* text, std::size_t size);

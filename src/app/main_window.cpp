@@ -101,7 +101,7 @@ void show_protocol(Window& window) {
   char text[kProtocolTextSize + 32] = "";
   if (code[0] != '\0') {
     char protocol[kProtocolTextSize];
-    describe_button_code(window, code, protocol, sizeof protocol);
+    describe_button_code_briefly(window, code, protocol, sizeof protocol);
     format_text(text, sizeof text, "Протокол: %s"_cp1251, protocol);
   }
   window.set_text(control::kProtocol, text);

@@ -394,3 +394,18 @@ std::string differing_bits(const std::vector<const GenericDecoding*>& decodings)
   }
   return out;
 }
+
+std::string format_generic_briefly(const GenericDecoding& decoding) {
+  constexpr std::size_t kBriefBytes = 8;
+  if (decoding.parts.empty()) return "";
+  const GenericPart& part = decoding.parts.front();
+  std::string out = modulation_name(part.modulation);
+  if (!part.bits.empty()) {
+    const std::size_t shown = std::min(part.bits.size(), kBriefBytes * 8);
+    out.append(", ").append(std::to_string(part.bits.size())).append(" bits, lsb ");
+    out.append(bit_bytes(std::vector<std::uint8_t>(part.bits.begin(), part.bits.begin() + static_cast<std::ptrdiff_t>(shown)), false));
+    if (shown < part.bits.size()) out += " ...";
+  }
+  if (decoding.parts.size() > 1) out.append(" + ").append(std::to_string(decoding.parts.size() - 1)).append(decoding.parts.size() == 2 ? " part" : " parts");
+  return out;
+}

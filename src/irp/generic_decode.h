@@ -48,6 +48,11 @@ std::string bit_bytes(const std::vector<std::uint8_t>& bits, bool msb_first);
 // for each part ("; " between them), then "; IRP " and the text.
 std::string format_generic(const GenericDecoding& decoding);
 
+// The first part in a few words, for a line beside a code: "pulse distance,
+// 40 bits, lsb 78 56 34 12 01" (at most 8 bytes, then "..."), and "+ N parts"
+// where more follow.
+std::string format_generic_briefly(const GenericDecoding& decoding);
+
 // What buttons of one kind share: each part's class and bit count, such as
 // "pulse distance 35 + pulse distance 32 bits".
 std::string generic_layout(const GenericDecoding& decoding);

@@ -90,6 +90,20 @@ TEST(GenericDecode, ButtonsOfOneLayoutDifferInTheBitsThatChanged) {
   EXPECT_EQ(differing_bits({&a, &a}), "");
 }
 
+TEST(GenericDecode, TheBriefFormNamesTheFirstPartAndAtMostEightBytes) {
+  GenericDecoding nec, aircon, keeprite;
+  ASSERT_TRUE(analyse_generic(sent("NEC2", {{"D", 4}, {"F", 8}}), 38400, nec));
+  EXPECT_EQ(format_generic_briefly(nec), "pulse distance, 32 bits, lsb 04 FB 08 F7");
+  ASSERT_TRUE(analyse_generic(sent("Fujitsu-128", {{"A0", 1}, {"A1", 2}, {"A2", 3}, {"A3", 4}, {"A4", 5}, {"A5", 6},
+                                                   {"A6", 7}, {"A7", 8}, {"A8", 9}, {"A9", 10}, {"A10", 11},
+                                                   {"A11", 12}, {"A12", 13}, {"A13", 14}, {"A14", 15}, {"A15", 16}}),
+                              38400, aircon));
+  EXPECT_EQ(format_generic_briefly(aircon), "pulse distance, 128 bits, lsb 01 02 03 04 05 06 07 08 ...");
+  ASSERT_TRUE(analyse_generic(sent("Keeprite", {{"A", 1}, {"B", 2}, {"C", 3}, {"E", 4}, {"G", 5}, {"H", 1}}), 38100,
+                              keeprite));
+  EXPECT_EQ(format_generic_briefly(keeprite), "pulse distance, 35 bits, lsb 01 32 40 50 02 + 1 part");
+}
+
 TEST(GenericDecode, ABitDumpPacksTheFirstBitLowOrHigh) {
   const std::vector<std::uint8_t> bits = {1, 0, 0, 0, 0, 0, 0, 0, 1, 1};
   EXPECT_EQ(bit_bytes(bits, false), "01 03");
