@@ -116,10 +116,9 @@ void classify(const std::vector<std::uint32_t>& entries, GenericPart& part, cons
   if (n < 5) return;
   std::size_t start = 0;
   {
-    std::uint32_t longest_mark = 0, longest_space = 0;
-    for (std::size_t i = 2; i < n; ++i) (i % 2 == 0 ? longest_mark : longest_space) =
-        std::max(i % 2 == 0 ? longest_mark : longest_space, entries[i]);
-    if (entries[0] > kLeadRatio * longest_mark || entries[1] > kLeadRatio * longest_space) {
+    std::uint32_t longest[2] = {0, 0};  // of the marks, of the spaces after the first pair
+    for (std::size_t i = 2; i < n; ++i) longest[i % 2] = std::max(longest[i % 2], entries[i]);
+    if (entries[0] > kLeadRatio * longest[0] || entries[1] > kLeadRatio * longest[1]) {
       part.lead_mark_us = entries[0];
       part.lead_space_us = entries[1];
       start = 2;
@@ -136,8 +135,7 @@ void classify(const std::vector<std::uint32_t>& entries, GenericPart& part, cons
   const std::uint32_t last = data.back();
   const Clusters cm = cluster(marks);
   const Clusters cs = cluster(spaces);
-  std::vector<std::uint32_t> all = data;
-  const Clusters ca = cluster(all);
+  const Clusters ca = cluster(data);
   part.unit_us = ca.means.front();
   std::string lead;
   if (start == 2) lead = concat(w.mark(part.lead_mark_us), ",", w.space(part.lead_space_us));
