@@ -19,7 +19,7 @@ constexpr double kMarginUs = 180.0;
 // A gap between parts only has to be clearly longer than any bit's space.
 constexpr double kGapShare = 0.55;
 // Rows named as closest when no row matches.
-constexpr int kClosestShown = 3;
+constexpr std::size_t kClosestShown = 3;
 
 bool near(std::uint32_t measured, std::uint32_t nominal) {
   const double allowed = std::max(kTolerance * nominal, kMarginUs);
@@ -145,7 +145,7 @@ Status apply(const Row& row, const Setting& setting, State& state) {
 }
 
 // The value a check computes for the state, its own bits left out.
-int check_value(const Checksum& check, const std::array<std::uint8_t, kMaxStateBytes>& bytes) {
+int check_value(const Checksum& check, const std::uint8_t* bytes) {
   const auto covered = [&](int i) {
     std::uint8_t b = bytes[i];
     if (i == check.byte) b &= static_cast<std::uint8_t>(~check.mask);
@@ -190,12 +190,12 @@ int check_value(const Checksum& check, const std::array<std::uint8_t, kMaxStateB
   return 0;
 }
 
-void store_check(const Checksum& check, int value, std::array<std::uint8_t, kMaxStateBytes>& bytes) {
+void store_check(const Checksum& check, int value, std::uint8_t* bytes) {
   put_bits(bytes[check.byte], check.mask, value);
   if (check.mask2) put_bits(bytes[check.byte2], check.mask2, value >> mask_width(check.mask));
 }
 
-int stored_check(const Checksum& check, const std::array<std::uint8_t, kMaxStateBytes>& bytes) {
+int stored_check(const Checksum& check, const std::uint8_t* bytes) {
   int value = get_bits(bytes[check.byte], check.mask);
   if (check.mask2) value |= get_bits(bytes[check.byte2], check.mask2) << mask_width(check.mask);
   return value;
@@ -213,14 +213,14 @@ std::span<const std::uint16_t> layout_parts(const Row& row, bool off, std::array
   return {room.data(), 1};
 }
 
-bool set_bit(std::array<std::uint8_t, kMaxStateBytes>& bytes, int index, BitOrder order, bool one) {
+bool set_bit(std::uint8_t* bytes, int index, BitOrder order, bool one) {
   if (index / 8 >= kMaxStateBytes) return false;
   const int bit = order == BitOrder::LsbFirst ? index % 8 : 7 - index % 8;
   if (one) bytes[index / 8] = static_cast<std::uint8_t>(bytes[index / 8] | (1u << bit));
   return true;
 }
 
-bool get_bit(const std::array<std::uint8_t, kMaxStateBytes>& bytes, int index, BitOrder order) {
+bool get_bit(const std::uint8_t* bytes, int index, BitOrder order) {
   const int bit = order == BitOrder::LsbFirst ? index % 8 : 7 - index % 8;
   return (bytes[index / 8] >> bit) & 1;
 }
@@ -342,7 +342,7 @@ void try_layout(const Row& row, bool off, std::span<const std::uint32_t> d, Atte
   done(true);
   // A signature that differs makes the frame someone else's.
   if (off) {
-    if (!std::equal(row.off_state.begin(), row.off_state.end(), attempt.state.bytes.begin())) {
+    if (!std::equal(row.off_state.begin(), row.off_state.end(), attempt.state.bytes)) {
       attempt.ok = false;
       attempt.stopped = "not its off press";
     }
@@ -393,7 +393,7 @@ Result<State> make_state(const Row& row, std::span<const Setting> settings, cons
   } else {
     state.row = &row;
     state.length = row.length;
-    std::copy(row.defaults.begin(), row.defaults.begin() + row.length, state.bytes.begin());
+    std::copy(row.defaults, row.defaults + row.length, state.bytes);
   }
   state.off = false;
   for (const Setting& setting : settings) {
@@ -401,8 +401,8 @@ Result<State> make_state(const Row& row, std::span<const Setting> settings, cons
   }
   if (state.off) {
     // The row's own "off" press carries nothing else.
-    state.bytes = {};
-    std::copy(row.off_state.begin(), row.off_state.end(), state.bytes.begin());
+    std::fill(std::begin(state.bytes), std::end(state.bytes), std::uint8_t{0});
+    std::copy(row.off_state.begin(), row.off_state.end(), state.bytes);
     state.length = static_cast<int>(row.off_state.size());
     return state;
   }
@@ -537,7 +537,7 @@ Result<Reading> read_press(const Signal& press) {
   }
   std::stable_sort(closest.begin(), closest.end(), [](const Near& a, const Near& b) { return a.share > b.share; });
   std::string message = "no air-conditioner layout matches; closest:";
-  for (int i = 0; i < kClosestShown && i < static_cast<int>(closest.size()); ++i) {
+  for (std::size_t i = 0; i < kClosestShown && i < closest.size(); ++i) {
     char share[16];
     std::snprintf(share, sizeof share, "%.0f%%", 100.0 * std::min(closest[i].share, 1.0));
     message += std::string(i ? ";" : "") + " " + std::string(closest[i].row->name) + " (" + share + ", " +

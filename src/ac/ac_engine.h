@@ -27,7 +27,7 @@ using Settings = std::vector<Setting>;
 // The bytes a press carries, as the row numbers them.
 struct State {
   const Row* row = nullptr;
-  std::array<std::uint8_t, kMaxStateBytes> bytes{};
+  std::uint8_t bytes[kMaxStateBytes]{};
   int length = 0;
   bool off = false;  // the row's own "off" press (Row::off_state)
 };

@@ -97,7 +97,7 @@ struct Row {
   std::string_view name;
   Frame frame;
   std::uint8_t length = 0;  // state bytes
-  std::array<std::uint8_t, kMaxStateBytes> defaults{};
+  std::uint8_t defaults[kMaxStateBytes]{};
   std::span<const Field> fields{};  // power, mode, temp and fan first where the remote has them
   std::array<Checksum, 4> checks{};
   std::array<Span, 4> signature{};

@@ -189,7 +189,7 @@ TEST(AcPublishedCaptures, ReadAsTheirSourcesState) {
     State state;
     state.row = &row(c.row);
     state.length = static_cast<int>(c.bytes.size());
-    std::copy(c.bytes.begin(), c.bytes.end(), state.bytes.begin());
+    std::copy(c.bytes.begin(), c.bytes.end(), state.bytes);
     state.off = !state.row->off_state.empty() &&
                 std::equal(c.bytes.begin(), c.bytes.end(), state.row->off_state.begin(), state.row->off_state.end());
     Signal press;
