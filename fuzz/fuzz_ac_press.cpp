@@ -14,6 +14,19 @@ namespace {
 
 constexpr std::uint32_t kUnitUs = 8;
 
+// A part of a length that is not whole bytes (LG's 28 bits) leaves bits of
+// its last byte unsent.
+bool same_bits_sent(const ac::Row& row, const ac::State& a, const ac::State& b) {
+  int bits = 0;
+  for (auto part : row.frame.part_bits) bits += part;
+  const int whole = bits / 8, rest = bits % 8;
+  if (std::memcmp(a.bytes, b.bytes, static_cast<std::size_t>(whole)) != 0) return false;
+  if (rest == 0) return true;
+  const int low = (1 << rest) - 1;
+  const int mask = row.frame.order == ac::BitOrder::LsbFirst ? low : low << (8 - rest);
+  return ((a.bytes[whole] ^ b.bytes[whole]) & mask) == 0;
+}
+
 void read_and_again(const Signal& press) {
   auto reading = ac::read_press(press);
   if (!reading) {
@@ -43,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::copy(data + 1, data + 1 + std::min<std::size_t>(size - 1, row.length), state.bytes);
     FUZZ_CHECK(ac::render(state, press).ok());
     auto reading = ac::read_press(press);
-    // The bytes come back whenever the press is read as the row it was made for.
+    // The bits sent come back whenever the press is read as the row it was made for.
     if (reading && reading->state.row == &row && !reading->state.off)
-      FUZZ_CHECK(std::memcmp(reading->state.bytes, state.bytes, row.length) == 0);
+      FUZZ_CHECK(same_bits_sent(row, reading->state, state));
     read_and_again(press);
     return 0;
   }

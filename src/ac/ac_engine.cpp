@@ -80,6 +80,13 @@ std::string value_range(const Field& field) {
   const auto& values = field.values;
   for (std::size_t i = 0; i < values.size();) {
     std::size_t end = i + 1;
+    // A name given to a second code (one read, never written) is listed once.
+    const bool again = std::any_of(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i),
+                                   [&](const Value& v) { return v.name == values[i].name; });
+    if (again) {
+      i = end;
+      continue;
+    }
     if (is_number(values[i].name)) {
       while (end < values.size() && is_number(values[end].name) &&
              number_of(values[end].name) == number_of(values[end - 1].name) + 1)

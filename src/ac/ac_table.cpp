@@ -92,9 +92,11 @@ constexpr Field kGreeFields[] = {
 // inverse, MSB first, sent twice; "off" is a press of its own (B2 7B E0).
 // Facts: crankyoldgit/IRremoteESP8266 src/ir_Coolix.h (masks of mode, fan
 // and temp, the temperature code table, the off and default states B2 BF C8)
-// and ir_Coolix.cpp (a tick of 276 us: lead 17/16 ticks, bits 2/6/2, gap 19).
+// and ir_Coolix.cpp (a tick of 276 us: lead 17/16 ticks, bits 2/6/2, gap 19);
+// labelled codes of a real remote in mdimai666/NodeMcu_AC_IR_WebControl cmds.js.
 constexpr Value kCoolixModes[] = {{"cool", 0}, {"dry", 1}, {"auto", 2}, {"heat", 3}};
-constexpr Value kCoolixFans[] = {{"auto", 5}, {"1", 4}, {"2", 2}, {"3", 1}};
+// Auto is 5, or 0 where the mode fixes the fan (auto and dry).
+constexpr Value kCoolixFans[] = {{"auto", 5}, {"1", 4}, {"2", 2}, {"3", 1}, {"auto", 0}};
 constexpr Value kCoolixTemps[] = {{"17", 0x0}, {"18", 0x1}, {"19", 0x3}, {"20", 0x2}, {"21", 0x6},
                                   {"22", 0x7}, {"23", 0x5}, {"24", 0x4}, {"25", 0xC}, {"26", 0xD},
                                   {"27", 0x9}, {"28", 0x8}, {"29", 0xA}, {"30", 0xB}};
@@ -161,7 +163,8 @@ constexpr Field kSamsungFields[] = {
 };
 
 // ---- Panasonic (DKE, JKE, NKE remotes): parts of 8 and 19 bytes at 36.7 kHz,
-// the last byte 0xF4 plus the sum of the long part. Facts:
+// the last byte 0xF4 plus the sum of all bytes before it (as the capture of
+// crankyoldgit/IRremoteESP8266 issue 525 bears out). Facts:
 // crankyoldgit/IRremoteESP8266 src/ir_Panasonic.h (the known good state, mode,
 // fan (+3), swing codes, quiet and powerful bits, checksum start 0xF4) and
 // ir_Panasonic.cpp (timings 3456/1728, 432/1296/432, 10 ms between parts)
@@ -399,7 +402,7 @@ constexpr Row kRows[] = {
      .defaults = {0x02, 0x20, 0xE0, 0x04, 0x00, 0x00, 0x00, 0x06, 0x02, 0x20, 0xE0, 0x04, 0x00, 0x31,
                   0x32, 0x80, 0xAF, 0x0D, 0x00, 0x0E, 0xE0, 0x00, 0x00, 0x81, 0x00, 0x00, 0x00},
      .fields = kPanasonicFields,
-     .checks = {sum(8, 25, 26, 0xF4)},
+     .checks = {sum(0, 25, 26, 0xF4)},
      .signature = {{{0, 8}, {8, 5}}}},
     {.name = "Toshiba",
      .frame = {.carrier_hz = 38000,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ac/toshiba_captures.h"
+#include "ac/real_captures.h"
 #include "signal/signal.h"
 
 namespace {
@@ -173,12 +173,41 @@ TEST(AcPublishedCaptures, ReadAsTheirSourcesState) {
        {0x23, 0xCB, 0x26, 0x01, 0x00, 0x20, 0x08, 0x06, 0x30, 0x45, 0x67, 0x00, 0x00, 0x00,
         0x00, 0x00, 0x00, 0x1F},
        "ac: Mitsubishi power=on mode=heat temp=22 fan=5 swing=off"},
+      // mdimai666/NodeMcu_AC_IR_WebControl cmds.js, codes of a real remote with their labels:
+      // B2BFB0 "MODE COOL 30 FAN AUTO", B21FB4 "MODE DRY 30 FAN AUTO", B21F48 "TEMP 24 AUTO MODE",
+      // B29FE4 "FAN - LOW TEMP 30" (the fan mode, whose temperature code is none of the table's).
+      {"Coolix", {0xB2, 0x4D, 0xBF, 0x40, 0xB0, 0x4F}, "ac: Coolix power=on mode=cool temp=30 fan=auto"},
+      {"Coolix", {0xB2, 0x4D, 0x1F, 0xE0, 0xB4, 0x4B}, "ac: Coolix power=on mode=dry temp=30 fan=auto"},
+      {"Coolix", {0xB2, 0x4D, 0x1F, 0xE0, 0x48, 0xB7}, "ac: Coolix power=on mode=auto temp=24 fan=auto"},
+      {"Coolix", {0xB2, 0x4D, 0x9F, 0x60, 0xE4, 0x1B}, "ac: Coolix power=on mode=dry temp=?14 fan=1"},
+      // crankyoldgit/IRremoteESP8266 test/ir_Fujitsu_test.cpp (GetRawDefault): "Power: On, Mode: 1 (Cool),
+      // Temp: 24C, Fan: 1 (High), Swing: 3 (Swing(V)+Swing(H))", with the turn-on command.
+      {"Fujitsu",
+       {0x14, 0x63, 0x00, 0x10, 0x10, 0xFE, 0x09, 0x30, 0x81, 0x01, 0x31, 0x00, 0x00, 0x00, 0x20, 0xFD},
+       "ac: Fujitsu power=on mode=cool temp=24 fan=3 swing=both"},
       // crankyoldgit/IRremoteESP8266 src/ir_Coolix.h: 0xB2BFC8 is "On, 25C, Mode: Auto, Fan: Auto",
       // 0xB27BE0 is "off".
       {"Coolix", {0xB2, 0x4D, 0xBF, 0x40, 0xC8, 0x37}, "ac: Coolix power=on mode=auto temp=25 fan=auto"},
       {"Coolix", {0xB2, 0x4D, 0x7B, 0x84, 0xE0, 0x1F}, "ac: Coolix power=off"},
       // crankyoldgit/IRremoteESP8266 src/ir_LG.h: 0x88C0051 is the "off" command.
       {"LG", {0x88, 0xC0, 0x05, 0x10}, "ac: LG power=off mode=cool temp=15 fan=auto"},
+      // crankyoldgit/IRremoteESP8266 issue 814 (test/ir_Gree_test.cpp, Issue814Power): a YBOFB remote's
+      // "Power: On, Mode: 1 (Cool), Temp: 23C, Fan: 1 (Low), Light: On, Swing(V) Mode: Auto" and its "off".
+      {"Gree", {0x59, 0x07, 0x20, 0x50, 0x01, 0x20, 0x00, 0xC0},
+       "ac: Gree power=on mode=cool temp=23 fan=1 swing=on sleep=off turbo=off light=on"},
+      {"Gree", {0x51, 0x07, 0x20, 0x50, 0x01, 0x20, 0x00, 0x40},
+       "ac: Gree power=off mode=cool temp=23 fan=1 swing=on sleep=off turbo=off light=on"},
+      // crankyoldgit/IRremoteESP8266 issue 525 (test/ir_Panasonic_test.cpp, RealExample and SyntheticExample):
+      // "Power: Off, Mode: 3 (Cool), Temp: 25C, Fan: 7 (Auto), Swing(V): 15 (Auto), Quiet: Off, Powerful: Off".
+      {"Panasonic",
+       {0x02, 0x20, 0xE0, 0x04, 0x00, 0x00, 0x00, 0x06, 0x02, 0x20, 0xE0, 0x04, 0x00, 0x30,
+        0x32, 0x80, 0xAF, 0x00, 0x00, 0x06, 0x60, 0x00, 0x00, 0x80, 0x00, 0x06, 0x83},
+       "ac: Panasonic power=off mode=cool temp=25 fan=auto swing=auto quiet=off turbo=off"},
+      // crankyoldgit/IRremoteESP8266 examples (IRsendDemo): "Samsung A/C state captured from
+      // IRrecvDumpV2"; the source names no settings, its two section checks are what it proves.
+      {"Samsung",
+       {0x02, 0x92, 0x0F, 0x00, 0x00, 0x00, 0xF0, 0x01, 0xE2, 0xFE, 0x71, 0x40, 0x11, 0xF0},
+       "ac: Samsung power=on mode=cool temp=20 fan=auto swing=off"},
       // crankyoldgit/IRremoteESP8266 test/ir_Toshiba_test.cpp (SyntheticExample): "Power: On, Mode: 0 (Auto),
       // Temp: 17C, Fan: 0 (Auto)".
       {"Toshiba", {0xF2, 0x0D, 0x03, 0xFC, 0x01, 0x00, 0x00, 0x00, 0x01},
@@ -201,7 +230,7 @@ TEST(AcPublishedCaptures, ReadAsTheirSourcesState) {
 }
 
 // Presses as a real remote's receiver measured them, microsecond by microsecond.
-TEST(AcPublishedCaptures, RealToshibaPressesReadAsRecorded) {
+TEST(AcPublishedCaptures, RealPressesReadAsRecorded) {
   struct Case {
     std::span<const std::uint32_t> timings;
     const char* line;
@@ -209,6 +238,9 @@ TEST(AcPublishedCaptures, RealToshibaPressesReadAsRecorded) {
   const Case cases[] = {
       {kToshibaHeat24FanMax, "ac: Toshiba power=on mode=heat temp=24 fan=5"},
       {kToshibaOff22Fan4, "ac: Toshiba power=off mode=heat temp=22 fan=4"},
+      {kGreeCool26Fan1, "ac: Gree power=on mode=cool temp=26 fan=1 swing=off sleep=off turbo=off light=on"},
+      {kDaikinCool29Powerful,
+       "ac: Daikin power=on mode=cool temp=29 fan=auto swing=off swingh=off turbo=on quiet=off econo=off"},
   };
   for (const Case& c : cases) {
     Signal press;
