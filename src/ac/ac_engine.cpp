@@ -241,34 +241,50 @@ struct Attempt {
   State state;
 };
 
+// Where in a layout the walk is: "part 2 bit 17", "intro"; spelled out only
+// when the walk stops there.
+struct Where {
+  const char* what;
+  int part = -1;  // from 0; -1 for none
+  int bit = -1;   // from 0; -1 for none
+
+  std::string text() const {
+    std::string out = part >= 0 ? "part " + std::to_string(part + 1) + (what[0] ? " " : "") : "";
+    out += what;
+    if (bit >= 0) out += (what[0] ? " " : "") + std::to_string(bit);
+    return out;
+  }
+};
+
 class Walker {
  public:
   Walker(std::span<const std::uint32_t> d, Attempt& attempt) : d_(d), attempt_(attempt) {}
 
-  bool entry(std::uint32_t nominal, const char* what) {
-    if (at_ >= d_.size()) return stop(std::string(what) + ": the press ends");
+  bool entry(std::uint32_t nominal, Where where) {
+    if (at_ >= d_.size()) return stop(where, "the press ends");
     if (!near(d_[at_], nominal))
-      return stop(std::string(what) + ": " + std::to_string(d_[at_]) + " us, not " + std::to_string(nominal));
+      return stop(where, std::to_string(d_[at_]) + " us, not " + std::to_string(nominal));
     ++at_;
     return true;
   }
   // A space that is a gap: long enough, or the end of the press.
-  bool gap(std::uint32_t nominal, const char* what) {
+  bool gap(std::uint32_t nominal, Where where) {
     if (at_ >= d_.size()) return true;
     if (d_[at_] < kGapShare * nominal)
-      return stop(std::string(what) + ": " + std::to_string(d_[at_]) + " us is too short a pause");
+      return stop(where, std::to_string(d_[at_]) + " us is too short a pause");
     ++at_;
     return true;
   }
   // A bit: a mark and a short or a long space; -1 when neither.
-  int bit(const Frame& frame, const std::string& where) {
-    if (!entry(frame.bit_mark, where.c_str())) return -1;
-    if (at_ >= d_.size()) return stop_bit(where + ": the press ends");
+  int bit(const Frame& frame, Where where) {
+    if (!entry(frame.bit_mark, where)) return -1;
+    if (at_ >= d_.size()) return stop(where, "the press ends"), -1;
     const std::uint32_t space = d_[at_];
     const bool one = near(space, frame.one_space), zero = near(space, frame.zero_space);
     if (!one && !zero)
-      return stop_bit(where + ": space " + std::to_string(space) + " us is neither " +
-                      std::to_string(frame.zero_space) + " nor " + std::to_string(frame.one_space));
+      return stop(where, "space " + std::to_string(space) + " us is neither " + std::to_string(frame.zero_space) +
+                             " nor " + std::to_string(frame.one_space)),
+             -1;
     ++at_;
     // Both near only when the two spaces are close; the nearer wins.
     if (one && zero) return std::abs(double(space) - frame.one_space) < std::abs(double(space) - frame.zero_space);
@@ -277,13 +293,9 @@ class Walker {
   std::size_t at() const { return at_; }
 
  private:
-  bool stop(std::string why) {
-    attempt_.stopped = std::move(why);
+  bool stop(Where where, const std::string& why) {
+    attempt_.stopped = where.text() + ": " + why;
     return false;
-  }
-  int stop_bit(std::string why) {
-    stop(std::move(why));
-    return -1;
   }
   std::span<const std::uint32_t> d_;
   Attempt& attempt_;
@@ -316,28 +328,28 @@ void try_layout(const Row& row, bool off, std::span<const std::uint32_t> d, Atte
   };
   for (std::size_t i = 0; i < frame.intro.size() && frame.intro[i]; ++i) {
     const bool pause = i % 2 == 1 && (i + 1 == frame.intro.size() || !frame.intro[i + 1]);
-    if (!(pause ? walk.gap(frame.intro[i], "intro pause") : walk.entry(frame.intro[i], "intro")))
+    if (!(pause ? walk.gap(frame.intro[i], {"intro pause"}) : walk.entry(frame.intro[i], {"intro"})))
       return done(false);
   }
   int bit_index = 0;
   for (std::size_t p = 0; p < parts.size(); ++p) {
-    const std::string part = "part " + std::to_string(p + 1);
+    const int part = static_cast<int>(p);
     for (std::uint32_t e : frame.lead)
-      if (e && !walk.entry(e, (part + " lead").c_str())) return done(false);
+      if (e && !walk.entry(e, {"lead", part})) return done(false);
     for (int b = 0; b < parts[p]; ++b) {
       if (frame.split_bytes && b == frame.split_bytes * 8) {
         for (int s = 0; s < frame.split_bit_count; ++s)
-          if (walk.bit(frame, part + " break") < 0) return done(false);
-        if (!walk.entry(frame.bit_mark, (part + " break").c_str()) ||
-            !walk.entry(frame.split_gap, (part + " break pause").c_str()))
+          if (walk.bit(frame, {"break", part}) < 0) return done(false);
+        if (!walk.entry(frame.bit_mark, {"break", part}) ||
+            !walk.entry(frame.split_gap, {"break pause", part}))
           return done(false);
       }
-      const int one = walk.bit(frame, part + " bit " + std::to_string(b));
+      const int one = walk.bit(frame, {"bit", part, b});
       if (one < 0 || !set_bit(attempt.state.bytes, bit_index, frame.order, one == 1)) return done(false);
       ++bit_index;
     }
-    if (!walk.entry(frame.bit_mark, (part + " end").c_str())) return done(false);
-    if (p + 1 < parts.size() && !walk.gap(frame.part_gap, (part + " pause").c_str())) return done(false);
+    if (!walk.entry(frame.bit_mark, {"end", part})) return done(false);
+    if (p + 1 < parts.size() && !walk.gap(frame.part_gap, {"pause", part})) return done(false);
   }
   // A press sent once ends here; one that is longer is another row's, whose
   // first part looks like this one (Kelvinator's first half is a Gree press).
