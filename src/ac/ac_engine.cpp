@@ -574,7 +574,12 @@ std::string ac_line(const Reading& reading) {
 
 std::string ac_list_line(const Row& row) {
   std::string line(row.name);
-  for (const Field& field : row.fields) line += " " + std::string(field.name) + "=" + value_range(field);
+  for (const Field& field : row.fields) {
+    line += ' ';
+    line += field.name;
+    line += '=';
+    line += value_range(field);
+  }
   return line;
 }
 
