@@ -238,6 +238,8 @@ TEST(AcPublishedCaptures, RealPressesReadAsRecorded) {
   const Case cases[] = {
       {kToshibaHeat24FanMax, "ac: Toshiba power=on mode=heat temp=24 fan=5"},
       {kToshibaOff22Fan4, "ac: Toshiba power=off mode=heat temp=22 fan=4"},
+      {kHaierCool17FanHigh, "ac: Haier power=on mode=cool temp=17 fan=3 swing=middle health=on sleep=off"},
+      {kHitachiCool23, "ac: Hitachi power=on mode=cool temp=23 fan=auto"},
       {kGreeCool26Fan1, "ac: Gree power=on mode=cool temp=26 fan=1 swing=off sleep=off turbo=off light=on"},
       {kDaikinCool29Powerful,
        "ac: Daikin power=on mode=cool temp=29 fan=auto swing=off swingh=off turbo=on quiet=off econo=off"},
