@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -134,7 +135,8 @@ Status apply(const Row& row, const Setting& setting, State& state) {
     // A number, in halves where the field holds them.
     char* end = nullptr;
     const double value = std::strtod(setting.value.c_str(), &end);
-    if (setting.value.empty() || *end != '\0' || value < field->min || value > field->max) return invalid();
+    if (setting.value.empty() || *end != '\0' || !std::isfinite(value) || value < field->min || value > field->max)
+      return invalid();
     const double code = value * field->scale + field->bias;
     if (code != static_cast<int>(code)) return invalid();
     put_bits(state.bytes[field->byte], field->mask, static_cast<int>(code));
@@ -523,11 +525,9 @@ Status render(const State& state, Signal& out) {
 }
 
 Result<Reading> read_press(const Signal& press) {
-  std::vector<std::uint32_t> d;
-  for (const TimingSequence* seq : {&press.intro, &press.repeat}) {
-    const auto entries = timing_entries(*seq);
-    d.insert(d.end(), entries.begin(), entries.end());
-  }
+  // The press is what is sent once; a signal that only repeats is its repeat.
+  const auto entries = timing_entries(press.intro.count > 0 ? press.intro : press.repeat);
+  const std::vector<std::uint32_t> d(entries.begin(), entries.end());
   struct Near {
     const Row* row;
     double share;

@@ -64,8 +64,9 @@ struct Reading {
   Settings settings;
 };
 
-// The press read against every row. Not found, naming the closest layouts
-// and where each stopped matching, when no row's frame matches.
+// The press (its intro, the whole press with its inner pauses; the repeat
+// for a signal without one) read against every row. Not found, naming the
+// closest layouts and where each stopped matching, when no row's frame matches.
 Result<Reading> read_press(const Signal& press);
 
 // "ac: Daikin power=on mode=cool temp=24 ...", with a checksum mismatch said.

@@ -322,6 +322,7 @@ TEST(AcMaking, WrongSettingsNameWhatIsValid) {
       {{"mode", "boost"}, "Daikin mode=boost: valid are auto|cool|heat|dry|fan"},
       {{"temp", "33"}, "Daikin temp=33: valid are 10..32"},
       {{"temp", "warm"}, "Daikin temp=warm: valid are 10..32"},
+      {{"temp", "nan"}, "Daikin temp=nan: valid are 10..32"},
       {{"fan", "6"}, "Daikin fan=6: valid are auto|quiet|1..5"},
   };
   for (const Case& c : cases) {
