@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 
@@ -265,8 +265,7 @@ void write_lane(std::string& out, const SignalPicture& picture, int lane, const 
 
 }  // namespace
 
-bool write_svg(const SignalPicture& picture, TimeSpan span, const char* title, const char* path, char* error,
-               std::size_t error_size) {
+Status save_svg(const SignalPicture& picture, TimeSpan span, const char* title, const char* path) {
   if (!(span.length_us() > 0)) span = {span.first_us, span.first_us + kShortestSpanUs};
   const int lanes = picture.lane_count();
   const double bottom = lane_top(lanes) - kLaneGap;
@@ -292,15 +291,18 @@ bool write_svg(const SignalPicture& picture, TimeSpan span, const char* title, c
   out += "</svg>\n";
 
   std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) {
-    std::snprintf(error, error_size, "cannot be written: %s", std::strerror(errno));
-    return false;
-  }
+  if (file == nullptr) return fail(ErrorKind::Io, std::string("cannot be written: ") + std::strerror(errno));
   const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
   const int write_errno = errno;
-  if (std::fclose(file) != 0 || !written) {
-    std::snprintf(error, error_size, "cannot be written completely: %s", std::strerror(written ? errno : write_errno));
-    return false;
-  }
-  return true;
+  if (std::fclose(file) != 0 || !written)
+    return fail(ErrorKind::Io,
+                std::string("cannot be written completely: ") + std::strerror(written ? errno : write_errno));
+  return {};
+}
+
+bool write_svg(const SignalPicture& picture, TimeSpan span, const char* title, const char* path, char* error,
+               std::size_t error_size) {
+  const Status saved = save_svg(picture, span, title, path);
+  if (!saved && error_size > 0) std::snprintf(error, error_size, "%s", saved.message().c_str());
+  return saved.ok();
 }
