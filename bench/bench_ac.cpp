@@ -33,7 +33,7 @@ void make_presses() {
   make(presses[2], "Hitachi", cool);
   // Daikin's press with one bit's space halfway between its short and long one.
   presses[3].signal = presses[0].signal;
-  presses[3].signal.intro.durations_us[presses[3].signal.intro.count / 2 | 1] = 850;
+  presses[3].signal.intro.durations_us[presses[3].signal.intro.count() / 2 | 1] = 850;
 }
 
 void BM_read_press_against_pass(benchmark::State& state) {

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (std::size_t i = 1; i + 1 < size; i += 2) {
     const std::uint32_t us = (data[i] | (std::uint32_t{data[i + 1]} << 8)) * kUnitUs;
-    if (!timing_append(press.intro, press.intro.count % 2 == 0, us)) break;
+    if (!timing_append(press.intro, press.intro.count() % 2 == 0, us)) break;
   }
   read_and_again(press);
   return 0;

@@ -526,7 +526,7 @@ Status render(const State& state, Signal& out) {
 
 Result<Reading> read_press(const Signal& press) {
   // The press is what is sent once; a signal that only repeats is its repeat.
-  const auto entries = timing_entries(press.intro.count > 0 ? press.intro : press.repeat);
+  const auto entries = timing_entries(press.intro.count() > 0 ? press.intro : press.repeat);
   const std::vector<std::uint32_t> d(entries.begin(), entries.end());
   struct Near {
     const Row* row;

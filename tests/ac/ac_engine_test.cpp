@@ -29,7 +29,7 @@ Signal jittered(const Signal& clean, double share, unsigned seed) {
   Signal out = clean;
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> spread(-share, share);
-  for (std::uint32_t i = 0; i < out.intro.count; ++i)
+  for (std::uint32_t i = 0; i < out.intro.count(); ++i)
     out.intro.durations_us[i] = static_cast<std::uint32_t>(out.intro.durations_us[i] * (1.0 + spread(random)));
   return out;
 }
