@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ac_buttons.h"
 #include "app/virtual_remote.h"
 #include "main_window_fixture.h"
 #include "sim/sample_remotes.h"
@@ -110,6 +111,20 @@ TEST_F(ProtocolWindowTest, TheSelectedButtonsProtocolStandsBesideItsCodeAndFollo
   EXPECT_EQ(w.text(control::kProtocol), protocol_label("unknown"));
   w.type(control::kButtonCode, "");
   EXPECT_EQ(w.text(control::kProtocol), "");
+}
+
+// No protocol explains an air conditioner's press; its settings stand in the line instead.
+TEST_F(ProtocolWindowTest, AnAirConditionersPressShowsItsSettingsBesideItsCode) {
+  use_shipped_settings(true);
+  HeadlessDialog& w = open_main_window();
+  Remote made;
+  auto state = ac::make_state(*ac::find_row("Coolix"), ac::Settings{{"mode", "cool"}, {"temp", "24"}, {"fan", "2"}});
+  ASSERT_TRUE(state);
+  ASSERT_TRUE(add_ac_button(made, "Cool", *state).ok());
+  w.type(control::kFiller, made.filler);
+  w.type(control::kDataClock, made.data_clock);
+  w.type(control::kButtonCode, made.buttons[0].code);
+  EXPECT_EQ(w.text(control::kProtocol), protocol_label("ac: Coolix power=on mode=cool temp=24 fan=2"));
 }
 
 TEST_F(ProtocolWindowTest, TheDialogMakesAButtonFromAProtocolOrSaysWhyNot) {
