@@ -102,6 +102,14 @@ void show_protocol(Window& window) {
   if (settings.Protocols == 0) return;
   char code[kCodeSize];
   window.get_text(control::kButtonCode, code, sizeof code);
+  // The field shows at most 511 characters of a code; while it shows the
+  // selected button's, that code is described whole, as play sends it whole.
+  const int selected = window.list_selection(control::kButtonList);
+  if (std::strlen(code) == kShownCodeSize - 1 && selected >= 0 && selected < button_count()) {
+    char whole[kCodeSize];
+    get_button_code(selected, whole, sizeof whole);
+    if (std::strncmp(whole, code, kShownCodeSize - 1) == 0) std::memcpy(code, whole, sizeof code);
+  }
   char text[kProtocolTextSize + 32] = "";
   if (code[0] != '\0') {
     char protocol[kProtocolTextSize];

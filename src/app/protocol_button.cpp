@@ -236,11 +236,11 @@ Status add_protocol_button(Remote& remote, const char* name, std::string_view pr
   return add_signal_button(remote, name, signal, check);
 }
 
-bool add_protocol_button(Window& window, const char* name, std::string_view protocol,
-                         const ProtocolParameters& given, std::string& error) {
+bool add_window_button(Window& window, const char* name, const std::function<Status(Remote&)>& add,
+                       std::string& error) {
   Remote remote = remote_header_from_window(window);
   remote.buttons.resize(static_cast<std::size_t>(button_count()));  // only their number counts
-  const Status added = add_protocol_button(remote, name, protocol, given);
+  const Status added = add(remote);
   if (!added) {
     error = added.message();
     return false;
@@ -256,4 +256,10 @@ bool add_protocol_button(Window& window, const char* name, std::string_view prot
   window.list_select(control::kButtonList, button_count() - 1);
   show_selected_button(window);
   return true;
+}
+
+bool add_protocol_button(Window& window, const char* name, std::string_view protocol,
+                         const ProtocolParameters& given, std::string& error) {
+  return add_window_button(
+      window, name, [&](Remote& remote) { return add_protocol_button(remote, name, protocol, given); }, error);
 }

@@ -162,6 +162,22 @@ TEST_F(ProtocolWindowTest, TheDialogMakesAButtonFromAProtocolOrSaysWhyNot) {
   EXPECT_EQ(button_count(), 2);
 }
 
+// The air conditioners follow the protocols in the dialog: a field per
+// setting, typed as the table names the values, the others at their defaults.
+TEST_F(ProtocolWindowTest, TheDialogMakesAnAirConditionersPressFromItsSettings) {
+  use_shipped_settings(true);
+  HeadlessDialog& w = open_main_window();
+  EXPECT_EQ(add_from_protocol("ac: Gree", {"", "heat", "22", "2"}, "Heat"), "");
+  ASSERT_EQ(button_count(), 1);
+  EXPECT_EQ(w.text(control::kPacketCount), "1");
+  // The code field shows 511 of the code's characters; the line describes the code whole.
+  EXPECT_EQ(w.text(control::kButtonCode).size(), 511u);
+  EXPECT_EQ(w.text(control::kProtocol),
+            protocol_label("ac: Gree power=on mode=heat temp=22 fan=2 swing=off sleep=off turbo=off light=on"));
+  EXPECT_EQ(add_from_protocol("ac: Gree", {"", "boost"}, "Boost"), "Gree mode=boost: valid are auto|cool|dry|fan|heat");
+  EXPECT_EQ(button_count(), 1);
+}
+
 TEST_F(ProtocolWindowTest, TheVirtualRemoteNamesWhatTheLedSent) {
   use_shipped_settings(true);
   VirtualRemoteHandler handler(SimConfig{}, nullptr);
