@@ -35,7 +35,7 @@ Result<ac::Reading> read_ac_button(const Remote& remote, const char* code) {
   static Signal signal;
   if (!button_code_signal(remote, code, signal)) return fail(ErrorKind::NotFound, "the code sends nothing");
   // The code is the press; what the play command sends after it is not.
-  signal.repeat.count = 0;
+  signal.repeat.clear();
   return ac::read_press(signal);
 }
 
@@ -51,14 +51,14 @@ Status add_ac_button(Remote& remote, const char* name, const ac::State& state) {
   check.packet_count = kAcPacketCount;
   check.reads_as_asked = [&](const Signal& played, bool) {
     Signal alone = played;
-    alone.repeat.count = 0;
+    alone.repeat.clear();
     const auto reading = ac::read_press(alone);
     return reading && reading->checksum_ok && reading->state.row == state.row &&
            ac::ac_line(*reading) == line;
   };
   check.read_as = [](const Signal& played) {
     Signal alone = played;
-    alone.repeat.count = 0;
+    alone.repeat.clear();
     const auto reading = ac::read_press(alone);
     return reading ? ac::ac_line(*reading) : reading.message();
   };

@@ -142,7 +142,7 @@ const Signal& played(const char* code, const char* repeat, double carrier_hz, do
 
 ProtocolDecoding decoded(const Signal& signal) {
   ProtocolDecoding decoding{};
-  if (signal.intro.count > 0 || signal.repeat.count > 0) decode_signal(signal, decoding);
+  if (signal.intro.count() > 0 || signal.repeat.count() > 0) decode_signal(signal, decoding);
   return decoding;
 }
 
