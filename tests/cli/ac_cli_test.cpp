@@ -80,6 +80,15 @@ TEST_F(AcCliTest, AButtonMadeFromSettingsPlaysAsThoseSettings) {
   }
 }
 
+TEST_F(AcCliTest, FieldsNotGivenKeepWhatTheRemotesLastPressOfThatAirConditionerSet) {
+  expect_run({"add", "last.ir", "--name", "Heat", "--ac", "Coolix", "mode=heat", "temp=27", "fan=3"}, 0);
+  expect_run({"add", "last.ir", "--name", "Power", "NEC1", "D=4", "F=8"}, 0);  // no air conditioner's press
+  EXPECT_EQ(expect_run({"add", "last.ir", "--name", "Cooler", "--ac", "Coolix", "temp=22"}, 0).out,
+            "Cooler: ac: Coolix power=on mode=heat temp=22 fan=3\n");
+  EXPECT_EQ(expect_run({"add", "fresh.ir", "--name", "Cooler", "--ac", "Coolix", "temp=22"}, 0).out,
+            "Cooler: ac: Coolix power=on mode=auto temp=22 fan=auto\n");
+}
+
 TEST_F(AcCliTest, OneButtonGivesACodeSetOfEveryCombination) {
   expect_run({"add", "aircon.ir", "--name", "Learned", "--ac", "Coolix", "mode=heat", "temp=27", "fan=3"}, 0);
   EXPECT_EQ(expect_run({"ac", "aircon.ir", "Learned", "--out", "codes.ir", "--modes", "cool,heat", "--temps",

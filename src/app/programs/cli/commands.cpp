@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -405,7 +406,14 @@ Status add_button_to(Remote& values, const std::string& name, const CliOptions& 
     return add_protocol_button(values, name.c_str(), options.protocol, options.protocol_parameters);
   ac::Settings settings;
   for (const std::string& text : options.ac_settings) settings.push_back(*ac::parse_setting(text));
-  auto state = ac::make_state(*ac::find_row(options.ac_protocol), settings);  // checked as the line was read
+  const ac::Row& row = *ac::find_row(options.ac_protocol);  // checked as the line was read
+  // Fields not given keep what the remote's last press of this air conditioner set.
+  std::optional<ac::State> last;
+  for (auto button = values.buttons.rbegin(); button != values.buttons.rend() && !last; ++button) {
+    const auto reading = read_ac_button(values, button->code.c_str());
+    if (reading && reading->state.row == &row && !reading->state.off) last = reading->state;
+  }
+  auto state = ac::make_state(row, settings, last ? &*last : nullptr);
   if (!state) return state.error();
   return add_ac_button(values, name.c_str(), *state);
 }
