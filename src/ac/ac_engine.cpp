@@ -122,11 +122,11 @@ std::string number_text(int code, const Field& field) {
 bool is_off_power(const Field& field) { return field.mask == 0; }
 
 Status apply(const Row& row, const Setting& setting, State& state) {
-  const auto field = std::find_if(row.fields.begin(), row.fields.end(),
-                                  [&](const Field& f) { return iequal(f.name, setting.field); });
+  const auto field =
+      std::find_if(row.fields.begin(), row.fields.end(), [&](const Field& f) { return iequal(f.name, setting.field); });
   if (field == row.fields.end())
-    return fail(ErrorKind::Usage, std::string(row.name) + " has no field '" + setting.field +
-                                      "'; its fields: " + field_names(row));
+    return fail(ErrorKind::Usage,
+                std::string(row.name) + " has no field '" + setting.field + "'; its fields: " + field_names(row));
   const auto invalid = [&] {
     return fail(ErrorKind::Usage, std::string(row.name) + " " + std::string(field->name) + "=" + setting.value +
                                       ": valid are " + value_range(*field));
@@ -192,7 +192,8 @@ int check_value(const Checksum& check, const std::uint8_t* bytes) {
     case Check::Crc8:
       for (int i = check.first; i <= check.last; ++i) {
         value ^= covered(i);
-        for (int bit = 0; bit < 8; ++bit) value = (value & 0x80) ? ((value << 1) ^ check.poly) & 0xFF : (value << 1) & 0xFF;
+        for (int bit = 0; bit < 8; ++bit)
+          value = (value & 0x80) ? ((value << 1) ^ check.poly) & 0xFF : (value << 1) & 0xFF;
       }
       return value;
   }
@@ -264,16 +265,14 @@ class Walker {
 
   bool entry(std::uint32_t nominal, Where where) {
     if (at_ >= d_.size()) return stop(where, "the press ends");
-    if (!near(d_[at_], nominal))
-      return stop(where, std::to_string(d_[at_]) + " us, not " + std::to_string(nominal));
+    if (!near(d_[at_], nominal)) return stop(where, std::to_string(d_[at_]) + " us, not " + std::to_string(nominal));
     ++at_;
     return true;
   }
   // A space that is a gap: long enough, or the end of the press.
   bool gap(std::uint32_t nominal, Where where) {
     if (at_ >= d_.size()) return true;
-    if (d_[at_] < kGapShare * nominal)
-      return stop(where, std::to_string(d_[at_]) + " us is too short a pause");
+    if (d_[at_] < kGapShare * nominal) return stop(where, std::to_string(d_[at_]) + " us is too short a pause");
     ++at_;
     return true;
   }
@@ -342,8 +341,7 @@ void try_layout(const Row& row, bool off, std::span<const std::uint32_t> d, Atte
       if (frame.split_bytes && b == frame.split_bytes * 8) {
         for (int s = 0; s < frame.split_bit_count; ++s)
           if (walk.bit(frame, {"break", part}) < 0) return done(false);
-        if (!walk.entry(frame.bit_mark, {"break", part}) ||
-            !walk.entry(frame.split_gap, {"break pause", part}))
+        if (!walk.entry(frame.bit_mark, {"break", part}) || !walk.entry(frame.split_gap, {"break pause", part}))
           return done(false);
       }
       const int one = walk.bit(frame, {"bit", part, b});
@@ -373,8 +371,8 @@ void try_layout(const Row& row, bool off, std::span<const std::uint32_t> d, Atte
     for (int i = span.first; i < span.first + span.count; ++i) {
       if (attempt.state.bytes[i] != row.defaults[i]) {
         attempt.ok = false;
-        attempt.stopped = "byte " + std::to_string(i) + " is " + hex(attempt.state.bytes[i]) + ", not " +
-                          hex(row.defaults[i]);
+        attempt.stopped =
+            "byte " + std::to_string(i) + " is " + hex(attempt.state.bytes[i]) + ", not " + hex(row.defaults[i]);
         return;
       }
     }
@@ -478,8 +476,8 @@ Settings settings_of(const State& state) {
     if (field.values.empty()) {
       value = number_text(code, field);
     } else {
-      const auto named = std::find_if(field.values.begin(), field.values.end(),
-                                      [&](const Value& v) { return v.code == code; });
+      const auto named =
+          std::find_if(field.values.begin(), field.values.end(), [&](const Value& v) { return v.code == code; });
       value = named != field.values.end() ? std::string(named->name) : "?" + std::to_string(code);
     }
     settings.push_back({std::string(field.name), value});

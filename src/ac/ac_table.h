@@ -22,18 +22,18 @@ enum class BitOrder : std::uint8_t { LsbFirst, MsbFirst };
 struct Frame {
   std::uint32_t carrier_hz = 38000;
   std::array<std::uint32_t, 12> intro{};  // marks and spaces before the first part, mark first
-  std::array<std::uint32_t, 4> lead{};  // before every part, mark first
+  std::array<std::uint32_t, 4> lead{};    // before every part, mark first
   std::uint32_t bit_mark = 0, one_space = 0, zero_space = 0;
   std::array<std::uint16_t, kMaxParts> part_bits{};  // the bits of each part, in order
-  std::uint32_t part_gap = 0;  // space after every part but the last of a copy
+  std::uint32_t part_gap = 0;                        // space after every part but the last of a copy
   BitOrder order = BitOrder::LsbFirst;
   // Some remotes break each part after split_bytes with a few fixed bits, a
   // mark and a long space; 0 when they do not.
   std::uint8_t split_bytes = 0, split_bit_count = 0, split_bits = 0;
   std::uint32_t split_gap = 0;
-  std::uint8_t copies = 1;   // the whole press is sent this many times
+  std::uint8_t copies = 1;     // the whole press is sent this many times
   std::uint32_t copy_gap = 0;  // space after every copy but the last
-  std::uint32_t end_gap = 0;  // space after the last part of the last copy
+  std::uint32_t end_gap = 0;   // space after the last part of the last copy
 };
 
 // One named value of a field and its code in the field's bits.
@@ -77,10 +77,10 @@ struct Checksum {
   std::uint8_t first = 0, last = 0;
   std::uint8_t byte = 0, mask = 0xFF;
   std::uint8_t init = 0;
-  std::uint8_t nibbles = 0;                               // NibbleSum, over [first, last]
-  std::uint8_t first2 = 0, last2 = 0, nibbles2 = 0;       // NibbleSum's second range (nibbles2 0: none)
+  std::uint8_t nibbles = 0;                          // NibbleSum, over [first, last]
+  std::uint8_t first2 = 0, last2 = 0, nibbles2 = 0;  // NibbleSum's second range (nibbles2 0: none)
   std::uint8_t byte2 = 0, mask2 = 0;
-  std::uint8_t poly = 0;                                  // Crc8
+  std::uint8_t poly = 0;  // Crc8
 };
 
 // Bytes that must hold their default for a press to be of the row.

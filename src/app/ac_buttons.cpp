@@ -53,8 +53,7 @@ Status add_ac_button(Remote& remote, const char* name, const ac::State& state) {
     Signal alone = played;
     alone.repeat.clear();
     const auto reading = ac::read_press(alone);
-    return reading && reading->checksum_ok && reading->state.row == state.row &&
-           ac::ac_line(*reading) == line;
+    return reading && reading->checksum_ok && reading->state.row == state.row && ac::ac_line(*reading) == line;
   };
   check.read_as = [](const Signal& played) {
     Signal alone = played;

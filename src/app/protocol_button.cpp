@@ -203,7 +203,8 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
   const Signal& with_repeat = played(code, repeat, signal.carrier_hz, data_clock);
   if (!found || !check.reads_as_asked(with_repeat, true)) {
     return fail(ErrorKind::Unsupported,
-                what + " laid out at DataClock " + number_text(data_clock) + " would read as " + check.read_as(with_repeat));
+                what + " laid out at DataClock " + number_text(data_clock) + " would read as " +
+                    check.read_as(with_repeat));
   }
 
   if (new_remote) {

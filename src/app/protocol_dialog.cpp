@@ -61,7 +61,8 @@ std::string name_problem(const char* name) {
 
 void ProtocolButtonHandler::on_open(Window& window) {
   for (int i = 0; i < protocol_count(); ++i) window.list_add(pc::kProtocol, protocol_name(i));
-  for (const ac::Row& row : ac::ac_rows()) window.list_add(pc::kProtocol, (std::string(kAcPrefix) + std::string(row.name)).c_str());
+  for (const ac::Row& row : ac::ac_rows())
+    window.list_add(pc::kProtocol, (std::string(kAcPrefix) + std::string(row.name)).c_str());
   window.list_select(pc::kProtocol, 0);
   show_parameters(window);
 }
@@ -87,7 +88,8 @@ void ProtocolButtonHandler::show_parameters(Window& window) {
   if (const ac::Row* row = selected_air_conditioner(window)) {
     const int count = shown_field_count(*row);
     for (int slot = 0; slot < pc::kParameterSlots; ++slot) {
-      window.set_text(parameter_name_id(slot), slot < count ? std::string(row->fields[static_cast<std::size_t>(slot)].name).c_str() : "");
+      const std::string field = slot < count ? std::string(row->fields[static_cast<std::size_t>(slot)].name) : "";
+      window.set_text(parameter_name_id(slot), field.c_str());
       window.set_text(parameter_value_id(slot), "");
       window.set_enabled(parameter_value_id(slot), slot < count);
     }
@@ -128,8 +130,8 @@ void ProtocolButtonHandler::make_ac_button(Window& window, const ac::Row& row) {
   const auto state = ac::make_state(row, settings);
   const std::string problem = !state ? state.message() : name_problem(name);
   std::string error;
-  if (!problem.empty() ||
-      !add_window_button(main_window_, name, [&](Remote& remote) { return add_ac_button(remote, name, *state); }, error)) {
+  const auto add = [&](Remote& remote) { return add_ac_button(remote, name, *state); };
+  if (!problem.empty() || !add_window_button(main_window_, name, add, error)) {
     window.set_text(pc::kMessage, (problem.empty() ? error : problem).c_str());
     return;
   }

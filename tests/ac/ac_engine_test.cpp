@@ -157,10 +157,9 @@ TEST(AcPublishedCaptures, ReadAsTheirSourcesState) {
        "ac: Daikin216 power=off mode=auto temp=19 fan=auto swing=off swingh=off turbo=off"},
       // crankyoldgit/IRremoteESP8266 test/ir_Hitachi_test.cpp (HitachiAc424 RealExample), "On Auto Cool 23".
       {"Hitachi",
-       {0x01, 0x10, 0x00, 0x40, 0xBF, 0xFF, 0x00, 0xCC, 0x33, 0x92, 0x6D, 0x13, 0xEC, 0x5C,
-        0xA3, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x53, 0xAC, 0xF1,
-        0x0E, 0x00, 0xFF, 0x00, 0xFF, 0x80, 0x7F, 0x03, 0xFC, 0x01, 0xFE, 0x88, 0x77, 0x00,
-        0xFF, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00},
+       {0x01, 0x10, 0x00, 0x40, 0xBF, 0xFF, 0x00, 0xCC, 0x33, 0x92, 0x6D, 0x13, 0xEC, 0x5C, 0xA3, 0x00, 0xFF, 0x00,
+        0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x53, 0xAC, 0xF1, 0x0E, 0x00, 0xFF, 0x00, 0xFF, 0x80, 0x7F, 0x03,
+        0xFC, 0x01, 0xFE, 0x88, 0x77, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00},
        "ac: Hitachi power=on mode=cool temp=23 fan=auto"},
       // crankyoldgit/IRremoteESP8266 issue 485, test/ir_Haier_test.cpp (YRW02 RealExample): "Power: On,
       // Mode: 1 (Cool), Temp: 17C, Fan: 1 (High), Swing: 2 (Middle), Sleep: Off, Health: On".
@@ -170,8 +169,7 @@ TEST(AcPublishedCaptures, ReadAsTheirSourcesState) {
       // r45635/HVAC-IR-Control, the known good frame: on (byte 6 0x20), hot (0x08), 16 + 6 C,
       // fan speed 5, vane auto (0x40).
       {"Mitsubishi",
-       {0x23, 0xCB, 0x26, 0x01, 0x00, 0x20, 0x08, 0x06, 0x30, 0x45, 0x67, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x1F},
+       {0x23, 0xCB, 0x26, 0x01, 0x00, 0x20, 0x08, 0x06, 0x30, 0x45, 0x67, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F},
        "ac: Mitsubishi power=on mode=heat temp=22 fan=5 swing=off"},
       // mdimai666/NodeMcu_AC_IR_WebControl cmds.js, codes of a real remote with their labels:
       // B2BFB0 "MODE COOL 30 FAN AUTO", B21FB4 "MODE DRY 30 FAN AUTO", B21F48 "TEMP 24 AUTO MODE",
@@ -193,9 +191,11 @@ TEST(AcPublishedCaptures, ReadAsTheirSourcesState) {
       {"LG", {0x88, 0xC0, 0x05, 0x10}, "ac: LG power=off mode=cool temp=15 fan=auto"},
       // crankyoldgit/IRremoteESP8266 issue 814 (test/ir_Gree_test.cpp, Issue814Power): a YBOFB remote's
       // "Power: On, Mode: 1 (Cool), Temp: 23C, Fan: 1 (Low), Light: On, Swing(V) Mode: Auto" and its "off".
-      {"Gree", {0x59, 0x07, 0x20, 0x50, 0x01, 0x20, 0x00, 0xC0},
+      {"Gree",
+       {0x59, 0x07, 0x20, 0x50, 0x01, 0x20, 0x00, 0xC0},
        "ac: Gree power=on mode=cool temp=23 fan=1 swing=on sleep=off turbo=off light=on"},
-      {"Gree", {0x51, 0x07, 0x20, 0x50, 0x01, 0x20, 0x00, 0x40},
+      {"Gree",
+       {0x51, 0x07, 0x20, 0x50, 0x01, 0x20, 0x00, 0x40},
        "ac: Gree power=off mode=cool temp=23 fan=1 swing=on sleep=off turbo=off light=on"},
       // crankyoldgit/IRremoteESP8266 issue 525 (test/ir_Panasonic_test.cpp, RealExample and SyntheticExample):
       // "Power: Off, Mode: 3 (Cool), Temp: 25C, Fan: 7 (Auto), Swing(V): 15 (Auto), Quiet: Off, Powerful: Off".
@@ -210,7 +210,8 @@ TEST(AcPublishedCaptures, ReadAsTheirSourcesState) {
        "ac: Samsung power=on mode=cool temp=20 fan=auto swing=off"},
       // crankyoldgit/IRremoteESP8266 test/ir_Toshiba_test.cpp (SyntheticExample): "Power: On, Mode: 0 (Auto),
       // Temp: 17C, Fan: 0 (Auto)".
-      {"Toshiba", {0xF2, 0x0D, 0x03, 0xFC, 0x01, 0x00, 0x00, 0x00, 0x01},
+      {"Toshiba",
+       {0xF2, 0x0D, 0x03, 0xFC, 0x01, 0x00, 0x00, 0x00, 0x01},
        "ac: Toshiba power=on mode=auto temp=17 fan=auto"},
   };
   for (const PublishedState& c : cases) {
@@ -247,7 +248,8 @@ TEST(AcPublishedCaptures, RealPressesReadAsRecorded) {
   for (const Case& c : cases) {
     Signal press;
     signal_clear(press);
-    for (std::size_t i = 0; i < c.timings.size(); ++i) ASSERT_TRUE(timing_append(press.intro, i % 2 == 0, c.timings[i]));
+    for (std::size_t i = 0; i < c.timings.size(); ++i)
+      ASSERT_TRUE(timing_append(press.intro, i % 2 == 0, c.timings[i]));
     auto reading = ac::read_press(press);
     ASSERT_TRUE(reading) << reading.message();
     EXPECT_EQ(ac::ac_line(*reading), c.line);
@@ -318,7 +320,8 @@ TEST(AcMaking, WrongSettingsNameWhatIsValid) {
     const char* message;
   };
   const Case cases[] = {
-      {{"colour", "red"}, "Daikin has no field 'colour'; its fields: power mode temp fan swing swingh turbo quiet econo"},
+      {{"colour", "red"},
+       "Daikin has no field 'colour'; its fields: power mode temp fan swing swingh turbo quiet econo"},
       {{"mode", "boost"}, "Daikin mode=boost: valid are auto|cool|heat|dry|fan"},
       {{"temp", "33"}, "Daikin temp=33: valid are 10..32"},
       {{"temp", "warm"}, "Daikin temp=warm: valid are 10..32"},

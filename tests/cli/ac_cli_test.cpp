@@ -91,8 +91,8 @@ TEST_F(AcCliTest, FieldsNotGivenKeepWhatTheRemotesLastPressOfThatAirConditionerS
 
 TEST_F(AcCliTest, OneButtonGivesACodeSetOfEveryCombination) {
   expect_run({"add", "aircon.ir", "--name", "Learned", "--ac", "Coolix", "mode=heat", "temp=27", "fan=3"}, 0);
-  EXPECT_EQ(expect_run({"ac", "aircon.ir", "Learned", "--out", "codes.ir", "--modes", "cool,heat", "--temps",
-                        "20-22", "--fans", "auto,1"},
+  EXPECT_EQ(expect_run({"ac", "aircon.ir", "Learned", "--out", "codes.ir", "--modes", "cool,heat", "--temps", "20-22",
+                        "--fans", "auto,1"},
                        0)
                 .out,
             "codes.ir: 13 buttons of Coolix\n");
@@ -126,24 +126,30 @@ TEST_F(AcCliTest, WrongAirConditionersFieldsAndValuesAreUsageErrorsNamingWhatIsV
   expect_run({"add", "aircon.ir", "--name", "Learned", "--ac", "Coolix"}, 0);
   expect_run({"add", "tv.ir", "--name", "Power", "NEC1", "D=4", "F=8"}, 0);
   const Case cases[] = {
-      {{"add", "refused.ir", "--name", "P", "--ac", "Daikin3"}, 2,
+      {{"add", "refused.ir", "--name", "P", "--ac", "Daikin3"},
+       2,
        "unknown air conditioner 'Daikin3'; known: Daikin Daikin216 Mitsubishi Gree Coolix Fujitsu LG Samsung"},
-      {{"add", "refused.ir", "--name", "P", "--ac", "Daikin", "mode=boost"}, 2,
+      {{"add", "refused.ir", "--name", "P", "--ac", "Daikin", "mode=boost"},
+       2,
        "Daikin mode=boost: valid are auto|cool|heat|dry|fan"},
       {{"add", "refused.ir", "--name", "P", "--ac", "Gree", "temp=31"}, 2, "Gree temp=31: valid are 16..30"},
-      {{"add", "refused.ir", "--name", "P", "--ac", "Gree", "colour=red"}, 2,
+      {{"add", "refused.ir", "--name", "P", "--ac", "Gree", "colour=red"},
+       2,
        "Gree has no field 'colour'; its fields: power mode temp fan swing sleep turbo light"},
       {{"add", "refused.ir", "--name", "P", "--ac", "Gree", "cool"}, 2, "'cool' is not field=value"},
       {{"add", "refused.ir", "--ac-list", "extra"}, 2, "add --ac-list takes no other argument"},
       {{"ac", "aircon.ir", "Learned"}, 2, "ac needs --out OUT.ir"},
-      {{"ac", "aircon.ir", "Learned", "--out", "refused.ir", "--modes", "cool,boost"}, 2,
+      {{"ac", "aircon.ir", "Learned", "--out", "refused.ir", "--modes", "cool,boost"},
+       2,
        "Coolix mode=boost: valid are cool|dry|auto|heat"},
-      {{"ac", "aircon.ir", "Learned", "--out", "refused.ir", "--temps", "10-20"}, 2,
+      {{"ac", "aircon.ir", "Learned", "--out", "refused.ir", "--temps", "10-20"},
+       2,
        "Coolix temp=10: valid are 17..30"},
       {{"ac", "aircon.ir", "Missing", "--out", "refused.ir"}, 1, "has no button called \"Missing\""},
       {{"ac", "tv.ir", "Power", "--out", "refused.ir"}, 1, "Power: no air-conditioner layout matches; closest: "},
       // 424 bits after an 80 ms leader: no bit rate lays them out within the 1023 characters of a code.
-      {{"add", "refused.ir", "--name", "P", "--ac", "Hitachi"}, 1,
+      {{"add", "refused.ir", "--name", "P", "--ac", "Hitachi"},
+       1,
        "Hitachi power=on mode=cool temp=25 fan=auto: no DataClock lays its durations out within the 1023 "
        "characters of a code"},
   };

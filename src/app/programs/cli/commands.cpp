@@ -229,7 +229,8 @@ int show(const CliOptions& options) {
     char protocol[kProtocolTextSize];
     describe_button_code(values, button.code.c_str(), protocol, sizeof protocol);
     print_field("  Protocol:", protocol);
-    if (const auto reading = read_ac_button(values, button.code.c_str())) print_field("  ac:", ac::ac_line(*reading).substr(4));
+    if (const auto reading = read_ac_button(values, button.code.c_str()))
+      print_field("  ac:", ac::ac_line(*reading).substr(4));  // "ac: " is the label
   }
   return kExitDone;
 }
@@ -306,7 +307,7 @@ int decode_recording(const NamedFile& file) {
   }
   if (at < timings.size()) std::printf("unknown\n");
   // The whole recording may be one air conditioner's press.
-  static Signal press;
+  Signal press;
   signal_clear(press);
   press.intro = recording;
   if (const auto reading = ac::read_press(press)) std::printf("%s\n", ac::ac_line(*reading).c_str());
@@ -465,8 +466,8 @@ int write_ac_code_set(const CliOptions& options) {
   }
   const auto reading = read_ac_button(values, button->code.c_str());
   if (!reading || !reading->checksum_ok) {
-    report_error(remote.shown, options.button_name + ": " +
-                                   (reading ? "its check does not hold: " + reading->checksum_failure : reading.message()));
+    const std::string why = reading ? "its check does not hold: " + reading->checksum_failure : reading.message();
+    report_error(remote.shown, options.button_name + ": " + why);
     return kExitFailed;
   }
   AcChoice choice;

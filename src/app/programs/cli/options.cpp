@@ -229,13 +229,18 @@ const KnownOption kOptions[] = {
     {"--sim-rate", true, true, Command::None, apply_rate},
     {"--sim-output", true, true, Command::Play,
      [](CliOptions& o, const char* v) -> Status { return o.sim.output_path = v, Status{}; }},
-    {"--ac", true, false, Command::Add, [](CliOptions& o, const char* v) -> Status { return o.ac_protocol = v, Status{}; }},
+    {"--ac", true, false, Command::Add,
+     [](CliOptions& o, const char* v) -> Status { return o.ac_protocol = v, Status{}; }},
     {"--ac-list", false, false, Command::Add,
      [](CliOptions& o, const char*) -> Status { return o.ac_list = true, Status{}; }},
-    {"--out", true, false, Command::Ac, [](CliOptions& o, const char* v) -> Status { return o.ac_output = v, Status{}; }},
-    {"--modes", true, false, Command::Ac, [](CliOptions& o, const char* v) -> Status { return o.ac_modes = v, Status{}; }},
-    {"--temps", true, false, Command::Ac, [](CliOptions& o, const char* v) -> Status { return o.ac_temps = v, Status{}; }},
-    {"--fans", true, false, Command::Ac, [](CliOptions& o, const char* v) -> Status { return o.ac_fans = v, Status{}; }},
+    {"--out", true, false, Command::Ac,
+     [](CliOptions& o, const char* v) -> Status { return o.ac_output = v, Status{}; }},
+    {"--modes", true, false, Command::Ac,
+     [](CliOptions& o, const char* v) -> Status { return o.ac_modes = v, Status{}; }},
+    {"--temps", true, false, Command::Ac,
+     [](CliOptions& o, const char* v) -> Status { return o.ac_temps = v, Status{}; }},
+    {"--fans", true, false, Command::Ac,
+     [](CliOptions& o, const char* v) -> Status { return o.ac_fans = v, Status{}; }},
 };
 
 const KnownOption* find_option(std::string_view name) {
