@@ -204,7 +204,8 @@ TEST(AcPublishedCaptures, ReadAsTheirSourcesState) {
         0x32, 0x80, 0xAF, 0x00, 0x00, 0x06, 0x60, 0x00, 0x00, 0x80, 0x00, 0x06, 0x83},
        "ac: Panasonic power=off mode=cool temp=25 fan=auto swing=auto quiet=off turbo=off"},
       // crankyoldgit/IRremoteESP8266 examples (IRsendDemo): "Samsung A/C state captured from
-      // IRrecvDumpV2"; the source names no settings, its two section checks are what it proves.
+      // IRrecvDumpV2", which home-automation sketches keep as the "AcOn" press; beyond "on" its source
+      // names no settings, so its two section checks are what it proves.
       {"Samsung",
        {0x02, 0x92, 0x0F, 0x00, 0x00, 0x00, 0xF0, 0x01, 0xE2, 0xFE, 0x71, 0x40, 0x11, 0xF0},
        "ac: Samsung power=on mode=cool temp=20 fan=auto swing=off"},
