@@ -64,6 +64,13 @@ TEST_F(AcCliTest, AButtonMadeFromSettingsPlaysAsThoseSettings) {
       {"LG", "fan=3", "ac: LG power=on mode=cool temp=24 fan=3"},
       {"Toshiba", "fan=2", "ac: Toshiba power=on mode=cool temp=24 fan=2"},
       {"Gree", "fan=2", "ac: Gree power=on mode=cool temp=24 fan=2 swing=off sleep=off turbo=off light=on"},
+      {"Daikin", "fan=2", "ac: Daikin power=on mode=cool temp=24 fan=2 swing=off swingh=off turbo=off quiet=off econo=off"},
+      {"Daikin216", "fan=2", "ac: Daikin216 power=on mode=cool temp=24 fan=2 swing=off swingh=off turbo=off"},
+      {"Mitsubishi", "fan=2", "ac: Mitsubishi power=on mode=cool temp=24 fan=2 swing=off"},
+      {"Fujitsu", "fan=2", "ac: Fujitsu power=on mode=cool temp=24 fan=2 swing=off"},
+      {"Samsung", "fan=2", "ac: Samsung power=on mode=cool temp=24 fan=2 swing=on"},
+      {"Panasonic", "fan=2", "ac: Panasonic power=on mode=cool temp=24 fan=2 swing=auto quiet=off turbo=off"},
+      {"Haier", "fan=2", "ac: Haier power=on mode=cool temp=24 fan=2 swing=off health=off sleep=off"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ac);
