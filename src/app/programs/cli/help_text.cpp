@@ -308,7 +308,7 @@ constexpr char kAcText[] =
     "add --ac-list\" lists those known) and writes OUT.ir with one button per\n"
     "combination of mode, fan and temperature, named MODE_FAN_TEMP (cool_auto_24),\n"
     "each the same press with those settings and everything else as BUTTON has\n"
-    "it. OUT.ir is written anew.\n"
+    "it, after a button \"off\" that turns it off. OUT.ir is written anew.\n"
     "\n"
     "  --out OUT.ir     the remote file to write\n"
     "  --modes M,...    the modes, as the list names them (default: all)\n"
