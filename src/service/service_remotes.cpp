@@ -1,0 +1,70 @@
+#include "service/service_remotes.h"
+
+#include <strings.h>
+
+#include <filesystem>
+
+#include "formats/remote_coding.h"
+#include "formats/remote_table.h"
+#include "storage/remote_file.h"
+#include "windowing/cp1251.h"
+
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+ServiceRemote from_signals(SignalRemote& signals, const std::string& fallback_name) {
+  ServiceRemote remote;
+  remote.name = signals.name.empty() ? fallback_name : signals.name;
+  for (SignalButton& source : signals.buttons) {
+    ServiceButton button;
+    button.name = source.name;
+    button.signal = std::make_unique<Signal>(source.signal);
+    if (!decode_signal(*button.signal, button.decoding)) button.decoding.protocol = nullptr;
+    remote.buttons.push_back(std::move(button));
+  }
+  return remote;
+}
+
+}  // namespace
+
+Result<ServiceRemote> load_service_remote(const std::string& path) {
+  const std::string stem = std::filesystem::path(path).stem().string();
+  ReadInterchange read;
+  std::string error;
+  if (!read_interchange(path.c_str(), read, error)) return fail(ErrorKind::BadInput, path + ": " + error);
+  SignalRemote signals;
+  if (read.remote_file) {
+    static RemoteHeader header;  // large; the load runs once, at start
+    if (!read_remote_file(path.c_str(), header)) return fail(ErrorKind::Io, path + ": cannot be read");
+    CodedRemote coded;
+    coded_from_table(header, coded);
+    std::vector<std::string> notes;
+    if (!signal_remote_from_codes(coded, kServiceSamplesPerSecond, signals, notes, error))
+      return fail(ErrorKind::BadInput, path + ": " + error);
+    signals.name = cp1251_to_utf8(coded.model);
+  } else {
+    if (read.file.remotes.empty()) return fail(ErrorKind::BadInput, path + ": holds no remote");
+    signals = std::move(read.file.remotes.front());
+  }
+  if (signals.buttons.empty()) return fail(ErrorKind::BadInput, path + ": holds no button that sends anything");
+  return from_signals(signals, stem);
+}
+
+const ServiceButton* find_service_button(const ServiceRemote& remote, std::string_view name) {
+  for (const ServiceButton& button : remote.buttons)
+    if (button.name == name) return &button;
+  for (const ServiceButton& button : remote.buttons)
+    if (same_name(button.name, name)) return &button;
+  return nullptr;
+}
+
+const ServiceRemote* find_service_remote(const std::vector<ServiceRemote>& remotes, std::string_view name) {
+  for (const ServiceRemote& remote : remotes)
+    if (remote.name == name) return &remote;
+  for (const ServiceRemote& remote : remotes)
+    if (same_name(remote.name, name)) return &remote;
+  return nullptr;
+}
