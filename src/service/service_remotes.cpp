@@ -2,10 +2,12 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "formats/remote_coding.h"
 #include "formats/remote_table.h"
+#include "service/press_match.h"
 #include "storage/remote_file.h"
 #include "windowing/cp1251.h"
 
@@ -18,11 +20,13 @@ bool same_name(std::string_view a, std::string_view b) {
 ServiceRemote from_signals(SignalRemote& signals, const std::string& fallback_name) {
   ServiceRemote remote;
   remote.name = signals.name.empty() ? fallback_name : signals.name;
+  remote.min_repeat = static_cast<int>(std::min<std::uint32_t>(signals.min_repeat, 16));
   for (SignalButton& source : signals.buttons) {
     ServiceButton button;
     button.name = source.name;
     button.signal = std::make_unique<Signal>(source.signal);
     if (!decode_signal(*button.signal, button.decoding)) button.decoding.protocol = nullptr;
+    button.code = source.lirc_code != 0 ? source.lirc_code : decoding_code(button.decoding);
     remote.buttons.push_back(std::move(button));
   }
   return remote;

@@ -19,11 +19,14 @@ struct ServiceButton {
   std::string name;  // UTF-8
   std::unique_ptr<Signal> signal;
   ProtocolDecoding decoding;  // protocol nullptr: none fits; matched by its timings
+  // The code the socket names it by: a lircd.conf button's own, else one made of its parameters.
+  std::uint64_t code = 0;
 };
 
 struct ServiceRemote {
   std::string name;  // UTF-8: the Model, else the file name without its suffix
   std::vector<ServiceButton> buttons;
+  int min_repeat = 0;  // repeat frames every send adds, as the file asks (lircd.conf's min_repeat)
 };
 
 // A remote file (.ir) or any file the import reads (its first remote). The
