@@ -2,6 +2,7 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -192,7 +193,7 @@ class Bridge final : public MqttBridge {
     auto done = [self, result_topic](const Status& status) {
       self->publish(result_topic, status ? answer("Done") : answer("Error", status.message()), false);
     };
-    const int repeats = request->repeats + resolved->min_repeat;
+    const int repeats = std::max(request->repeats, resolved->min_repeat);
     if (resolved->owned) core_.send_owned(std::move(resolved->owned), repeats, done);
     else core_.send(*resolved->signal, repeats, done);
   }

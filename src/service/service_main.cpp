@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -154,9 +155,14 @@ void answer(ServiceCore& core, SocketServer& server, std::uint64_t client, std::
     }
     case SocketVerb::SendOnce:
       if (!find_target()) return;
-      core.send(*button->signal, command.repeats + remote->min_repeat, [&server, client, echoed](const Status& status) {
-        server.write_to(client, status ? format_reply(echoed, true) : format_error_reply(echoed, status.message()));
-      });
+      // As lircd: the remote's min_repeat is the fewest repeats, not added to them.
+      server.pause(client);
+      core.send(*button->signal, std::max(command.repeats, remote->min_repeat),
+                [&server, client, echoed](const Status& status) {
+                  server.write_to(client,
+                                  status ? format_reply(echoed, true) : format_error_reply(echoed, status.message()));
+                  server.resume(client);
+                });
       return;
     case SocketVerb::SendStart: {
       if (!find_target()) return;

@@ -95,7 +95,11 @@ void SocketServer::add_poll_fds(std::vector<pollfd>& fds) const {
   if (unix_fd_ >= 0) fds.push_back({unix_fd_, POLLIN, 0});
   if (tcp_fd_ >= 0) fds.push_back({tcp_fd_, POLLIN, 0});
   for (const Client& client : clients_)
-    fds.push_back({client.fd, static_cast<short>((client.closing ? 0 : POLLIN) | (client.output.empty() ? 0 : POLLOUT)), 0});
+    {
+    // A client whose commands wait is not read further until they are taken.
+    const bool reading = !client.closing && client.input.size() < kMaxClientInput;
+    fds.push_back({client.fd, static_cast<short>((reading ? POLLIN : 0) | (client.output.empty() ? 0 : POLLOUT)), 0});
+  }
 }
 
 void SocketServer::handle(const std::vector<pollfd>& fds) {
@@ -139,7 +143,7 @@ void SocketServer::accept_from(int listener) {
       ::close(fd);
       continue;
     }
-    clients_.push_back(Client{fd, next_id_++, {}, {}, false});
+    clients_.push_back(Client{fd, next_id_++, {}, {}, false, false});
   }
 }
 
@@ -154,13 +158,17 @@ void SocketServer::read_from(Client& client) {
   }
   if (got < 0) return;
   client.input.append(buffer, static_cast<std::size_t>(got));
+  take_lines(id);
+}
+
+void SocketServer::take_lines(std::uint64_t id) {
   // Each complete line is a command; the handler may write to any client, so
   // the client is looked up again after every line.
   for (;;) {
     Client* self = nullptr;
     for (Client& c : clients_)
       if (c.id == id) self = &c;
-    if (self == nullptr || self->closing) return;
+    if (self == nullptr || self->closing || self->paused) return;
     const std::size_t end = self->input.find('\n');
     if (end == std::string::npos) {
       if (self->input.size() > kMaxCommandLine) {
@@ -180,6 +188,20 @@ void SocketServer::read_from(Client& client) {
     }
     on_line_(id, line);
   }
+}
+
+void SocketServer::pause(std::uint64_t id) {
+  for (Client& client : clients_)
+    if (client.id == id) client.paused = true;
+}
+
+void SocketServer::resume(std::uint64_t id) {
+  for (Client& client : clients_)
+    if (client.id == id && client.paused) {
+      client.paused = false;
+      take_lines(id);
+      return;
+    }
 }
 
 void SocketServer::flush(Client& client) {

@@ -17,6 +17,8 @@
 
 // A client that leaves this much unread is dropped: it cannot keep up.
 inline constexpr std::size_t kMaxClientBacklog = 1 << 20;
+// Commands a client may have waiting before it is read no further.
+inline constexpr std::size_t kMaxClientInput = 64 * 1024;
 // Clients served at once; more are refused as they come.
 inline constexpr std::size_t kMaxClients = 1024;
 
@@ -50,6 +52,10 @@ class SocketServer {
   void write_to(std::uint64_t client, std::string_view text);
   void broadcast(std::string_view text);
   bool connected(std::uint64_t client) const;
+  // A client's next lines wait while its command is being carried out, so
+  // that its replies come in the order of its commands.
+  void pause(std::uint64_t client);
+  void resume(std::uint64_t client);
   std::size_t client_count() const { return clients_.size(); }
 
   // The TCP port in use (the one asked for, or the one the system chose for 0 ... only when asked).
@@ -64,7 +70,9 @@ class SocketServer {
     std::string input;
     std::string output;
     bool closing;  // drop once the output is written
+    bool paused;   // a command of its own is being carried out
   };
+  void take_lines(std::uint64_t id);
   void accept_from(int listener);
   void read_from(Client& client);
   void flush(Client& client);
