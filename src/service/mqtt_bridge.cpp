@@ -10,6 +10,7 @@
 
 #include "formats/format_codec.h"
 #include "service/irsend_json.h"
+#include "service/press_receiver.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ class Bridge final : public MqttBridge {
       button = &remotes[report.button.remote].buttons[report.button.button].name;
     }
     publish("tele/" + base_ + "/RESULT",
-            irreceived_json(report.match.decoding, timing_mark_count(press.durations_us), remote, button, report.repeat),
+            irreceived_json(reported_decoding(report, remotes), timing_mark_count(press.durations_us), remote, button, report.repeat),
             false);
   }
 
@@ -171,7 +172,7 @@ class Bridge final : public MqttBridge {
   }
 
   void on_disconnect(int rc) {
-    if (rc != 0) lost("disconnected by the broker");
+    if (rc != 0) lost("connection to the broker lost: it disconnected");
   }
 
   void on_message(const mosquitto_message* message) {

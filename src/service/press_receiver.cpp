@@ -32,20 +32,20 @@ std::string describe_press(const Press& press, const ProtocolDecoding& decoding)
   return text;
 }
 
+const ProtocolDecoding& reported_decoding(const PressReport& report, const std::vector<ServiceRemote>& remotes) {
+  const ProtocolDecoding& decoding = report.match.decoding;
+  if (!report.match.button.found()) return decoding;
+  const ProtocolDecoding& own = remotes[report.match.button.remote].buttons[report.match.button.button].decoding;
+  if (own.protocol != nullptr && (decoding.protocol == nullptr || std::strcmp(own.protocol, decoding.protocol) != 0))
+    return own;
+  return decoding;
+}
+
 std::string format_listen_line(const Press& press, const PressReport& report,
                                const std::vector<ServiceRemote>& remotes) {
   char time[32];
   std::snprintf(time, sizeof time, "%.3f ", static_cast<double>(press.end_us) / 1e6);
-  // A lone frame may decode as a sibling of the button's protocol (NEC2 for
-  // NEC1's first frame); matched by its timings, it is the button's.
-  const ProtocolDecoding* decoding = &report.match.decoding;
-  if (report.match.button.found()) {
-    const ProtocolDecoding& own = remotes[report.match.button.remote].buttons[report.match.button.button].decoding;
-    if (own.protocol != nullptr && !same_decoding(own, *decoding) &&
-        (decoding->protocol == nullptr || std::strcmp(own.protocol, decoding->protocol) != 0))
-      decoding = &own;
-  }
-  std::string line = time + describe_press(press, *decoding);
+  std::string line = time + describe_press(press, reported_decoding(report, remotes));
   if (report.button.found()) {
     const ServiceRemote& remote = remotes[report.button.remote];
     line += " = " + remote.name + " " + remote.buttons[report.button.button].name;

@@ -43,5 +43,10 @@ class PressReceiver final : public EntrySink {
 std::string format_listen_line(const Press& press, const PressReport& report,
                                const std::vector<ServiceRemote>& remotes);
 
+// What a press is said to be: its own decoding, or where it matched a button
+// by its timings as a sibling protocol (NEC2 for NEC1's first frame, told
+// apart only by what follows), the button's.
+const ProtocolDecoding& reported_decoding(const PressReport& report, const std::vector<ServiceRemote>& remotes);
+
 // "NEC1 D=4 F=8", or for a press no protocol explains "unknown: 12 marks, 27.3 ms".
 std::string describe_press(const Press& press, const ProtocolDecoding& decoding);
