@@ -100,8 +100,8 @@ class Bridge final : public MqttBridge {
     const std::string* remote = nullptr;
     const std::string* button = nullptr;
     if (report.button.found()) {
-      remote = &remotes[report.button.remote].name;
-      button = &remotes[report.button.remote].buttons[report.button.button].name;
+      remote = &remote_of(remotes, report.button).name;
+      button = &button_of(remotes, report.button).name;
     }
     publish("tele/" + base_ + "/RESULT",
             irreceived_json(reported_decoding(report, remotes), timing_mark_count(press.durations_us), remote, button, report.repeat),

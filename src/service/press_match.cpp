@@ -44,14 +44,14 @@ bool same_decoding(const ProtocolDecoding& a, const ProtocolDecoding& b) {
 PressMatch match_press(std::span<const std::uint32_t> press_us, const std::vector<ServiceRemote>& remotes) {
   PressMatch match{};
   if (!decode_timings(press_us, 0, match.decoding)) match.decoding.protocol = nullptr;
-  for (int r = 0; r < static_cast<int>(remotes.size()); ++r) {
+  for (std::size_t r = 0; r < remotes.size(); ++r) {
     const auto& buttons = remotes[r].buttons;
-    for (int b = 0; b < static_cast<int>(buttons.size()); ++b) {
+    for (std::size_t b = 0; b < buttons.size(); ++b) {
       const ServiceButton& button = buttons[b];
       // A lone frame may decode as a sibling protocol (NEC2 for NEC1's first
       // frame, told apart by what follows), so the timings are compared too.
       if (same_decoding(match.decoding, button.decoding) || timings_match(press_us, *button.signal)) {
-        match.button = ButtonRef{r, b};
+        match.button = ButtonRef{static_cast<int>(r), static_cast<int>(b)};
         return match;
       }
     }

@@ -22,6 +22,14 @@ struct ButtonRef {
   bool found() const { return remote >= 0; }
 };
 
+// The remote and the button a found reference names.
+inline const ServiceRemote& remote_of(const std::vector<ServiceRemote>& remotes, ButtonRef ref) {
+  return remotes[static_cast<std::size_t>(ref.remote)];
+}
+inline const ServiceButton& button_of(const std::vector<ServiceRemote>& remotes, ButtonRef ref) {
+  return remote_of(remotes, ref).buttons[static_cast<std::size_t>(ref.button)];
+}
+
 struct PressMatch {
   ProtocolDecoding decoding;  // protocol nullptr when none fits
   ButtonRef button;

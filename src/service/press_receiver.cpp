@@ -35,7 +35,7 @@ std::string describe_press(const Press& press, const ProtocolDecoding& decoding)
 const ProtocolDecoding& reported_decoding(const PressReport& report, const std::vector<ServiceRemote>& remotes) {
   const ProtocolDecoding& decoding = report.match.decoding;
   if (!report.match.button.found()) return decoding;
-  const ProtocolDecoding& own = remotes[report.match.button.remote].buttons[report.match.button.button].decoding;
+  const ProtocolDecoding& own = button_of(remotes, report.match.button).decoding;
   if (own.protocol != nullptr && (decoding.protocol == nullptr || std::strcmp(own.protocol, decoding.protocol) != 0))
     return own;
   return decoding;
@@ -47,8 +47,7 @@ std::string format_listen_line(const Press& press, const PressReport& report,
   std::snprintf(time, sizeof time, "%.3f ", static_cast<double>(press.end_us) / 1e6);
   std::string line = time + describe_press(press, reported_decoding(report, remotes));
   if (report.button.found()) {
-    const ServiceRemote& remote = remotes[report.button.remote];
-    line += " = " + remote.name + " " + remote.buttons[report.button.button].name;
+    line += " = " + remote_of(remotes, report.button).name + " " + button_of(remotes, report.button).name;
     if (report.repeat > 0) line += " (repeat " + std::to_string(report.repeat) + ")";
   }
   return line;

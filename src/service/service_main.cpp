@@ -206,8 +206,8 @@ int serve(const ServiceOptions& options, std::vector<ServiceRemote> remotes) {
   ServiceCore core(std::move(remotes), std::move(*adapter), [&](const Press& press, const PressReport& report) {
     if (mqtt) mqtt->publish_press(press, report, core_ref->remotes());
     if (!report.button.found()) return;
-    const ServiceRemote& remote = core_ref->remotes()[report.button.remote];
-    const ServiceButton& button = remote.buttons[report.button.button];
+    const ServiceRemote& remote = remote_of(core_ref->remotes(), report.button);
+    const ServiceButton& button = button_of(core_ref->remotes(), report.button);
     server.broadcast(format_press_line(button.code, report.repeat, button.name, remote.name));
   });
   core_ref = &core;
