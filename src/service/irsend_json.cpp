@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -22,7 +23,8 @@ std::uint32_t reversed(std::uint64_t value, int bits) {
 
 void put(ProtocolParameters& parameters, const char* name, std::int64_t value) {
   ProtocolParameter& item = parameters.items[parameters.count++];
-  std::snprintf(item.name, sizeof item.name, "%s", name);
+  std::memset(item.name, 0, sizeof item.name);
+  std::memcpy(item.name, name, std::min(std::strlen(name), sizeof item.name - 1));
   item.value = value;
 }
 

@@ -19,14 +19,22 @@ bool takes_global_value(std::string_view option) {
 
 Error usage(std::string message) { return fail(ErrorKind::Usage, std::move(message)); }
 
+// 'text', built by appending: GCC 12 warns wrongly about a literal put before a string.
+std::string quoted(std::string_view text) {
+  std::string out(1, '\'');
+  out.append(text);
+  out.push_back('\'');
+  return out;
+}
+
 Result<int> read_port(std::string_view text) {
-  if (text.empty() || text.size() > 5) return usage("'" + std::string(text) + "' is not a port number");
+  if (text.empty() || text.size() > 5) return usage(quoted(text) + " is not a port number");
   int port = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return usage("'" + std::string(text) + "' is not a port number");
+    if (c < '0' || c > '9') return usage(quoted(text) + " is not a port number");
     port = port * 10 + (c - '0');
   }
-  if (port < 1 || port > 65535) return usage("'" + std::string(text) + "' is not a port number (1 to 65535)");
+  if (port < 1 || port > 65535) return usage(quoted(text) + " is not a port number (1 to 65535)");
   return port;
 }
 
@@ -44,7 +52,7 @@ Status read_address(std::string_view text, bool host_required, std::string& host
     return {};
   }
   host = text.substr(0, colon);
-  if (host.empty()) return usage("'" + std::string(text) + "' has no address before ':'");
+  if (host.empty()) return usage(quoted(text) + " has no address before ':'");
   Result<int> number = read_port(text.substr(colon + 1));
   if (!number) return number.error();
   port = *number;
@@ -71,7 +79,7 @@ Result<ServiceOptions> parse_service_options(int argc, const char* const* argv) 
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     auto value = [&](std::string& out) -> Status {
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') return usage(std::string(word) + " needs a value");
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return usage(quoted(word) + " needs a value");
       out = argv[++i];
       return {};
     };
@@ -85,7 +93,7 @@ Result<ServiceOptions> parse_service_options(int argc, const char* const* argv) 
         command_seen = true;
         options.command = word == "listen" ? ServiceCommand::Listen : ServiceCommand::Serve;
       } else {
-        return usage("'" + std::string(word) + "' is not an option of listen or serve");
+        return usage(quoted(word) + " is not an option of listen or serve");
       }
       if (!status) return status.error();
       continue;
@@ -111,7 +119,7 @@ Result<ServiceOptions> parse_service_options(int argc, const char* const* argv) 
       if (status) {
         char* end = nullptr;
         const unsigned long mode = std::strtoul(text.c_str(), &end, 8);
-        if (*end != '\0' || mode > 0777) return usage("'" + text + "' is not an octal mode such as 0660");
+        if (*end != '\0' || mode > 0777) return usage(quoted(text) + " is not an octal mode such as 0660");
         options.socket_mode = static_cast<unsigned>(mode);
       }
     } else if (serve && word == "--listen") {
@@ -121,7 +129,7 @@ Result<ServiceOptions> parse_service_options(int argc, const char* const* argv) 
       status = value(text);
       if (status) status = read_address(text, true, options.mqtt.host, options.mqtt.port);
     } else {
-      return usage("'" + std::string(word) + "' is not an option of " + (serve ? "serve" : "listen"));
+      return usage(quoted(word) + " is not an option of " + (serve ? "serve" : "listen"));
     }
     if (!status) return status.error();
   }
