@@ -12,6 +12,7 @@ namespace {
 using nlohmann::json;
 
 constexpr double kDefaultRawCarrierHz = 38000;
+constexpr std::uint32_t kMaxCarrierHz = 1000000;
 
 Error bad(std::string message) { return fail(ErrorKind::BadInput, std::move(message)); }
 
@@ -131,6 +132,7 @@ Result<IrSendRequest> read_raw_text(std::string_view text) {
       value = value * 10 + static_cast<std::uint32_t>(c - '0');
     }
     if (first) {
+      if (value > kMaxCarrierHz) return bad("raw text: the frequency " + std::string(field) + " Hz is above 1000000");
       out.carrier_hz = value == 0 ? kDefaultRawCarrierHz : value;
       first = false;
     } else {
@@ -183,7 +185,7 @@ Result<IrSendRequest> read_irsend_json(std::string_view payload) {
     out.carrier_hz = kDefaultRawCarrierHz;
     const json* frequency = field("Frequency") != nullptr ? field("Frequency") : field("Freq");
     if (frequency != nullptr) {
-      if (!frequency->is_number() || frequency->get<double>() < 0 || frequency->get<double>() > 1000000)
+      if (!frequency->is_number() || frequency->get<double>() < 0 || frequency->get<double>() > kMaxCarrierHz)
         return bad("Frequency: in Hz, 0 (unmodulated) to 1000000");
       out.carrier_hz = frequency->get<double>();
     }

@@ -81,6 +81,7 @@ TEST(IrSendJson, WhatCannotBeSentIsAnErrorNamingTheField) {
       {R"({"Remote":"tv","Button":"Power","Repeat":100000})", "Repeat"},
       {"38000,9000,abc", "raw text"},
       {"38000", "raw text"},
+      {"3500500,54,542", "frequency"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.payload);

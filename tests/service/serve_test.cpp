@@ -1,7 +1,11 @@
 // serve as LIRC's own clients meet it: irsend and irw against the service on
 // the simulated adapter, answered as lircd (its file driver, the same
 // lircd.conf) answers, and clients that misbehave.
+#include <arpa/inet.h>
 #include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -195,6 +199,29 @@ TEST(Serve, TheSocketIsForItsGroupUnlessAskedOtherwise) {
   EXPECT_EQ(serve.wait(5000ms), 1);
   EXPECT_EQ(vantrel_test::read_file("not-a-socket"), "data");
   EXPECT_NE(vantrel_test::read_file("serve.err").find("not a socket"), std::string::npos);
+}
+
+TEST(Serve, AnswersOnTcpWhenAsked) {
+  copy_conf();
+  const int port = free_port();
+  const std::string socket_path = vantrel_test::scratch_dir() + "/vantrel.socket";
+  Child serve = start_serve(socket_path, {"--listen", std::to_string(port)});
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const timeval bound{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+  const std::string command = "LIST\n";
+  ASSERT_EQ(write(fd, command.data(), command.size()), static_cast<ssize_t>(command.size()));
+  std::string reply;
+  char buffer[256];
+  for (ssize_t got; reply.find("END\n") == std::string::npos && (got = read(fd, buffer, sizeof buffer)) > 0;)
+    reply.append(buffer, static_cast<std::size_t>(got));
+  close(fd);
+  EXPECT_EQ(reply, "BEGIN\nLIST\nSUCCESS\nDATA\n1\ntv_nec\nEND\n");
 }
 
 TEST(Listen, PrintsEveryPressWithItsButtonAndRepeatsThenEnds) {
