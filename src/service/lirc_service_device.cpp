@@ -47,7 +47,7 @@ class LircServiceDevice final : public ServiceAdapter {
     return ReceiveState{static_cast<std::uint32_t>(silent_us > UINT32_MAX ? UINT32_MAX : silent_us), false};
   }
 
-  Result<std::uint64_t> send(const Signal& signal, int repeats) override {
+  Result<std::uint64_t> send(const Signal& signal, int repeats, bool) override {
     if ((features_ & LIRC_CAN_SEND_PULSE) == 0) return fail(ErrorKind::Unsupported, path_ + ": cannot send");
     if ((features_ & LIRC_CAN_SET_SEND_CARRIER) != 0 && signal.carrier_hz > 0) {
       std::uint32_t hz = static_cast<std::uint32_t>(std::lround(signal.carrier_hz));
@@ -55,7 +55,7 @@ class LircServiceDevice final : public ServiceAdapter {
         return fail(ErrorKind::Io, path_ + ": LIRC_SET_SEND_CARRIER: " + reason(error));
     }
     std::vector<std::uint32_t> values;
-    const std::uint64_t total = for_each_sent_entry(signal, repeats, [&](bool, std::uint32_t us) { values.push_back(us); });
+    for_each_sent_entry(signal, repeats, [&](bool, std::uint32_t us) { values.push_back(us); });
     if (values.size() % 2 == 0 && !values.empty()) values.pop_back();  // a write ends on a pulse
     // Pieces end on a pulse, so each is cut after an odd number of values,
     // and the space between two pieces is waited for by the clock.
@@ -68,7 +68,7 @@ class LircServiceDevice final : public ServiceAdapter {
       at += count;
       if (at < values.size()) device_calls.sleep_us(values[at++]);
     }
-    return total;
+    return std::uint64_t{0};  // a LIRC device's write returns once it has sent
   }
 
   std::string describe() const override { return path_ + ", a LIRC device"; }

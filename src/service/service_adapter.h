@@ -35,8 +35,11 @@ class ServiceAdapter {
   // Delivers what has been received since the last call, a bounded number of entries a call.
   virtual Result<ReceiveState> receive(EntrySink& sink) = 0;
   // Sends the signal's intro, then its repeat (or the intro again) repeats
-  // more times; returns how long the sending lasts in microseconds, from now.
-  virtual Result<std::uint64_t> send(const Signal& signal, int repeats) = 0;
+  // more times; returns how long the LED is still busy with it from now, its
+  // last gap included, in microseconds (0 once a device's write has returned).
+  // held: more frames of the same button follow at once (SEND_START), so the
+  // last frame's gap is its own and no pause is written after it.
+  virtual Result<std::uint64_t> send(const Signal& signal, int repeats, bool held = false) = 0;
   // The name the log gives it.
   virtual std::string describe() const = 0;
 };
@@ -50,7 +53,7 @@ Result<std::unique_ptr<ServiceAdapter>> open_simulated_adapter(const std::string
                                                                const std::string& output_path, bool paced);
 
 // The timings one send puts out: the intro, then repeats copies of the repeat
-// (or of the intro); the total duration in microseconds. Bounded by emit's own capacity.
+// (or of the intro); the time it takes with its frames' gaps, in microseconds.
 // Marks and spaces alternate: a frame that ends on its mark is followed by
 // kFrameJoinGapUs before the next.
 inline constexpr std::uint32_t kFrameJoinGapUs = 40000;

@@ -22,20 +22,25 @@ void ServiceCore::send_owned(std::unique_ptr<Signal> signal, int repeats, Done d
   jobs_.push_back(Job{raw, std::move(owned), repeats, std::move(done)});
 }
 
-Status ServiceCore::hold(const ServiceButton& button) {
-  if (held_ != nullptr) return fail(ErrorKind::Usage, "already repeating");
+Status ServiceCore::hold(const ServiceButton& button, int min_repeats) {
+  if (held_ != nullptr && !releasing_) return fail(ErrorKind::Usage, "already repeating");
   held_ = &button;
   held_frames_ = 0;
+  held_min_repeats_ = min_repeats;
+  releasing_ = false;
   held_repeat_ = std::make_shared<Signal>(*button.signal);
   if (held_repeat_->repeat.count > 0) held_repeat_->intro.count = 0;
   // The first frame goes out as a send of its own; the repeat frames follow.
   send(*button.signal, 0, [](const Status&) {});
+  jobs_.back().held = true;
   return {};
 }
 
 Status ServiceCore::release(const ServiceButton* button) {
-  if (held_ == nullptr || (button != nullptr && button != held_)) return fail(ErrorKind::Usage, "not repeating");
-  held_ = nullptr;
+  if (held_ == nullptr || releasing_ || (button != nullptr && button != held_))
+    return fail(ErrorKind::Usage, "not repeating");
+  releasing_ = true;
+  if (held_frames_ >= held_min_repeats_) held_ = nullptr;
   return {};
 }
 
@@ -45,22 +50,25 @@ Status ServiceCore::start_next(std::uint64_t now_us) {
     job = std::move(jobs_.front());
     jobs_.pop_front();
     waiting_since_us_ = now_us;
-  } else if (held_ != nullptr && held_frames_ < kMaxHeldFrames) {
+  } else if (held_ != nullptr && held_frames_ < kMaxHeldFrames && !(releasing_ && held_frames_ >= held_min_repeats_)) {
     ++held_frames_;
-    job = Job{held_repeat_.get(), held_repeat_, 0, [](const Status&) {}};
+    const bool more = !(releasing_ && held_frames_ >= held_min_repeats_) && held_frames_ < kMaxHeldFrames;
+    job = Job{held_repeat_.get(), held_repeat_, 0, [](const Status&) {}, more};
   } else {
-    if (held_ != nullptr) held_ = nullptr;  // held too long: let go
+    held_ = nullptr;  // held too long, or let go and its repeats sent
     return {};
   }
-  Result<std::uint64_t> sent = adapter_->send(*job.signal, job.repeats);
+  Result<std::uint64_t> sent = adapter_->send(*job.signal, job.repeats, job.held);
   if (!sent) {
     job.done(sent.error());
     return {};
   }
   busy_ = true;
   busy_until_us_ = now_us + *sent;
-  busy_done_ = std::move(job.done);
   receiver_.set_deaf(true);
+  // Answered as lircd answers: once the LED has the signal. The next send
+  // still waits until this one's last mark has gone out.
+  job.done(Status{});
   return {};
 }
 
@@ -73,8 +81,6 @@ Status ServiceCore::step() {
   if (busy_ && now >= busy_until_us_) {
     busy_ = false;
     receiver_.set_deaf(false);
-    Done done = std::move(busy_done_);
-    done(Status{});
   }
   if (!busy_ && (!jobs_.empty() || held_ != nullptr)) {
     const bool waited_enough = now - waiting_since_us_ >= kMaxSendWaitUs;

@@ -25,7 +25,7 @@ inline constexpr int kMaxHeldFrames = 600;
 
 class ServiceCore {
  public:
-  // Called once the send has ended (or failed).
+  // Called once the LED has the signal (a LIRC device: once it has sent it), or the send failed.
   using Done = std::function<void(const Status&)>;
   // Every press received, as it ends.
   using OnPress = std::function<void(const Press&, const PressReport&)>;
@@ -43,8 +43,9 @@ class ServiceCore {
 
   // Holds a button down until release() or kMaxHeldFrames, whoever asked:
   // lircd's clients let go of their connection at once.
-  Status hold(const ServiceButton& button);
-  // Lets go of the button held (only the one named, when button is not null).
+  Status hold(const ServiceButton& button, int min_repeats);
+  // Lets go of the button held (only the one named, when button is not null),
+  // once it has sent its min_repeats repeat frames.
   Status release(const ServiceButton* button);
 
   // Receives and sends what is due now; false with the error when the adapter failed.
@@ -54,6 +55,8 @@ class ServiceCore {
   // The simulated input has been received whole.
   bool input_ended() const { return input_ended_; }
   bool receiving() const { return receiver_.receiving(); }
+  // Something is being sent or waits to be (a held button's repeats owed included).
+  bool sending() const { return busy_ || !jobs_.empty() || held_ != nullptr; }
 
  private:
   struct Job {
@@ -61,6 +64,7 @@ class ServiceCore {
     std::shared_ptr<Signal> owned;
     int repeats;
     Done done;
+    bool held = false;  // a frame of the button held down, more to follow
   };
   Status start_next(std::uint64_t now_us);
 
@@ -70,13 +74,14 @@ class ServiceCore {
   std::deque<Job> jobs_;
   bool busy_ = false;
   std::uint64_t busy_until_us_ = 0;
-  Done busy_done_;
   std::uint64_t waiting_since_us_ = 0;
   bool input_ended_ = false;
   // The button held down: its repeat frames go out one by one between the other sends.
   const ServiceButton* held_ = nullptr;
   std::shared_ptr<Signal> held_repeat_;
   int held_frames_ = 0;
+  int held_min_repeats_ = 0;
+  bool releasing_ = false;
 };
 
 std::uint64_t service_clock_us();

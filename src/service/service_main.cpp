@@ -24,6 +24,8 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 // listen on the simulated adapter ends after its input and this much silence.
 constexpr std::uint32_t kListenEndSilenceUs = 500000;
+// At the end, how long what is being sent may take to finish.
+constexpr std::uint64_t kDrainLimitUs = 3000000;
 // The longest a poll waits when nothing is due, so that signals are seen.
 constexpr int kLongestWaitMs = 1000;
 
@@ -166,7 +168,7 @@ void answer(ServiceCore& core, SocketServer& server, std::uint64_t client, std::
       return;
     case SocketVerb::SendStart: {
       if (!find_target()) return;
-      const Status held = core.hold(*button);
+      const Status held = core.hold(*button, remote->min_repeat);
       held ? success() : error(held.message());
       return;
     }
@@ -249,6 +251,15 @@ int serve(const ServiceOptions& options, std::vector<ServiceRemote> remotes) {
     wait_for(fds, wakeup, during_wait);
     server.handle(fds);
     if (mqtt) mqtt->handle(std::span<const pollfd>(fds).subspan(mqtt_at));
+  }
+  // What the LED has been given is sent whole before the end, a held button
+  // let go with the repeats it owes; commands not yet taken are not.
+  (void)core.release(nullptr);
+  const std::uint64_t drain_until = service_clock_us() + kDrainLimitUs;
+  while (core.sending() && service_clock_us() < drain_until) {
+    if (!core.step()) break;
+    std::vector<pollfd> none;
+    wait_for(none, std::max(core.wakeup_ms(), 1), during_wait);
   }
   if (mqtt) mqtt->shut_down();
   server.close_all();

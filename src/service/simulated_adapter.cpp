@@ -50,7 +50,7 @@ class SimulatedAdapter final : public ServiceAdapter {
     return ReceiveState{silent, ended};
   }
 
-  Result<std::uint64_t> send(const Signal& signal, int repeats) override {
+  Result<std::uint64_t> send(const Signal& signal, int repeats, bool held) override {
     std::string text;
     std::uint32_t index = 0;
     char line[kMode2LineSize];
@@ -59,10 +59,12 @@ class SimulatedAdapter final : public ServiceAdapter {
       text += line;
       text += '\n';
     });
-    if (index % 2 == 0 && index > 0) text.erase(text.rfind("space"));  // the pause stands for the last gap
-    format_mode2_line(1, kLedPauseUs, line);
-    text += line;
-    text += '\n';
+    if (!held) {
+      if (index % 2 == 0 && index > 0) text.erase(text.rfind("space"));  // the pause stands for the last gap
+      format_mode2_line(1, kLedPauseUs, line);
+      text += line;
+      text += '\n';
+    }
     if (!output_path_.empty()) {
       std::FILE* out = std::fopen(output_path_.c_str(), "a");
       if (out == nullptr) return fail(ErrorKind::Io, output_path_ + ": cannot open: " + std::strerror(errno));

@@ -112,10 +112,20 @@ TEST(ServeWithLircClients, IrsendIsAnsweredAsLircdAnswersIt) {
   }
   EXPECT_EQ(serve.stop(SIGTERM), 0);
   lircd.stop(SIGTERM);
-  // What each LED sent decodes, by LIRC's own decoder, as the same buttons.
-  const std::vector<std::string> sent = vantrel_test::irsimreceive(kConf, "led.mode2");
-  EXPECT_EQ(sent, vantrel_test::irsimreceive(kConf, "lircd-led.mode2"));
-  EXPECT_GE(sent.size(), 7u);
+  // What each LED sent decodes, by LIRC's own decoder, as the same buttons:
+  // the sends frame for frame, then the button held for as long as it took
+  // irsend to stop it, a number of frames that depends on the timing.
+  std::vector<std::string> ours_sent = vantrel_test::irsimreceive(kConf, "led.mode2");
+  std::vector<std::string> theirs_sent = vantrel_test::irsimreceive(kConf, "lircd-led.mode2");
+  auto held = [](std::vector<std::string>& sent) {
+    std::size_t frames = 0;
+    for (; !sent.empty() && sent.back() == "KEY_POWER" && sent.size() > 11; ++frames) sent.pop_back();
+    return frames;
+  };
+  EXPECT_GE(held(ours_sent), 1u);
+  EXPECT_GE(held(theirs_sent), 1u);
+  EXPECT_EQ(ours_sent, theirs_sent);
+  EXPECT_EQ(ours_sent.size(), 11u);
 }
 
 TEST(ServeWithLircClients, IrwShowsEveryPressWithItsRepeatCount) {

@@ -29,7 +29,7 @@ class ScriptedAdapter final : public ServiceAdapter {
     }
     return ReceiveState{0, false};
   }
-  Result<std::uint64_t> send(const Signal& signal, int) override {
+  Result<std::uint64_t> send(const Signal& signal, int, bool) override {
     sent_first_marks->push_back(signal.intro.durations_us[0]);
     return send_us;
   }
@@ -99,8 +99,11 @@ TEST(SharedAdapter, WhatComesInWhileTheLedSendsIsNoPress) {
   rig.core->send(*rig.signal, 0, [&](const Status&) { done = true; });
   rig.steps(1);
   ASSERT_EQ(rig.sent.size(), 1u);
+  EXPECT_TRUE(done) << "answered once the LED has the signal";
   rig.incoming = {{true, 9000}, {false, 4500}, {true, 560}, {false, kPressSilenceUs}};  // the LED's own light
-  ASSERT_TRUE(rig.step_until(done, 1000ms));
+  rig.steps(1);
+  std::this_thread::sleep_for(std::chrono::microseconds(2 * 2000));  // the LED is busy for 2000 us
+  rig.steps(1);
   EXPECT_EQ(rig.presses, 0);
   rig.incoming = {{true, 9000}, {false, 4500}, {true, 560}, {false, kPressSilenceUs}};
   rig.steps(1);
