@@ -7,9 +7,14 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
+#include "devices/line_devices.h"
+#include "model/settings.h"
+#include "service/line_sampler.h"
 #include "service/lirc_service_device.h"
+#include "storage/settings_file.h"
 #include "service/lircd_protocol.h"
 #include "service/mqtt_bridge.h"
 #include "service/press_receiver.h"
@@ -68,9 +73,25 @@ Result<std::vector<ServiceRemote>> load_remotes(const std::vector<std::string>& 
   return remotes;
 }
 
+// The simulated adapter; a LIRC device read as it reports; or the receive
+// line of a serial port sampled through its driver, or of the UART as
+// vantrel.ini says, with the current folder's vantrel.ini.
 Result<std::unique_ptr<ServiceAdapter>> open_adapter(const ServiceOptions& options, bool paced) {
   if (options.simulate) return open_simulated_adapter(options.sim_input, options.sim_output, paced);
-  return open_lirc_service_device(options.device);
+  std::error_code error;
+  set_settings_directory(std::filesystem::current_path(error).c_str());
+  load_settings();
+  if (!options.device.empty()) {
+    Result<std::unique_ptr<ServiceAdapter>> lirc = open_lirc_service_device(options.device);
+    if (lirc || lirc.error().kind != ErrorKind::Unsupported) return lirc;
+    const std::string path = std::filesystem::absolute(options.device, error).string();
+    install_line_device(path.c_str());
+    return open_line_sampler(options.device + ", its modem lines read through the tty driver");
+  }
+  if (settings.Mode == MODE_LIRC) return open_lirc_service_device(settings.Device);
+  install_line_devices();
+  return open_line_sampler(settings.Mode == MODE_TTY ? std::string(settings.Device) + " through the tty driver"
+                                                     : "the UART's registers");
 }
 
 int listen(const ServiceOptions& options, const std::vector<ServiceRemote>& remotes) {

@@ -134,8 +134,6 @@ Result<ServiceOptions> parse_service_options(int argc, const char* const* argv) 
     if (!status) return status.error();
   }
   if (!command_seen) return usage("no command");
-  if (!options.simulate && options.device.empty())
-    return usage("listen and serve run on --simulate or on a LIRC device given by --device PATH");
   if (!options.simulate && (!options.sim_input.empty() || !options.sim_output.empty()))
     return usage("--sim-input and --sim-output need --simulate");
   if (options.command == ServiceCommand::Serve) {

@@ -10,6 +10,9 @@
 #include "devices/device_calls.h"
 #include "devices/fake_device.h"
 #include "irp/protocol_engine.h"
+#include "devices/line_devices.h"
+#include "model/settings.h"
+#include "service/line_sampler.h"
 #include "service/lirc_service_device.h"
 #include "service/press_receiver.h"
 
@@ -80,6 +83,32 @@ TEST(LircServiceDevice, PressesAreReceivedAsTheDeviceReportsThemAndSendsWrittenA
   std::vector<std::uint32_t> expected(power.intro.durations_us, power.intro.durations_us + power.intro.count);
   expected.insert(expected.end(), power.repeat.durations_us, power.repeat.durations_us + power.repeat.count - 1);
   EXPECT_EQ(written, expected);
+}
+
+TEST(LineSamplerOnASerialPort, TheModemLineReadThroughTheTtyDriverGivesThePresses) {
+  FakeKernel kernel;
+  kernel.files = {{"/dev/ttyS0", FileKind::Tty}};
+  const auto remotes = one_button_remote();
+  const Signal& power = *remotes[0].buttons[0].signal;
+  kernel.status_changes = status_of_held_press(power.intro, power.repeat, 108000, power.carrier_hz, 0.33, 20000, 250000);
+  FakeKernelScope scope(kernel);
+  settings.RX = RX_DCD;
+  install_line_device("/dev/ttyS0");
+  std::unique_ptr<ServiceAdapter> sampler = open_line_sampler("/dev/ttyS0");
+  std::vector<std::string> lines;
+  PressReceiver receiver(remotes, [&](const Press& press, const PressReport& report) {
+    std::string line = format_listen_line(press, report, remotes);
+    lines.push_back(line.substr(line.find(' ') + 1));
+  });
+  while (kernel.now_ns() < 600000000) {
+    Result<ReceiveState> state = sampler->receive(receiver);
+    ASSERT_TRUE(state.ok()) << state.message();
+    receiver.idle(state->silent_us);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"NEC1 D=4 F=8 = tv Power",
+                                             "unknown: 2 marks, 11.8 ms = tv Power (repeat 1)",
+                                             "unknown: 2 marks, 11.8 ms = tv Power (repeat 2)"}));
+  reset_line_devices();
 }
 
 TEST(LircServiceDevice, ADeviceThatCannotBeUsedIsOneLineNamingIt) {
