@@ -11,11 +11,19 @@ ServiceCore::ServiceCore(std::vector<ServiceRemote> remotes, std::unique_ptr<Ser
     : remotes_(std::move(remotes)), adapter_(std::move(adapter)), receiver_(remotes_, std::move(on_press)) {}
 
 void ServiceCore::send(const Signal& signal, int repeats, Done done) {
+  if (jobs_.size() >= kMaxWaitingSends) {
+    done(fail(ErrorKind::Capacity, std::to_string(kMaxWaitingSends) + " sends are waiting already"));
+    return;
+  }
   if (jobs_.empty()) waiting_since_us_ = service_clock_us();
   jobs_.push_back(Job{&signal, nullptr, repeats, std::move(done)});
 }
 
 void ServiceCore::send_owned(std::unique_ptr<Signal> signal, int repeats, Done done) {
+  if (jobs_.size() >= kMaxWaitingSends) {
+    done(fail(ErrorKind::Capacity, std::to_string(kMaxWaitingSends) + " sends are waiting already"));
+    return;
+  }
   if (jobs_.empty()) waiting_since_us_ = service_clock_us();
   std::shared_ptr<Signal> owned(std::move(signal));
   const Signal* raw = owned.get();
@@ -31,8 +39,8 @@ Status ServiceCore::hold(const ServiceButton& button, int min_repeats) {
   held_repeat_ = std::make_shared<Signal>(*button.signal);
   if (held_repeat_->repeat.count > 0) held_repeat_->intro.count = 0;
   // The first frame goes out as a send of its own; the repeat frames follow.
-  send(*button.signal, 0, [](const Status&) {});
-  jobs_.back().held = true;
+  if (jobs_.empty()) waiting_since_us_ = service_clock_us();
+  jobs_.push_back(Job{button.signal.get(), nullptr, 0, [](const Status&) {}, true});
   return {};
 }
 

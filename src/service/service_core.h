@@ -20,6 +20,8 @@
 
 // How long a send waits for a press being received to end before it goes ahead.
 inline constexpr std::uint64_t kMaxSendWaitUs = 500000;
+// Sends that may wait at once; one more is refused with an error.
+inline constexpr std::size_t kMaxWaitingSends = 1024;
 // The most frames a button held by SEND_START sends before it lets go by itself.
 inline constexpr int kMaxHeldFrames = 600;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "devices/line_devices.h"
@@ -127,6 +128,9 @@ int listen(const ServiceOptions& options, const std::vector<ServiceRemote>& remo
   return kExitDone;
 }
 
+// Where a send's answer stands.
+constexpr int kWaiting = 0, kPaused = 1, kAnswered = 2;
+
 // One lircd command from a socket client, answered through the server.
 void answer(ServiceCore& core, SocketServer& server, std::uint64_t client, std::string_view line,
             bool allow_simulate) {
@@ -178,14 +182,22 @@ void answer(ServiceCore& core, SocketServer& server, std::uint64_t client, std::
     }
     case SocketVerb::SendOnce:
       if (!find_target()) return;
-      // As lircd: the remote's min_repeat is the fewest repeats, not added to them.
-      server.pause(client);
-      core.send(*button->signal, std::max(command.repeats, remote->min_repeat),
-                [&server, client, echoed](const Status& status) {
-                  server.write_to(client,
-                                  status ? format_reply(echoed, true) : format_error_reply(echoed, status.message()));
-                  server.resume(client);
-                });
+      // As lircd: the remote's min_repeat is the fewest repeats, not added to
+      // them. The client's further lines wait for the answer, unless it came at once.
+      {
+        auto state = std::make_shared<int>(kWaiting);
+        core.send(*button->signal, std::max(command.repeats, remote->min_repeat),
+                  [&server, client, echoed, state](const Status& status) {
+                    server.write_to(client,
+                                    status ? format_reply(echoed, true) : format_error_reply(echoed, status.message()));
+                    if (*state == kPaused) server.resume(client);
+                    *state = kAnswered;
+                  });
+        if (*state == kWaiting) {
+          *state = kPaused;
+          server.pause(client);
+        }
+      }
       return;
     case SocketVerb::SendStart: {
       if (!find_target()) return;
