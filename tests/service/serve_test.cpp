@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,14 +129,24 @@ TEST(ServeWithLircClients, IrsendIsAnsweredAsLircdAnswersIt) {
   EXPECT_EQ(ours_sent.size(), 11u);
 }
 
-TEST(ServeWithLircClients, IrwShowsEveryPressWithItsRepeatCount) {
+TEST(ServeWithLircClients, IrwAndIrexecSeeEveryPressWithItsRepeatCount) {
   SKIP_WITHOUT("irw");
+  SKIP_WITHOUT("irexec");
   SKIP_WITHOUT("irsimsend");
   copy_conf();
   vantrel_test::write_file("presses.mode2", presses({{"KEY_POWER", 3}, {"KEY_MUTE", 1}, {"KEY_POWER", 2}}, 700000));
+  const std::string ran = vantrel_test::scratch_dir() + "/irexec.ran";
+  vantrel_test::write_file("lircrc", "begin\n prog = irexec\n remote = tv_nec\n button = KEY_POWER\n repeat = 1\n"
+                                     " config = echo power >> " + ran + "\nend\n"
+                                     "begin\n prog = irexec\n button = KEY_MUTE\n config = echo mute >> " + ran +
+                                     "\nend\n");
   const std::string socket_path = vantrel_test::scratch_dir() + "/vantrel.socket";
   Child serve = start_serve(socket_path, {}, "presses.mode2");
   Child irw("/usr/bin/irw", {socket_path}, "irw.out");
+  // irexec, as every program built on LIRC's client library, finds the socket by this variable.
+  setenv("LIRC_SOCKET_PATH", socket_path.c_str(), 1);
+  Child irexec("/usr/bin/irexec", {"lircrc"}, "irexec.out");
+  unsetenv("LIRC_SOCKET_PATH");
   const std::string seen = wait_for_lines("irw.out", 6, 8000ms);
   EXPECT_EQ(seen,
             "00000000000010ef 00 KEY_POWER tv_nec\n"
@@ -144,6 +155,7 @@ TEST(ServeWithLircClients, IrwShowsEveryPressWithItsRepeatCount) {
             "000000000000906f 00 KEY_MUTE tv_nec\n"
             "00000000000010ef 00 KEY_POWER tv_nec\n"
             "00000000000010ef 01 KEY_POWER tv_nec\n");
+  EXPECT_EQ(wait_for_lines(ran, 6, 3000ms), "power\npower\npower\nmute\npower\npower\n");
   EXPECT_EQ(serve.stop(SIGINT), 0) << "the service keeps running after its input and ends cleanly";
   EXPECT_FALSE(vantrel_test::file_exists(socket_path)) << "the socket is removed at the end";
 }
