@@ -51,6 +51,9 @@ class ServiceAdapter {
 // otherwise as fast as it is read, in virtual time.
 Result<std::unique_ptr<ServiceAdapter>> open_simulated_adapter(const std::string& input_path,
                                                                const std::string& output_path, bool paced);
+// The same with the input given as mode2 text; input_name names it in errors.
+Result<std::unique_ptr<ServiceAdapter>> open_simulated_adapter_text(std::string input, std::string input_name,
+                                                                    const std::string& output_path, bool paced);
 
 // The timings one send puts out: the intro, then repeats copies of the repeat
 // (or of the intro); the time it takes with its frames' gaps, in microseconds.

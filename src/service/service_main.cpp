@@ -21,6 +21,8 @@
 #include "service/press_receiver.h"
 #include "service/service_core.h"
 #include "service/service_options.h"
+#include "service/sim_remote_script.h"
+#include "formats/format_codec.h"
 #include "service/socket_server.h"
 
 namespace {
@@ -77,7 +79,16 @@ Result<std::vector<ServiceRemote>> load_remotes(const std::vector<std::string>& 
 // The simulated adapter; a LIRC device read as it reports; or the receive
 // line of a serial port sampled through its driver, or of the UART as
 // vantrel.ini says, with the current folder's vantrel.ini.
-Result<std::unique_ptr<ServiceAdapter>> open_adapter(const ServiceOptions& options, bool paced) {
+Result<std::unique_ptr<ServiceAdapter>> open_adapter(const ServiceOptions& options,
+                                                    const std::vector<ServiceRemote>& remotes, bool paced) {
+  if (options.simulate && !options.sim_remote.empty()) {
+    std::string script, error;
+    if (!read_whole_file(options.sim_remote.c_str(), script, error))
+      return fail(ErrorKind::NotFound, options.sim_remote + ": " + error);
+    Result<std::string> stream = render_sim_remote_script(script, remotes, options.sim_remote);
+    if (!stream) return stream.error();
+    return open_simulated_adapter_text(std::move(*stream), options.sim_remote, options.sim_output, paced);
+  }
   if (options.simulate) return open_simulated_adapter(options.sim_input, options.sim_output, paced);
   std::error_code error;
   set_settings_directory(std::filesystem::current_path(error).c_str());
@@ -96,7 +107,7 @@ Result<std::unique_ptr<ServiceAdapter>> open_adapter(const ServiceOptions& optio
 }
 
 int listen(const ServiceOptions& options, const std::vector<ServiceRemote>& remotes) {
-  Result<std::unique_ptr<ServiceAdapter>> opened = open_adapter(options, false);
+  Result<std::unique_ptr<ServiceAdapter>> opened = open_adapter(options, remotes, false);
   if (!opened) {
     report_error(opened.message());
     return kExitFailed;
@@ -229,7 +240,7 @@ void answer(ServiceCore& core, SocketServer& server, std::uint64_t client, std::
 }
 
 int serve(const ServiceOptions& options, std::vector<ServiceRemote> remotes) {
-  Result<std::unique_ptr<ServiceAdapter>> adapter = open_adapter(options, true);
+  Result<std::unique_ptr<ServiceAdapter>> adapter = open_adapter(options, remotes, true);
   if (!adapter) {
     report_error(adapter.message());
     return kExitFailed;

@@ -7,7 +7,7 @@ namespace {
 
 // The global options that take a value, so that the command word is found after them.
 constexpr const char* kGlobalValueOptions[] = {
-    "--sim-input", "--sim-output", "--device",  "--sim-sample", "--sim-carrier", "--sim-duty", "--sim-delay",
+    "--sim-input", "--sim-output", "--sim-remote", "--device",  "--sim-sample", "--sim-carrier", "--sim-duty", "--sim-delay",
     "--sim-line",  "--sim-receiver", "--sim-polarity", "--sim-jitter", "--sim-noise", "--sim-rate", "--sim-seed",
 };
 
@@ -88,6 +88,7 @@ Result<ServiceOptions> parse_service_options(int argc, const char* const* argv) 
       if (word == "--simulate") options.simulate = true;
       else if (word == "--sim-input") status = value(options.sim_input);
       else if (word == "--sim-output") status = value(options.sim_output);
+      else if (word == "--sim-remote") status = value(options.sim_remote);
       else if (word == "--device") status = value(options.device);
       else if (word == "listen" || word == "serve") {
         command_seen = true;
@@ -134,8 +135,10 @@ Result<ServiceOptions> parse_service_options(int argc, const char* const* argv) 
     if (!status) return status.error();
   }
   if (!command_seen) return usage("no command");
-  if (!options.simulate && (!options.sim_input.empty() || !options.sim_output.empty()))
-    return usage("--sim-input and --sim-output need --simulate");
+  if (!options.simulate && (!options.sim_input.empty() || !options.sim_output.empty() || !options.sim_remote.empty()))
+    return usage("--sim-input, --sim-remote and --sim-output need --simulate");
+  if (!options.sim_input.empty() && !options.sim_remote.empty())
+    return usage("--sim-input and --sim-remote: the virtual remote sends one or the other");
   if (options.command == ServiceCommand::Serve) {
     if (options.socket_path.empty()) return usage("serve needs --socket PATH");
     if (options.remotes.empty()) return usage("serve needs at least one REMOTE");
@@ -158,7 +161,8 @@ std::string service_help(ServiceCommand command) {
            "Receives continuously and prints one line per press as it ends: the time in seconds, the\n"
            "protocol (or 'unknown: N marks, T ms'), ' = REMOTE BUTTON' when a loaded button matches and\n"
            "' (repeat N)' while it is held. SIGINT or SIGTERM ends it. With --simulate the virtual remote\n"
-           "sends --sim-input once, and listen ends after it and 500 ms of silence.\n";
+           "sends --sim-input once (or presses the loaded buttons as --sim-remote FILE says, lines\n"
+           "'AT_MS HOLD_MS REMOTE BUTTON'), and listen ends after it and 500 ms of silence.\n";
   return "usage: vantrel-cli [OPTIONS] serve --socket PATH [--listen [ADDRESS:]PORT] REMOTE ...\n"
          "Serves lircd's socket protocol (irsend, irw, irexec) on PATH and, with --listen, on TCP\n"
          "(ADDRESS 127.0.0.1 unless given); runs until SIGINT or SIGTERM.\n"

@@ -31,6 +31,7 @@ struct ServiceOptions {
   bool simulate = false;
   std::string sim_input;   // --sim-input: the mode2 stream the virtual remote sends
   std::string sim_output;  // --sim-output: where the virtual LED's signals are appended
+  std::string sim_remote;  // --sim-remote: a script of the loaded buttons the virtual remote presses
   std::string device;      // --device: a LIRC device
   std::string socket_path;
   unsigned socket_mode = 0660;

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "service/service_adapter.h"
 #include "signal/mode2.h"
@@ -22,9 +23,10 @@ std::uint64_t monotonic_us() {
 
 class SimulatedAdapter final : public ServiceAdapter {
  public:
-  SimulatedAdapter(std::FILE* input, std::string input_path, std::string output_path, bool paced)
+  SimulatedAdapter(std::FILE* input, std::string input_path, std::string output_path, bool paced,
+                   std::unique_ptr<std::string> text = nullptr)
       : input_(input), input_path_(std::move(input_path)), output_path_(std::move(output_path)), paced_(paced),
-        started_us_(monotonic_us()) {}
+        started_us_(monotonic_us()), text_(std::move(text)) {}
   ~SimulatedAdapter() override {
     if (input_ != nullptr) std::fclose(input_);
   }
@@ -112,6 +114,7 @@ class SimulatedAdapter final : public ServiceAdapter {
   bool has_pending_ = false;
   bool pending_mark_ = false;
   std::uint32_t pending_us_ = 0;
+  std::unique_ptr<std::string> text_;  // the input read from memory, when it is given as text
 };
 
 }  // namespace
@@ -124,4 +127,13 @@ Result<std::unique_ptr<ServiceAdapter>> open_simulated_adapter(const std::string
     if (input == nullptr) return fail(ErrorKind::NotFound, input_path + ": cannot open: " + std::strerror(errno));
   }
   return std::unique_ptr<ServiceAdapter>(new SimulatedAdapter(input, input_path, output_path, paced));
+}
+
+Result<std::unique_ptr<ServiceAdapter>> open_simulated_adapter_text(std::string input, std::string input_name,
+                                                                    const std::string& output_path, bool paced) {
+  auto text = std::make_unique<std::string>(std::move(input));
+  std::FILE* stream = text->empty() ? nullptr : fmemopen(text->data(), text->size(), "r");
+  if (!text->empty() && stream == nullptr) return fail(ErrorKind::Io, input_name + ": " + std::strerror(errno));
+  return std::unique_ptr<ServiceAdapter>(
+      new SimulatedAdapter(stream, std::move(input_name), output_path, paced, std::move(text)));
 }

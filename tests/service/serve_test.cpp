@@ -262,4 +262,36 @@ TEST(Listen, PrintsEveryPressWithItsButtonAndRepeatsThenEnds) {
       << run.out;
 }
 
+TEST(Listen, TheVirtualRemotePressesTheLoadedButtonsAsItsScriptSays) {
+  copy_conf();
+  vantrel_test::write_file("script", "# at, held for, remote, button\n100 0 tv_nec KEY_POWER\n"
+                                     "600 250 tv_nec KEY_MUTE\n\n1200 0 TV_NEC key_volumeup\n");
+  const Finished run = run_program(cli_program(), {"--simulate", "--sim-remote", "script", "listen", kConf});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  std::istringstream lines(run.out);
+  std::vector<std::string> found;
+  for (std::string line; std::getline(lines, line);) found.push_back(line);
+  EXPECT_EQ(found, (std::vector<std::string>{"0.168 NEC1 D=4 F=8 = tv_nec KEY_POWER",
+                                             "0.668 NEC1 D=4 F=9 = tv_nec KEY_MUTE",
+                                             "0.720 unknown: 2 marks, 11.8 ms = tv_nec KEY_MUTE (repeat 1)",
+                                             "0.828 unknown: 2 marks, 11.8 ms = tv_nec KEY_MUTE (repeat 2)",
+                                             "1.268 NEC1 D=4 F=2 = tv_nec KEY_VOLUMEUP"}));
+  const struct {
+    const char* script;
+    const char* error;
+  } wrong[] = {
+      {"100 0 tv_nec KEY_NONE\n", "script line 1: tv_nec has no button \"KEY_NONE\""},
+      {"\n100 0 tv KEY_POWER\n", "script line 2: no remote \"tv\" is loaded"},
+      {"100 500 tv_nec KEY_POWER\n300 0 tv_nec KEY_MUTE\n", "script line 2: begins before the press before it"},
+      {"soon tv_nec KEY_POWER\n", "script line 1: not AT_MS HOLD_MS REMOTE BUTTON"},
+  };
+  for (const auto& c : wrong) {
+    SCOPED_TRACE(c.script);
+    vantrel_test::write_file("script", c.script);
+    const Finished failed = run_program(cli_program(), {"--simulate", "--sim-remote", "script", "listen", kConf});
+    EXPECT_EQ(failed.exit_code, 1);
+    EXPECT_NE(failed.out.find(c.error), std::string::npos) << failed.out;
+  }
+}
+
 }  // namespace
