@@ -1,9 +1,15 @@
 #include "service/mqtt_bridge.h"
 
+#include <fcntl.h>
 #include <mosquitto.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <mutex>
 #include <cstdio>
 #include <deque>
 #include <nlohmann/json.hpp>
@@ -16,8 +22,6 @@ namespace {
 
 using nlohmann::json;
 
-std::uint64_t now_ms() { return service_clock_us() / 1000; }
-
 void log_line(const std::string& text) { std::fprintf(stderr, "vantrel-cli: mqtt: %s\n", text.c_str()); }
 
 std::string answer(const char* state, const std::string& reason = {}) {
@@ -26,6 +30,10 @@ std::string answer(const char* state, const std::string& reason = {}) {
   return body.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// libmosquitto's network thread connects, reconnects with back-off and
+// receives; what it hears is handed to the owner's thread through a queue and
+// a pipe that wakes the owner's poll, so that the service's state is touched
+// by one thread only and a broker that is slow to answer holds nothing up.
 class Bridge final : public MqttBridge {
  public:
   Bridge(const MqttOptions& options, ServiceCore& core) : options_(options), core_(core) {
@@ -34,19 +42,37 @@ class Bridge final : public MqttBridge {
     lwt_topic_ = "tele/" + base_ + "/LWT";
   }
   ~Bridge() override {
-    if (client_ != nullptr) mosquitto_destroy(client_);
+    if (client_ != nullptr) {
+      mosquitto_disconnect(client_);
+      mosquitto_loop_stop(client_, true);
+      mosquitto_destroy(client_);
+    }
+    for (int fd : wake_)
+      if (fd >= 0) close(fd);
   }
 
   Status start() {
+    if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) return fail(ErrorKind::Io, "mqtt: pipe: " + std::string(std::strerror(errno)));
     mosquitto_lib_init();
     const std::string id = "vantrel-" + base_;
     client_ = mosquitto_new(id.c_str(), true, this);
     if (client_ == nullptr) return fail(ErrorKind::Io, "mqtt: cannot make a client");
-    mosquitto_connect_callback_set(client_, [](mosquitto*, void* self, int rc) { static_cast<Bridge*>(self)->on_connect(rc); });
-    mosquitto_disconnect_callback_set(client_,
-                                      [](mosquitto*, void* self, int rc) { static_cast<Bridge*>(self)->on_disconnect(rc); });
+    mosquitto_connect_callback_set(client_, [](mosquitto*, void* self, int rc) {
+      static_cast<Bridge*>(self)->post(Event{Event::Connected, rc, {}});
+    });
+    mosquitto_disconnect_callback_set(client_, [](mosquitto*, void* self, int rc) {
+      static_cast<Bridge*>(self)->post(Event{Event::Disconnected, rc, {}});
+    });
     mosquitto_message_callback_set(client_, [](mosquitto*, void* self, const mosquitto_message* message) {
-      static_cast<Bridge*>(self)->on_message(message);
+      const std::size_t size = message->payloadlen > 0 ? static_cast<std::size_t>(message->payloadlen) : 0;
+      // Beyond what the reader takes, a payload is refused there; keep only that much more.
+      const std::size_t kept = std::min(size, kMaxIrSendPayload + 1);
+      static_cast<Bridge*>(self)->post(
+          Event{Event::Message, 0, std::string(static_cast<const char*>(message->payload), kept)});
+    });
+    mosquitto_log_callback_set(client_, [](mosquitto*, void* self, int level, const char* text) {
+      if (level == MOSQ_LOG_ERR || level == MOSQ_LOG_WARNING)
+        static_cast<Bridge*>(self)->post(Event{Event::Log, level, text});
     });
     if (!options_.user.empty()) {
       std::string password, error;
@@ -65,36 +91,41 @@ class Bridge final : public MqttBridge {
     }
     const std::string offline = "Offline";
     mosquitto_will_set(client_, lwt_topic_.c_str(), static_cast<int>(offline.size()), offline.data(), 1, true);
-    connect();
+    mosquitto_reconnect_delay_set(client_, kMqttFirstRetryMs / 1000 > 0 ? kMqttFirstRetryMs / 1000 : 1,
+                                  kMqttLongestRetryMs / 1000, true);
+    const int rc = mosquitto_connect_async(client_, options_.host.c_str(), options_.port, kMqttKeepAliveS);
+    if (rc != MOSQ_ERR_SUCCESS)
+      log_line("cannot reach " + options_.host + ":" + std::to_string(options_.port) + ": " + mosquitto_strerror(rc) +
+               "; trying again with back-off");
+    const int started = mosquitto_loop_start(client_);
+    if (started != MOSQ_ERR_SUCCESS) return fail(ErrorKind::Io, std::string("mqtt: ") + mosquitto_strerror(started));
     return {};
   }
 
-  void add_poll_fds(std::vector<pollfd>& fds) const override {
-    const int fd = connected_socket();
-    if (fd >= 0) fds.push_back({fd, static_cast<short>(POLLIN | (mosquitto_want_write(client_) ? POLLOUT : 0)), 0});
+  void add_poll_fds(std::vector<pollfd>& fds) const override { fds.push_back({wake_[0], POLLIN, 0}); }
+
+  void handle(std::span<const pollfd>) override {
+    char drain[256];
+    while (read(wake_[0], drain, sizeof drain) > 0) {
+    }
+    std::deque<Event> events;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      events.swap(events_);
+    }
+    if (const unsigned dropped = dropped_events_.exchange(0); dropped > 0)
+      log_line(std::to_string(dropped) + " messages from the broker came faster than they were taken, and were dropped");
+    for (Event& event : events) {
+      switch (event.kind) {
+        case Event::Connected: on_connect(event.code); break;
+        case Event::Disconnected: on_disconnect(event.code); break;
+        case Event::Message: on_message(event.text); break;
+        case Event::Log: log_line(event.text); break;
+      }
+    }
   }
 
-  void handle(std::span<const pollfd> fds) override {
-    const int fd = connected_socket();
-    for (const pollfd& entry : fds) {
-      if (fd < 0 || entry.fd != fd) continue;
-      if (entry.revents & (POLLIN | POLLHUP | POLLERR)) loop_result(mosquitto_loop_read(client_, 1));
-      if (socket_open_ && (entry.revents & POLLOUT)) loop_result(mosquitto_loop_write(client_, 1));
-    }
-    if (socket_open_) {
-      if (mosquitto_want_write(client_)) loop_result(mosquitto_loop_write(client_, 1));
-      loop_result(mosquitto_loop_misc(client_));
-    }
-    if (!socket_open_ && now_ms() >= retry_at_ms_) connect();
-  }
-
-  int wakeup_ms() const override {
-    if (!socket_open_) {
-      const std::uint64_t now = now_ms();
-      return retry_at_ms_ > now ? static_cast<int>(retry_at_ms_ - now) : 0;
-    }
-    return 1000;  // keep-alive
-  }
+  int wakeup_ms() const override { return -1; }
 
   void publish_press(const Press& press, const PressReport& report, const std::vector<ServiceRemote>& remotes) override {
     const std::string* remote = nullptr;
@@ -104,62 +135,51 @@ class Bridge final : public MqttBridge {
       button = &button_of(remotes, report.button).name;
     }
     publish("tele/" + base_ + "/RESULT",
-            irreceived_json(reported_decoding(report, remotes), timing_mark_count(press.durations_us), remote, button, report.repeat),
+            irreceived_json(reported_decoding(report, remotes), timing_mark_count(press.durations_us), remote, button,
+                            report.repeat),
             false);
   }
 
   void shut_down() override {
-    if (socket_open_) {
-      mosquitto_publish(client_, nullptr, lwt_topic_.c_str(), 7, "Offline", 1, true);
-      for (int i = 0; i < 10 && mosquitto_want_write(client_); ++i) mosquitto_loop_write(client_, 1);
-      mosquitto_disconnect(client_);
-      socket_open_ = false;
+    if (online_) {
+      int mid = 0;
+      mosquitto_publish(client_, &mid, lwt_topic_.c_str(), 7, "Offline", 1, true);
+      // The network thread sends it; a moment for it before the connection goes.
+      for (int i = 0; i < 50 && mosquitto_want_write(client_); ++i) usleep(2000);
+      usleep(20000);
     }
+    online_ = false;
+    mosquitto_disconnect(client_);
+    mosquitto_loop_stop(client_, false);
   }
 
  private:
-  int connected_socket() const { return socket_open_ ? mosquitto_socket(client_) : -1; }
+  struct Event {
+    enum Kind { Connected, Disconnected, Message, Log } kind;
+    int code;
+    std::string text;
+  };
 
-  void connect() {
-    const int rc = ever_tried_ ? mosquitto_reconnect(client_)
-                               : mosquitto_connect(client_, options_.host.c_str(), options_.port, kMqttKeepAliveS);
-    ever_tried_ = true;
-    if (rc != MOSQ_ERR_SUCCESS) {
-      log_line("cannot reach " + options_.host + ":" + std::to_string(options_.port) + ": " + mosquitto_strerror(rc) +
-               "; trying again in " + std::to_string(retry_ms_) + " ms");
-      back_off();
-      return;
+  // From the network thread: bounded, the oldest message dropped first with a line in the log.
+  void post(Event event) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (events_.size() >= kMqttOutboxCapacity) {
+        events_.pop_front();
+        ++dropped_events_;
+      }
+      events_.push_back(std::move(event));
     }
-    socket_open_ = true;
-  }
-
-  void back_off() {
-    retry_at_ms_ = now_ms() + static_cast<std::uint64_t>(retry_ms_);
-    retry_ms_ = std::min(retry_ms_ * 2, kMqttLongestRetryMs);
-  }
-
-  void loop_result(int rc) {
-    if (rc == MOSQ_ERR_SUCCESS || !socket_open_) return;
-    lost("connection to the broker lost: " + std::string(mosquitto_strerror(rc)));
-  }
-
-  void lost(const std::string& why) {
-    if (!socket_open_) return;
-    socket_open_ = false;
-    online_ = false;
-    log_line(why + "; trying again in " + std::to_string(retry_ms_) + " ms");
-    back_off();
+    (void)!write(wake_[1], "x", 1);
   }
 
   void on_connect(int rc) {
     if (rc != 0) {
-      log_line("the broker refused the connection: " + std::string(mosquitto_connack_string(rc)));
-      mosquitto_disconnect(client_);
-      lost("refused");
+      log_line("the broker refused the connection: " + std::string(mosquitto_connack_string(rc)) +
+               "; trying again with back-off");
       return;
     }
     log_line("connected to " + options_.host + ":" + std::to_string(options_.port));
-    retry_ms_ = kMqttFirstRetryMs;
     online_ = true;
     mosquitto_subscribe(client_, nullptr, command_topic_.c_str(), 1);
     mosquitto_publish(client_, nullptr, lwt_topic_.c_str(), 6, "Online", 1, true);
@@ -172,12 +192,11 @@ class Bridge final : public MqttBridge {
   }
 
   void on_disconnect(int rc) {
-    if (rc != 0) lost("connection to the broker lost: it disconnected");
+    online_ = false;
+    if (rc != 0) log_line("connection to the broker lost; trying again with back-off");
   }
 
-  void on_message(const mosquitto_message* message) {
-    const std::string_view payload(static_cast<const char*>(message->payload),
-                                   message->payloadlen > 0 ? static_cast<std::size_t>(message->payloadlen) : 0);
+  void on_message(const std::string& payload) {
     const std::string result_topic = "stat/" + base_ + "/RESULT";
     Result<IrSendRequest> request = read_irsend_json(payload);
     if (!request) {
@@ -189,7 +208,7 @@ class Bridge final : public MqttBridge {
       publish(result_topic, answer("Error", resolved.message()), false);
       return;
     }
-    // The answer is published once the LED has sent it: an answered command has been sent.
+    // The answer is published once the LED has the signal: an answered command has been sent.
     Bridge* self = this;
     auto done = [self, result_topic](const Status& status) {
       self->publish(result_topic, status ? answer("Done") : answer("Error", status.message()), false);
@@ -198,7 +217,6 @@ class Bridge final : public MqttBridge {
     if (resolved->owned) core_.send_owned(std::move(resolved->owned), repeats, done);
     else core_.send(*resolved->signal, repeats, done);
   }
-
   void send_discovery() {
     const json device{{"identifiers", json::array({"vantrel_" + base_})}, {"name", "Vantrel " + base_},
                       {"manufacturer", "Vantrel"}, {"model", "infrared bridge"}};
@@ -253,11 +271,11 @@ class Bridge final : public MqttBridge {
   ServiceCore& core_;
   std::string base_, command_topic_, lwt_topic_;
   mosquitto* client_ = nullptr;
-  bool socket_open_ = false;
+  int wake_[2] = {-1, -1};
+  std::mutex mutex_;
+  std::deque<Event> events_;
+  std::atomic<unsigned> dropped_events_{0};
   bool online_ = false;
-  bool ever_tried_ = false;
-  int retry_ms_ = kMqttFirstRetryMs;
-  std::uint64_t retry_at_ms_ = 0;
   std::deque<Outgoing> outbox_;
 };
 

@@ -1,8 +1,7 @@
 // The service's MQTT door, as Tasmota's infrared bridges speak it:
 // cmnd/NAME/IRsend in, stat/NAME/RESULT for every answer, tele/NAME/RESULT
 // for every press received, tele/NAME/LWT Online (Offline as the last will),
-// and Home Assistant's discovery messages when asked. libmosquitto without
-// its thread: the owner polls the broker's socket with the rest.
+// and Home Assistant's discovery messages when asked.
 #pragma once
 
 #include <poll.h>
@@ -19,10 +18,11 @@
 #include "service/service_options.h"
 
 // Reconnecting waits this long at first, twice as long after each failure, at most the most.
-inline constexpr int kMqttFirstRetryMs = 500;
+inline constexpr int kMqttFirstRetryMs = 1000;
 inline constexpr int kMqttLongestRetryMs = 30000;
 inline constexpr int kMqttKeepAliveS = 30;
-// Messages kept while the broker is away; beyond it the oldest is dropped, and the log says so.
+// Messages kept while the broker is away, and commands waiting to be taken;
+// beyond it the oldest is dropped, and the log says so.
 inline constexpr std::size_t kMqttOutboxCapacity = 256;
 
 class MqttBridge {
