@@ -181,8 +181,10 @@ TEST(Mqtt, ABrokerOverTlsIsReachedWithItsCertificate) {
   Child watch = start_watch(port, "watch.out", {"--cafile", "ca.crt"});
   {
     Child distrusted = start_serve(port, {"--mqtt-cafile", "other.crt"});
-    const std::string log = wait_for("serve.err", "trying again");
-    EXPECT_NE(log.find("trying again"), std::string::npos) << log;
+    const std::string log = wait_for("serve.err", "certificate verify failed");
+    EXPECT_NE(log.find("mqtt: OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(distrusted.stop(SIGTERM), 0);
   }
   EXPECT_EQ(count_of(vantrel_test::read_file("watch.out"), "Online"), 0u);
