@@ -42,11 +42,14 @@ const std::string& file_of(int buttons) {
 void import(const std::string& text) {
   SignalFile file;
   std::string error;
-  CodedRemote coded;
   std::vector<std::string> notes;
-  if (!read_lirc(text, file, error) || !code_remote(file.remotes.front(), coded, notes, error))
+  if (!read_lirc(text, file, error)) {
     std::fprintf(stderr, "bench_formats: %s\n", error.c_str());
-  benchmark::DoNotOptimize(coded.buttons.data());
+    return;
+  }
+  Result<Remote> coded = code_remote(file.remotes.front(), notes);
+  if (!coded) std::fprintf(stderr, "bench_formats: %s\n", coded.message().c_str());
+  benchmark::DoNotOptimize(coded);
 }
 
 void BM_import_against_largest(benchmark::State& state) {

@@ -32,10 +32,9 @@ inline void check_reader(const FormatCodec& codec, const std::uint8_t* data, std
       check_sequence(button.signal.intro);
       check_sequence(button.signal.repeat);
     }
-    CodedRemote coded;
     std::vector<std::string> notes;
-    if (code_remote(remote, coded, notes, error)) {
-      for (const CodedButton& button : coded.buttons) {
+    if (const Result<Remote> coded = code_remote(remote, notes)) {
+      for (const RemoteButton& button : coded->buttons) {
         FUZZ_CHECK(button.code.size() <= kCodeSize - 1 && button.name.size() <= kNameSize - 1);
         FUZZ_CHECK(button.code.find_first_not_of("01") == std::string::npos);
         FUZZ_CHECK(button.name.find('=') == std::string::npos);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "main_window_fixture.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ using vantrel_test::source_path;
 std::string fixture(const std::string& name) { return source_path("tests/data/formats/" + name); }
 
 std::vector<unsigned> entries(const TimingSequence& sequence) {
-  return std::vector<unsigned>(sequence.durations_us, sequence.durations_us + sequence.count);
+  return std::vector<unsigned>(sequence.durations_us.begin(), sequence.durations_us.end());
 }
 
 SignalFile read_fixture(const std::string& name, const char* codec) {
