@@ -27,7 +27,7 @@ bool contains(const ProtocolDecoding& a, const ProtocolDecoding& b) {
 // The press's first frame against the button's: as many entries as the
 // button's first frame has, and then a pause or the press's end.
 bool timings_match(std::span<const std::uint32_t> press_us, const Signal& signal) {
-  const TimingSequence& first = signal.intro.count > 0 ? signal.intro : signal.repeat;
+  const TimingSequence& first = signal.intro.count() > 0 ? signal.intro : signal.repeat;
   const auto expected = without_final_gap(timing_entries(first));
   if (expected.empty() || press_us.size() < expected.size()) return false;
   if (press_us.size() > expected.size() && press_us[expected.size()] < kFrameStartGapUs) return false;

@@ -63,10 +63,10 @@ inline constexpr std::uint32_t kFrameJoinGapUs = 40000;
 template <class Emit>
 std::uint64_t for_each_sent_entry(const Signal& signal, int repeats, Emit&& emit) {
   std::uint64_t total = 0;
-  const TimingSequence& again = signal.repeat.count > 0 ? signal.repeat : signal.intro;
+  const TimingSequence& again = signal.repeat.count() > 0 ? signal.repeat : signal.intro;
   for (int copy = 0; copy <= repeats; ++copy) {
-    const TimingSequence& frame = copy == 0 && signal.intro.count > 0 ? signal.intro : again;
-    const std::uint32_t count = frame.count < kMaxTimings ? frame.count : kMaxTimings;
+    const TimingSequence& frame = copy == 0 && signal.intro.count() > 0 ? signal.intro : again;
+    const std::uint32_t count = frame.count();
     for (std::uint32_t i = 0; i < count; ++i) {
       emit(timing_is_mark(i), frame.durations_us[i]);
       total += frame.durations_us[i];

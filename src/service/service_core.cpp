@@ -37,7 +37,7 @@ Status ServiceCore::hold(const ServiceButton& button, int min_repeats) {
   held_min_repeats_ = min_repeats;
   releasing_ = false;
   held_repeat_ = std::make_shared<Signal>(*button.signal);
-  if (held_repeat_->repeat.count > 0) held_repeat_->intro.count = 0;
+  if (held_repeat_->repeat.count() > 0) held_repeat_->intro.clear();
   // The first frame goes out as a send of its own; the repeat frames follow.
   if (jobs_.empty()) waiting_since_us_ = service_clock_us();
   jobs_.push_back(Job{button.signal.get(), nullptr, 0, [](const Status&) {}, true});

@@ -9,7 +9,7 @@
 #include "formats/remote_table.h"
 #include "service/press_match.h"
 #include "storage/remote_file.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 
@@ -36,22 +36,20 @@ ServiceRemote from_signals(SignalRemote& signals, const std::string& fallback_na
 
 Result<ServiceRemote> load_service_remote(const std::string& path) {
   const std::string stem = std::filesystem::path(path).stem().string();
-  ReadInterchange read;
-  std::string error;
-  if (!read_interchange(path.c_str(), read, error)) return fail(ErrorKind::BadInput, path + ": " + error);
+  Result<ReadInterchange> read = read_interchange(path.c_str());
+  if (!read) return fail(read.error().kind, path + ": " + read.message());
   SignalRemote signals;
-  if (read.remote_file) {
-    static RemoteHeader header;  // large; the load runs once, at start
-    if (!read_remote_file(path.c_str(), header)) return fail(ErrorKind::Io, path + ": cannot be read");
-    CodedRemote coded;
-    coded_from_table(header, coded);
+  if (read->remote_file) {
+    Result<RemoteRead> file = read_remote_file(path.c_str());
+    if (!file) return fail(file.error().kind, path + ": " + file.message());
     std::vector<std::string> notes;
-    if (!signal_remote_from_codes(coded, kServiceSamplesPerSecond, signals, notes, error))
-      return fail(ErrorKind::BadInput, path + ": " + error);
-    signals.name = cp1251_to_utf8(coded.model);
+    Result<SignalRemote> coded = signal_remote_from_codes(file->remote, kServiceSamplesPerSecond, notes);
+    if (!coded) return fail(coded.error().kind, path + ": " + coded.message());
+    signals = std::move(*coded);
+    signals.name = cp1251_to_utf8(file->remote.model);
   } else {
-    if (read.file.remotes.empty()) return fail(ErrorKind::BadInput, path + ": holds no remote");
-    signals = std::move(read.file.remotes.front());
+    if (read->file.remotes.empty()) return fail(ErrorKind::BadInput, path + ": holds no remote");
+    signals = std::move(read->file.remotes.front());
   }
   if (signals.buttons.empty()) return fail(ErrorKind::BadInput, path + ": holds no button that sends anything");
   return from_signals(signals, stem);

@@ -75,7 +75,7 @@ Result<std::string> render_sim_remote_script(std::string_view script, const std:
     if (at_us < clock_us) return at_line(script_name, number, "begins before the press before it has ended");
     held_press(*button->signal, std::max(static_cast<double>(hold_ms) * 1000, 1.0), *held);  // 0: one frame
     // The press ends on its last mark; the silence after it is the next line's.
-    const std::uint32_t count = held->count % 2 == 0 && held->count > 0 ? held->count - 1 : held->count;
+    const std::uint32_t count = held->count() % 2 == 0 && held->count() > 0 ? held->count() - 1 : held->count();
     if (count == 0) continue;
     std::uint32_t index = 1;
     if (at_us > clock_us) append_entry(out, index, at_us - clock_us);

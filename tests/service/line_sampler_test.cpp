@@ -48,7 +48,7 @@ TEST(LineSampler, PressesOnTheModemLineAreToldAsTheyEnd) {
     const Signal& mute = *remotes[0].buttons[1].signal;
     const Signal& power = *remotes[0].buttons[0].signal;
     for (const Signal* press : {&mute, &power}) {
-      for (std::uint32_t i = 0; i + 1 < press->intro.count; ++i)
+      for (std::uint32_t i = 0; i + 1 < press->intro.count(); ++i)
         timing_append(stream, timing_is_mark(i), press->intro.durations_us[i]);
       timing_append(stream, false, 300000);
     }

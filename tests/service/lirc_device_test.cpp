@@ -80,8 +80,8 @@ TEST(LircServiceDevice, PressesAreReceivedAsTheDeviceReportsThemAndSendsWrittenA
     written.insert(written.end(), kernel.writes[i].begin(), kernel.writes[i].end());
     if (i + 1 < kernel.writes.size()) written.push_back(kernel.sleeps_us.at(sleeps++));
   }
-  std::vector<std::uint32_t> expected(power.intro.durations_us, power.intro.durations_us + power.intro.count);
-  expected.insert(expected.end(), power.repeat.durations_us, power.repeat.durations_us + power.repeat.count - 1);
+  std::vector<std::uint32_t> expected = power.intro.durations_us;
+  expected.insert(expected.end(), power.repeat.durations_us.begin(), power.repeat.durations_us.end() - 1);
   EXPECT_EQ(written, expected);
 }
 

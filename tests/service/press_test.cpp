@@ -38,7 +38,7 @@ std::unique_ptr<Signal> odd_frame() {
   auto signal = std::make_unique<Signal>();
   signal_clear(*signal);
   for (std::uint32_t d : {3000u, 1000u, 500u, 1500u, 500u, 700u, 2000u, 60000u})
-    timing_append(signal->intro, signal->intro.count % 2 == 0, d);
+    timing_append(signal->intro, signal->intro.count() % 2 == 0, d);
   return signal;
 }
 
@@ -55,7 +55,7 @@ std::vector<ServiceRemote> sample_remotes() {
 
 // The stream of a button held through n frames, then silence.
 void append_held(std::vector<std::uint32_t>& stream, const Signal& signal, int frames, std::uint32_t silence_us) {
-  const TimingSequence* next = signal.intro.count > 0 ? &signal.intro : &signal.repeat;
+  const TimingSequence* next = signal.intro.count() > 0 ? &signal.intro : &signal.repeat;
   for (int f = 0; f < frames; ++f) {
     const auto entries = timing_entries(*next);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -63,7 +63,7 @@ void append_held(std::vector<std::uint32_t>& stream, const Signal& signal, int f
       if (stream.size() % 2 == (mark ? 1u : 0u)) stream.back() += entries[i];
       else stream.push_back(entries[i]);
     }
-    if (signal.repeat.count > 0) next = &signal.repeat;
+    if (signal.repeat.count() > 0) next = &signal.repeat;
   }
   if (stream.size() % 2 == 0) stream.back() += silence_us;
   else stream.push_back(silence_us);
@@ -209,7 +209,7 @@ TEST(PressMatch, AnUnknownPressBreaksNoHoldItDoesNotFollow) {
   // NEC's repeat frame alone, long after anything: nothing is held.
   const Signal& power = *remotes[0].buttons[0].signal;
   Signal repeat_only = power;
-  repeat_only.intro.count = 0;
+  repeat_only.intro.clear();
   append_held(stream, repeat_only, 1, 300000);
   append_held(stream, *encoded("NEC1", {"D=5", "F=8"}), 1, 300000);
   EXPECT_EQ(receive(stream, remotes), (std::vector<Line>{{"-", 0}, {"-", 0}}));
