@@ -83,7 +83,6 @@ Status ServiceCore::start_next(std::uint64_t now_us) {
 Status ServiceCore::step() {
   Result<ReceiveState> received = adapter_->receive(receiver_);
   if (!received) return received.error();
-  if (received->ended) input_ended_ = true;
   receiver_.idle(received->silent_us);
   const std::uint64_t now = service_clock_us();
   if (busy_ && now >= busy_until_us_) {

@@ -54,8 +54,6 @@ class ServiceCore {
   Status step();
   // Milliseconds until step has something to do (-1: only when the adapter's descriptor turns readable).
   int wakeup_ms() const;
-  // The simulated input has been received whole.
-  bool input_ended() const { return input_ended_; }
   bool receiving() const { return receiver_.receiving(); }
   // Something is being sent or waits to be (a held button's repeats owed included).
   bool sending() const { return busy_ || !jobs_.empty() || held_ != nullptr; }
@@ -77,7 +75,6 @@ class ServiceCore {
   bool busy_ = false;
   std::uint64_t busy_until_us_ = 0;
   std::uint64_t waiting_since_us_ = 0;
-  bool input_ended_ = false;
   // The button held down: its repeat frames go out one by one between the other sends.
   const ServiceButton* held_ = nullptr;
   std::shared_ptr<Signal> held_repeat_;

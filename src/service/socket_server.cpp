@@ -86,7 +86,6 @@ Status SocketServer::open(const SocketServerConfig& config, OnLine on_line) {
       return fail(ErrorKind::Io, "--listen " + host + ":" + std::to_string(config.tcp_port) + ": cannot bind: " +
                                      errno_text());
     if (listen(tcp_fd_, kListenBacklog) < 0) return fail(ErrorKind::Io, "listen: " + errno_text());
-    tcp_port_ = config.tcp_port;
   }
   return {};
 }
@@ -230,12 +229,6 @@ void SocketServer::broadcast(std::string_view text) {
   std::vector<std::uint64_t> ids;
   for (const Client& client : clients_) ids.push_back(client.id);
   for (std::uint64_t id : ids) write_to(id, text);
-}
-
-bool SocketServer::connected(std::uint64_t id) const {
-  for (const Client& client : clients_)
-    if (client.id == id && !client.closing) return true;
-  return false;
 }
 
 void SocketServer::drop(std::size_t index) {

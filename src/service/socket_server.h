@@ -51,15 +51,10 @@ class SocketServer {
   // Queues text for one client (nothing when it has gone) or for all.
   void write_to(std::uint64_t client, std::string_view text);
   void broadcast(std::string_view text);
-  bool connected(std::uint64_t client) const;
   // A client's next lines wait while its command is being carried out, so
   // that its replies come in the order of its commands.
   void pause(std::uint64_t client);
   void resume(std::uint64_t client);
-  std::size_t client_count() const { return clients_.size(); }
-
-  // The TCP port in use (the one asked for, or the one the system chose for 0 ... only when asked).
-  int tcp_port() const { return tcp_port_; }
 
   void close_all();
 
@@ -80,7 +75,6 @@ class SocketServer {
 
   int unix_fd_ = -1;
   int tcp_fd_ = -1;
-  int tcp_port_ = 0;
   std::string socket_path_;
   std::vector<Client> clients_;
   std::uint64_t next_id_ = 1;
