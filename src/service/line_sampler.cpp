@@ -1,9 +1,13 @@
 #include "service/line_sampler.h"
 
 #include <cmath>
+#include <span>
+#include <vector>
 
+#include "model/sample_store.h"
 #include "port/line_io.h"
 #include "port/machine_ops.h"
+#include "signal/envelope.h"
 
 namespace {
 
@@ -13,6 +17,8 @@ constexpr std::uint32_t kChunkSamples = 7000;
 // A dark gap shorter than this lies between two pulses of the carrier (any
 // carrier above 15 kHz with a duty of 25 % or more), not between two marks.
 constexpr double kLongestCarrierGapUs = 50;
+// The duty cycle of a signal that names none.
+constexpr double kDefaultDuty = 0.33;
 
 class LineSampler final : public ServiceAdapter {
  public:
@@ -34,6 +40,7 @@ class LineSampler final : public ServiceAdapter {
     last_counter_ = end;
     if (frequency_ <= 0 || end <= start) return fail(ErrorKind::Io, describe_ + ": the counter does not run");
     const double us_per_sample = static_cast<double>(end - start) * 1e6 / static_cast<double>(frequency_) / kChunkSamples;
+    rate_ = 1e6 / us_per_sample;
     for (std::uint32_t i = 0; i < kChunkSamples; ++i) {
       const double at_us = clock_us_ + us_per_sample * i;
       if (!light_[i]) continue;
@@ -62,8 +69,35 @@ class LineSampler final : public ServiceAdapter {
     return ReceiveState{whole_us(silent), false};
   }
 
-  Result<std::uint64_t> send(const Signal&, int, bool) override {
-    return fail(ErrorKind::Unsupported, describe_ + ": the service does not send through the serial port's lines");
+  // Laid out into the sample store at the rate the line is read at, the
+  // carrier's pulses at its duty cycle, and written out by the transmit loop,
+  // which returns when the LED has sent it.
+  Result<std::uint64_t> send(const Signal& signal, int repeats, bool) override {
+    std::vector<std::uint32_t> durations;
+    for_each_sent_entry(signal, repeats, [&](bool, std::uint32_t us) { durations.push_back(us); });
+    if (durations.size() % 2 == 0 && !durations.empty()) durations.pop_back();  // the LED is dark after its last mark
+    // The rate the line is read at, as the play command lays a code out at the
+    // capture's rate; measured by one chunk of reads when nothing was received yet.
+    if (!(rate_ > 0)) {
+      NullSink nothing;
+      if (Result<ReceiveState> measured = receive(nothing); !measured) return measured.error();
+    }
+    const double rate = rate_;
+    const std::size_t count = render_envelope(durations, rate, std::span<std::uint8_t>(SampleBuffer, kSampleCapacity), 0);
+    if (count >= kSampleCapacity)
+      return fail(ErrorKind::Capacity, describe_ + ": the signal is longer than the " +
+                                           std::to_string(kSampleCapacity) + " samples a sending holds");
+    const double duty = signal.duty > 0 && signal.duty < 1 ? signal.duty : kDefaultDuty;
+    if (signal.carrier_hz > 0) {
+      const double periods_per_sample = signal.carrier_hz / rate;
+      for (std::size_t i = 0; i < count; ++i) {
+        const double phase = static_cast<double>(i) * periods_per_sample;
+        if (SampleBuffer[i] == kLight && phase - std::floor(phase) >= duty) SampleBuffer[i] = kDark;
+      }
+    }
+    sample_count = static_cast<std::uint32_t>(count);
+    transmit_samples();
+    return std::uint64_t{0};
   }
 
   std::string describe() const override { return describe_; }
@@ -73,7 +107,12 @@ class LineSampler final : public ServiceAdapter {
     return us <= 0 ? 0 : us >= 4294967295.0 ? UINT32_MAX : static_cast<std::uint32_t>(std::lround(us));
   }
 
+  struct NullSink final : EntrySink {
+    void entry(bool, std::uint32_t) override {}
+  };
+
   std::string describe_;
+  double rate_ = 0;  // samples a second, as the last chunk measured
   std::int64_t frequency_ = 0;
   std::int64_t last_counter_ = 0;
   bool light_[kChunkSamples];

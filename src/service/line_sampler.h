@@ -9,6 +9,6 @@
 #include "base/result.h"
 #include "service/service_adapter.h"
 
-// Samples the line the settings name (RX, Address); describe names it.
-// Sending through the lines is not done by the service: a send is refused.
+// Samples the line the settings name (RX, Address) and sends through the
+// control lines they name (DTR, RTS); describe names it.
 std::unique_ptr<ServiceAdapter> open_line_sampler(std::string describe);

@@ -68,4 +68,25 @@ TEST(LineSampler, PressesOnTheModemLineAreToldAsTheyEnd) {
   }
 }
 
+TEST(LineSampler, ASendGoesOutOnTheControlLinesAtItsCarrier) {
+  settings.RX = RX_DCD;
+  settings.DTR = LINE_SIGNAL;
+  settings.RTS = LINE_MINUS_12;
+  install_simulated_adapter();
+  sim_configure(SimConfig{});
+  std::unique_ptr<ServiceAdapter> sampler = open_line_sampler("the simulated port");
+  const std::unique_ptr<Signal> power = encoded("NEC1", "D=4", "F=8");
+  Result<std::uint64_t> sent = sampler->send(*power, 2);
+  ASSERT_TRUE(sent.ok()) << sent.message();
+  TimingSequence led;
+  ASSERT_TRUE(sim_led_timings(led));
+  ProtocolDecoding decoded{};
+  ASSERT_TRUE(decode_timings(timing_entries(led), sim_led_carrier_hz(), decoded));
+  char text[64];
+  format_decoding(decoded, text, sizeof text);
+  EXPECT_STREQ(text, "NEC1 D=4 F=8");
+  EXPECT_NEAR(sim_led_carrier_hz(), power->carrier_hz, power->carrier_hz / 50);
+  EXPECT_EQ(timing_mark_count(timing_entries(led)), 34u + 2 * 2) << "the frame and two repeat frames";
+}
+
 }  // namespace
