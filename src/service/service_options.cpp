@@ -84,13 +84,19 @@ Result<ServiceOptions> parse_service_options(int argc, const char* const* argv) 
       return {};
     };
     Status status;
-    if (!command_seen) {
+    // The adapter's options, before the command word or after it.
+    if (word == "--simulate" || word == "--sim-input" || word == "--sim-output" || word == "--sim-remote" ||
+        word == "--device") {
       if (word == "--simulate") options.simulate = true;
       else if (word == "--sim-input") status = value(options.sim_input);
       else if (word == "--sim-output") status = value(options.sim_output);
       else if (word == "--sim-remote") status = value(options.sim_remote);
-      else if (word == "--device") status = value(options.device);
-      else if (word == "listen" || word == "serve") {
+      else status = value(options.device);
+      if (!status) return status.error();
+      continue;
+    }
+    if (!command_seen) {
+      if (word == "listen" || word == "serve") {
         command_seen = true;
         options.command = word == "listen" ? ServiceCommand::Listen : ServiceCommand::Serve;
       } else {
