@@ -71,6 +71,17 @@ class LircServiceDevice final : public ServiceAdapter {
     return std::uint64_t{0};  // a LIRC device's write returns once it has sent
   }
 
+  Status set_transmitters(std::uint32_t mask) override {
+    if ((features_ & LIRC_CAN_SET_TRANSMITTER_MASK) == 0)
+      return fail(ErrorKind::Unsupported, "hardware does not support multiple transmitters");
+    if (mask == 0) return fail(ErrorKind::BadInput, "invalid argument");
+    // The driver answers a mask beyond its transmitters with how many it has.
+    const int answer = device_calls.ioctl(fd_, LIRC_SET_TRANSMITTER_MASK, &mask);
+    if (answer < 0) return fail(ErrorKind::Io, "error - could not set transmitters: " + reason(answer));
+    if (answer > 0) return fail(ErrorKind::BadInput, "cannot set transmitters: there are only " + std::to_string(answer));
+    return {};
+  }
+
   std::string describe() const override { return path_ + ", a LIRC device"; }
 
  private:

@@ -117,6 +117,20 @@ Result<SocketCommand> parse_socket_command(std::string_view line) {
   if (same_word(verb, "SET_TRANSMITTERS")) {
     command.verb = SocketVerb::SetTransmitters;
     if (words.count < 2) return lircd_error("no arguments given");
+    // Whether the numbers are good is for the adapter to say: one that cannot
+    // choose answers every line alike, as lircd does.
+    for (std::size_t i = 1; i < words.count; ++i) {
+      const std::string_view word = i < Words::kCapacity ? words.items[i] : std::string_view{};
+      const bool number = (word.size() == 1 && word[0] >= '1' && word[0] <= '9') ||
+                          (word.size() == 2 && word[0] >= '1' && word[0] <= '3' && word[1] >= '0' && word[1] <= '9' &&
+                           (word[0] < '3' || word[1] <= '2'));
+      if (!number) {
+        command.transmitters = 0;
+        break;
+      }
+      const unsigned n = static_cast<unsigned>(std::stoul(std::string(word)));
+      command.transmitters |= 1u << (n - 1);
+    }
     return command;
   }
   if (same_word(verb, "SIMULATE")) {

@@ -26,6 +26,7 @@ struct SocketCommand {
   std::string remote;  // empty when not given
   std::string button;
   int repeats = 0;            // SEND_ONCE
+  std::uint32_t transmitters = 0;  // SET_TRANSMITTERS: bit n-1 for transmitter n; 0 when a number is not one of 1..32
   std::string event;          // SIMULATE: the press line to send to every client
 };
 

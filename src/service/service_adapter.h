@@ -40,6 +40,11 @@ class ServiceAdapter {
   // held: more frames of the same button follow at once (SEND_START), so the
   // last frame's gap is its own and no pause is written after it.
   virtual Result<std::uint64_t> send(const Signal& signal, int repeats, bool held = false) = 0;
+  // Chooses the transmitters that send (bit n-1 for transmitter n; 0: a
+  // number that is none); the error is lircd's line for the client.
+  virtual Status set_transmitters(std::uint32_t) {
+    return fail(ErrorKind::Unsupported, "hardware does not support multiple transmitters");
+  }
   // The name the log gives it.
   virtual std::string describe() const = 0;
 };

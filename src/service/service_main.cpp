@@ -222,9 +222,11 @@ void answer(ServiceCore& core, SocketServer& server, std::uint64_t client, std::
       released ? success() : error(released.message());
       return;
     }
-    case SocketVerb::SetTransmitters:
-      error("hardware does not support multiple transmitters");
+    case SocketVerb::SetTransmitters: {
+      const Status chosen = core.adapter().set_transmitters(command.transmitters);
+      chosen ? success() : error(chosen.message());
       return;
+    }
     case SocketVerb::SetInputLog:
       success();
       return;

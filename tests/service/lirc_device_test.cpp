@@ -121,6 +121,7 @@ TEST(LircServiceDevice, ADeviceThatCannotBeUsedIsOneLineNamingIt) {
   Result<std::unique_ptr<ServiceAdapter>> receiver_only = open_lirc_service_device("/dev/lirc0");
   ASSERT_TRUE(receiver_only.ok());
   EXPECT_EQ((*receiver_only)->send(*nec_power(), 0).message(), "/dev/lirc0: cannot send");
+  EXPECT_EQ((*receiver_only)->set_transmitters(1).message(), "hardware does not support multiple transmitters");
 }
 
 }  // namespace

@@ -38,6 +38,12 @@ TEST(LircdProtocol, CommandsAreReadAsLircdReadsThem) {
     EXPECT_EQ(command->button, c.button);
     EXPECT_EQ(command->repeats, c.repeats);
   }
+  const struct {
+    const char* line;
+    std::uint32_t mask;
+  } transmitters[] = {{"SET_TRANSMITTERS 1 2", 3}, {"SET_TRANSMITTERS 32", 0x80000000u}, {"SET_TRANSMITTERS 3 3", 4},
+                      {"SET_TRANSMITTERS 33", 0}, {"SET_TRANSMITTERS 0", 0}, {"SET_TRANSMITTERS 1 x", 0}};
+  for (const auto& t : transmitters) EXPECT_EQ(parse_socket_command(t.line)->transmitters, t.mask) << t.line;
   EXPECT_EQ(parse_socket_command("SIMULATE 0000000000000001 0a KEY_UP tv")->event,
             "0000000000000001 0a KEY_UP tv\n");
 }
