@@ -11,7 +11,9 @@
 #include <memory>
 #include <string_view>
 
+#include "devices/device_backend.h"
 #include "devices/line_devices.h"
+#include "port/machine_ops.h"
 #include "model/settings.h"
 #include "service/line_sampler.h"
 #include "service/lirc_service_device.h"
@@ -98,7 +100,12 @@ Result<std::unique_ptr<ServiceAdapter>> open_adapter(const ServiceOptions& optio
     if (lirc || lirc.error().kind != ErrorKind::Unsupported) return lirc;
     const std::string path = std::filesystem::absolute(options.device, error).string();
     install_line_device(path.c_str());
-    return open_line_sampler(options.device + ", its modem lines read through the tty driver");
+    std::unique_ptr<ServiceAdapter> sampler =
+        open_line_sampler(options.device + ", its modem lines read through the tty driver");
+    // A device that is neither reads as silent: for a service that would be listening to nothing.
+    if (machine_ops.read_port == kSilentDeviceOps.read_port)
+      return fail(ErrorKind::Unsupported, lirc.message() + ", and its modem lines cannot be read as a serial port's");
+    return sampler;
   }
   if (settings.Mode == MODE_LIRC) return open_lirc_service_device(settings.Device);
   install_line_devices();

@@ -262,6 +262,17 @@ TEST(Listen, PrintsEveryPressWithItsButtonAndRepeatsThenEnds) {
       << run.out;
 }
 
+TEST(Listen, ADeviceThatIsNeitherKindIsRefused) {
+  copy_conf();
+  vantrel_test::write_file("plain.txt", "");
+  const Finished run = run_program(cli_program(), {"--device", "plain.txt", "listen", kConf});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.out.find("plain.txt: not a LIRC device (LIRC_GET_FEATURES: Inappropriate ioctl for device), and its "
+                         "modem lines cannot be read as a serial port's"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST(Listen, TheVirtualRemotePressesTheLoadedButtonsAsItsScriptSays) {
   copy_conf();
   vantrel_test::write_file("script", "# at, held for, remote, button\n100 0 tv_nec KEY_POWER\n"
