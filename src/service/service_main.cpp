@@ -109,8 +109,11 @@ Result<std::unique_ptr<ServiceAdapter>> open_adapter(const ServiceOptions& optio
   }
   if (settings.Mode == MODE_LIRC) return open_lirc_service_device(settings.Device);
   install_line_devices();
-  return open_line_sampler(settings.Mode == MODE_TTY ? std::string(settings.Device) + " through the tty driver"
-                                                     : "the UART's registers");
+  std::unique_ptr<ServiceAdapter> sampler = open_line_sampler(
+      settings.Mode == MODE_TTY ? std::string(settings.Device) + " through the tty driver" : "the UART's registers");
+  if (machine_ops.read_port == kSilentDeviceOps.read_port)
+    return fail(ErrorKind::Io, std::string(settings.Device) + " (Device in vantrel.ini): its modem lines cannot be read");
+  return sampler;
 }
 
 int listen(const ServiceOptions& options, const std::vector<ServiceRemote>& remotes) {
