@@ -19,6 +19,11 @@ inline constexpr std::size_t kProtocolTextSize = 160;
 // user-interface thread (or a program's one thread).
 bool decode_button_code(const Remote& remote, const char* code, ProtocolDecoding& out);
 
+// The code laid out as the play command sends it, before it is decoded; false
+// when it sends nothing. The same static storage.
+struct Signal;
+bool button_code_signal(const Remote& remote, const char* code, Signal& out);
+
 // The same as text: "NEC1 D=4 F=8" or "unknown".
 void describe_button_code(const Remote& remote, const char* code, char* text, std::size_t size);
 

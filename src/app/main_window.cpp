@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/about_box.h"
+#include "app/ac_buttons.h"
 #include "app/button_protocol.h"
 #include "app/dialog_templates.h"
 #include "app/english_texts.h"
@@ -91,6 +92,8 @@ void log_learned_protocol(Window& window) {
   char protocol[kProtocolTextSize];
   describe_button_code(window, code, protocol, sizeof protocol);
   log_format("protocol: %s\r\n", protocol);
+  if (const auto reading = read_ac_button(remote_header_from_window(window), code))
+    log_format("%s\r\n", ac::ac_line(*reading).c_str());
 }
 
 // The protocol beside the code field: what the code shown there sends.
@@ -98,11 +101,22 @@ void show_protocol(Window& window) {
   if (settings.Protocols == 0) return;
   char code[kCodeSize];
   window.get_text(control::kButtonCode, code, sizeof code);
+  // The field shows at most 511 characters of a code; while it shows the
+  // selected button's, that code is described whole, as play sends it whole.
+  const int selected = window.list_selection(control::kButtonList);
+  if (std::strlen(code) == kShownCodeSize - 1 && selected >= 0 && selected < button_count()) {
+    char whole[kCodeSize];
+    get_button_code(selected, whole, sizeof whole);
+    if (std::strncmp(whole, code, kShownCodeSize - 1) == 0) std::memcpy(code, whole, sizeof code);
+  }
   char text[kProtocolTextSize + 32] = "";
   if (code[0] != '\0') {
     char protocol[kProtocolTextSize];
     describe_button_code_briefly(window, code, protocol, sizeof protocol);
-    format_text(text, sizeof text, "Протокол: %s"_cp1251, protocol);
+    // An air conditioner's press, which no protocol explains, shows its settings.
+    const auto reading = read_ac_button(remote_header_from_window(window), code);
+    const std::string settings_text = reading ? ac::ac_line(*reading) : std::string();
+    format_text(text, sizeof text, "Протокол: %s"_cp1251, reading ? settings_text.c_str() : protocol);
   }
   window.set_text(control::kProtocol, text);
 }

@@ -30,7 +30,6 @@ constexpr double kShortestBitSamples = 2;
 // A code holds 1023 characters, and the play command sends it whole.
 constexpr std::uint64_t kPlayedCodeLength = kCodeSize - 1;
 constexpr std::uint64_t kRepeatCodeLength = kCodeSize - 1;
-constexpr char kPacketCountForNewRemote[] = "5";
 // A button made from an IRP text sends each of its durations within max(10 %, 50 us).
 constexpr double kIrpTolerance = 0.10;
 constexpr double kIrpSlackUs = 50;
@@ -109,7 +108,7 @@ bool short_enough(const Timings& code, const Timings& repeat, double unit_us) {
   return bits_needed(code, unit_us) <= kPlayedCodeLength && bits_needed(repeat, unit_us) <= kRepeatCodeLength;
 }
 
-// For a remote without buttons: the protocol's own unit (unit_us, 0: none) when it expresses every
+// For a remote without buttons: the signal's own unit when it expresses every
 // duration, else the largest unit that expresses them within the tightest
 // tolerance that still gives a code short enough. 0 when none does.
 // durations: every mark and space a code may send, code and repeat: the
@@ -150,13 +149,18 @@ bool same_decoding(const ProtocolDecoding& a, const ProtocolDecoding& b) {
          same_parameters(a, b);
 }
 
-// The code (with the repeat code, or alone for nullptr) as the remote plays it, decoded.
-ProtocolDecoding played(const char* code, const char* repeat, double carrier_hz, double data_clock) {
+// The code (with the repeat code, or alone for nullptr) as the remote plays it.
+const Signal& played(const char* code, const char* repeat, double carrier_hz, double data_clock) {
   static Signal laid_out;
+  if (!code_signal(code, repeat, static_cast<std::int32_t>(carrier_hz), static_cast<std::int32_t>(data_clock),
+                   samples_per_second, laid_out))
+    signal_clear(laid_out);
+  return laid_out;
+}
+
+ProtocolDecoding decoded(const Signal& signal) {
   ProtocolDecoding decoding{};
-  if (code_signal(code, repeat, static_cast<std::int32_t>(carrier_hz), static_cast<std::int32_t>(data_clock),
-                  samples_per_second, laid_out))
-    decode_signal(laid_out, decoding);
+  if (signal.intro.count() > 0 || signal.repeat.count() > 0) decode_signal(signal, decoding);
   return decoding;
 }
 
@@ -168,13 +172,10 @@ bool sends_alike(const Timings& played_timings, const Timings& wanted) {
   return true;
 }
 
-// The button that sends signal, what (its decoding, or its IRP text) at the
-// protocol's own unit own_unit_us (0: none): sends(code, repeat, data_clock) tells whether
-// the code (alone for repeat nullptr) sends it as asked, read_as(code, repeat)
-// what it sends instead (both with the DataClock).
-template <class Sends, class ReadAs>
-Status add_signal_button(Remote& remote, const char* name, const Signal& signal, double own_unit_us,
-                         const std::string& what, Sends sends, ReadAs read_as) {
+}  // namespace
+
+Status add_signal_button(Remote& remote, const char* name, const Signal& signal, const SignalCheck& check) {
+  const std::string& what = check.what;
   if (remote.buttons.size() >= static_cast<std::size_t>(kButtonCapacity))
     return fail(ErrorKind::Capacity, "the remote holds 256 buttons already, the most a remote can have");
 
@@ -187,7 +188,7 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
   double data_clock = 0;
   double filler = 0;
   if (new_remote) {
-    const double unit_us = unit_for_new_remote(own_unit_us, unit_durations({candidates.back(), repeat_timings}),
+    const double unit_us = unit_for_new_remote(check.own_unit_us, unit_durations({candidates.back(), repeat_timings}),
                                                candidates.front(), repeat_timings);
     if (unit_us <= 0)
       return fail(ErrorKind::Capacity, what + ": no DataClock lays its durations out within the 1023 characters of a code");
@@ -200,15 +201,16 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
     if (data_clock <= 0 ||
         check_time_unit(unit_durations({candidates.back(), repeat_timings}), 1e6 / data_clock, receiver).unit_us <= 0) {
       const std::string shown = remote.data_clock.substr(0, 63);  // as a 64-byte text holds it
+      const std::string needs =
+          check.own_unit_us > 0 ? ", which needs " + number_text(1e6 / check.own_unit_us) : std::string();
       return fail(ErrorKind::BadInput, "the remote's DataClock " + (!shown.empty() ? shown : "(none)") +
-                                           " does not fit " + what +
-                                           (own_unit_us > 0 ? ", which needs " + number_text(1e6 / own_unit_us) : "") +
+                                           " does not fit " + what + needs +
                                            ": a remote plays all its buttons at one DataClock");
     }
   }
 
-  // The first candidate whose code sends the parameters by itself, as the play
-  // command sends it without the repeat code; the protocol's own carrier, as the
+  // The first candidate whose code sends what was asked by itself, as the play
+  // command sends it without the repeat code; the signal's own carrier, as the
   // code itself must say what was asked whatever carrier the remote plays it on.
   static char code[kCodeSize];
   static char repeat[kCodeSize];
@@ -222,7 +224,7 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
                                            " characters at DataClock " + number_text(data_clock) +
                                            ", more than the 1023 a code holds");
     }
-    if (sends(code, nullptr, data_clock)) {
+    if (check.reads_as_asked(played(code, nullptr, signal.carrier_hz, data_clock), false)) {
       found = true;
       break;
     }
@@ -230,22 +232,22 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
   if (timings_to_bits(with_lead_out(repeat_timings, repeat_with_gap, unit_us, kRepeatCodeLength), unit_us, repeat,
                       sizeof repeat) < 0)
     repeat[0] = '\0';
-  if (!found || !sends(code, repeat, data_clock)) {
+  const Signal& with_repeat = played(code, repeat, signal.carrier_hz, data_clock);
+  if (!found || !check.reads_as_asked(with_repeat, true)) {
     return fail(ErrorKind::Unsupported,
-                what + " laid out at DataClock " + number_text(data_clock) + " would read as " + read_as(code, repeat, data_clock));
+                what + " laid out at DataClock " + number_text(data_clock) + " would read as " +
+                    check.read_as(with_repeat));
   }
 
   if (new_remote) {
     remote.filler = number_text(filler);
     remote.data_clock = number_text(data_clock);
     remote.repeat_code = repeat;
-    if (parse_dialog_number(remote.packet_count.c_str()) == 0) remote.packet_count = kPacketCountForNewRemote;
+    if (parse_dialog_number(remote.packet_count.c_str()) == 0) remote.packet_count = check.packet_count;
   }
   remote.buttons.push_back({name, code});
   return {};
 }
-
-}  // namespace
 
 Status add_protocol_button(Remote& remote, const char* name, std::string_view protocol,
                            const ProtocolParameters& given) {
@@ -257,19 +259,17 @@ Status add_protocol_button(Remote& remote, const char* name, std::string_view pr
                 std::string(protocol) + " is a name for recognising only: the table builds buttons from its fuller rows");
   ProtocolDecoding expected;
   decode_signal(signal, expected);
+  SignalCheck check;
+  check.what = decoding_text(expected);
   double carrier_hz = 0;
-  double own_unit_us = 0;
-  protocol_timing(protocol, carrier_hz, own_unit_us);
-  const double carrier = signal.carrier_hz;
-  return add_signal_button(
-      remote, name, signal, own_unit_us, decoding_text(expected),
-      [&](const char* code, const char* repeat, double data_clock) {
-        const ProtocolDecoding decoding = played(code, repeat, carrier, data_clock);
-        return repeat == nullptr ? same_parameters(decoding, expected) : same_decoding(decoding, expected);
-      },
-      [&](const char* code, const char* repeat, double data_clock) {
-        return decoding_text(played(code, repeat, carrier, data_clock));
-      });
+  protocol_timing(protocol, carrier_hz, check.own_unit_us);
+  // The code alone must carry the parameters; with its repeat code, the protocol too.
+  check.reads_as_asked = [&expected](const Signal& played, bool with_repeat) {
+    const ProtocolDecoding decoding = decoded(played);
+    return with_repeat ? same_decoding(decoding, expected) : same_parameters(decoding, expected);
+  };
+  check.read_as = [](const Signal& played) { return decoding_text(decoded(played)); };
+  return add_signal_button(remote, name, signal, check);
 }
 
 Status add_irp_button(Remote& remote, const char* name, std::string_view irp_text) {
@@ -278,25 +278,22 @@ Status add_irp_button(Remote& remote, const char* name, std::string_view irp_tex
   if (!encode_irp(irp_text, ProtocolParameters{}, signal, error)) return fail(ErrorKind::BadInput, error);
   const Timings first = without_last_gap(code_candidates(signal).front());
   const Timings repeat_frame = without_last_gap(repeat_frames(signal));
-  const double carrier = signal.carrier_hz;
-  return add_signal_button(
-      remote, name, signal, 0, "the IRP text",
-      [&](const char* code, const char* repeat, double data_clock) {
-        static Signal laid_out;
-        return code_signal(code, repeat, static_cast<std::int32_t>(carrier), static_cast<std::int32_t>(data_clock),
-                           samples_per_second, laid_out) &&
-               sends_alike(without_last_gap(entries_of(laid_out.intro)), first) &&
-               (repeat == nullptr || repeat_frame.empty() ||
-                sends_alike(without_last_gap(entries_of(laid_out.repeat)), repeat_frame));
-      },
-      [](const char*, const char*, double) { return std::string("other marks and spaces"); });
+  SignalCheck check;
+  check.what = "the IRP text";
+  // The code sends the text's first frames, and its repeat code the frames it repeats, duration for duration.
+  check.reads_as_asked = [first, repeat_frame](const Signal& played, bool with_repeat) {
+    return sends_alike(without_last_gap(entries_of(played.intro)), first) &&
+           (!with_repeat || repeat_frame.empty() || sends_alike(without_last_gap(entries_of(played.repeat)), repeat_frame));
+  };
+  check.read_as = [](const Signal&) { return std::string("other marks and spaces"); };
+  return add_signal_button(remote, name, signal, check);
 }
 
-bool add_protocol_button(Window& window, const char* name, std::string_view protocol,
-                         const ProtocolParameters& given, std::string& error) {
+bool add_window_button(Window& window, const char* name, const std::function<Status(Remote&)>& add,
+                       std::string& error) {
   Remote remote = remote_header_from_window(window);
   remote.buttons.resize(static_cast<std::size_t>(button_count()));  // only their number counts
-  const Status added = add_protocol_button(remote, name, protocol, given);
+  const Status added = add(remote);
   if (!added) {
     error = added.message();
     return false;
@@ -312,4 +309,10 @@ bool add_protocol_button(Window& window, const char* name, std::string_view prot
   window.list_select(control::kButtonList, button_count() - 1);
   show_selected_button(window);
   return true;
+}
+
+bool add_protocol_button(Window& window, const char* name, std::string_view protocol,
+                         const ProtocolParameters& given, std::string& error) {
+  return add_window_button(
+      window, name, [&](Remote& remote) { return add_protocol_button(remote, name, protocol, given); }, error);
 }

@@ -216,6 +216,7 @@ bool render_remote(const LircRemote& r, SignalRemote& out, std::string& error) {
   }
   for (const BitCode& code : r.codes) {
     Signal* signal = start(code.name);
+    out.buttons.back().lirc_code = code.codes.front();
     FrameBuilder intro(signal->intro), repeat(signal->repeat);
     for (std::uint64_t value : code.codes) send_code(r, value, false, intro);
     send_code(r, code.codes.back(), true, repeat);

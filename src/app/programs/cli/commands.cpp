@@ -1,15 +1,18 @@
 #include "commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "adapter_setup.h"
+#include "app/ac_buttons.h"
 #include "app/button_protocol.h"
 #include "app/main_window.h"
 #include "app/protocol_button.h"
@@ -26,6 +29,7 @@
 #include "notation/code_notation.h"
 #include "remote_paths.h"
 #include "signal/mode2.h"
+#include "signal/signal.h"
 #include "storage/remote_file.h"
 #include "view/signal_picture.h"
 #include "view/svg_plot.h"
@@ -227,6 +231,8 @@ int show(const CliOptions& options) {
     char protocol[kProtocolTextSize];
     describe_button_code(values, button.code.c_str(), protocol, sizeof protocol);
     print_field("  Protocol:", protocol);
+    if (const auto reading = read_ac_button(values, button.code.c_str()))
+      print_field("  ac:", ac::ac_line(*reading).substr(4));  // "ac: " is the label
   }
   return kExitDone;
 }
@@ -321,6 +327,11 @@ int decode_recording(const NamedFile& file, bool generic) {
     at = group.end;
   }
   if (at < timings.size()) print_unknown(timings.subspan(at), 0, generic);
+  // The whole recording may be one air conditioner's press.
+  Signal press;
+  signal_clear(press);
+  press.intro = recording;
+  if (const auto reading = ac::read_press(press)) std::printf("%s\n", ac::ac_line(*reading).c_str());
   return kExitDone;
 }
 
@@ -349,10 +360,12 @@ int decode_remote(const NamedFile& file, bool generic) {
     if (!decode_button_code(remote, button.code.c_str(), decoding) && generic &&
         button_code_signal(remote, button.code.c_str(), signal)) {
       print_unknown(press_timings(signal), signal.carrier_hz, true);
-      continue;
+    } else {
+      format_decoding(decoding, text, sizeof text);
+      std::printf("%s\n", text);
     }
-    format_decoding(decoding, text, sizeof text);
-    std::printf("%s\n", text);
+    if (const auto reading = read_ac_button(remote, button.code.c_str()))
+      std::printf("%s\n", ac::ac_line(*reading).c_str());
   }
   return kExitDone;
 }
@@ -450,7 +463,42 @@ int decode(const CliOptions& options) {
   return remote ? decode_remote(file, options.generic) : decode_recording(file, options.generic);
 }
 
+// add --ac-list: one line per air conditioner, its fields and their values.
+int list_air_conditioners() {
+  for (const ac::Row& row : ac::ac_rows()) std::printf("%s\n", ac::ac_list_line(row).c_str());
+  return kExitDone;
+}
+
+// The button that add makes: a protocol's, or an air conditioner's press.
+Status add_button_to(Remote& values, const std::string& name, const CliOptions& options) {
+  if (!options.irp_text.empty()) return add_irp_button(values, name.c_str(), options.irp_text);
+  if (options.ac_protocol.empty())
+    return add_protocol_button(values, name.c_str(), options.protocol, options.protocol_parameters);
+  ac::Settings settings;
+  for (const std::string& text : options.ac_settings) settings.push_back(*ac::parse_setting(text));
+  const ac::Row& row = *ac::find_row(options.ac_protocol);  // checked as the line was read
+  // Fields not given keep what the remote's last press of this air conditioner set.
+  std::optional<ac::State> last;
+  for (auto button = values.buttons.rbegin(); button != values.buttons.rend() && !last; ++button) {
+    const auto reading = read_ac_button(values, button->code.c_str());
+    if (reading && reading->state.row == &row && !reading->state.off) last = reading->state;
+  }
+  auto state = ac::make_state(row, settings, last ? &*last : nullptr);
+  if (!state) return state.error();
+  return add_ac_button(values, name.c_str(), *state);
+}
+
+// What add prints for the new button: its protocol, or its settings.
+std::string added_text(const Remote& values) {
+  const char* code = values.buttons.back().code.c_str();
+  if (const auto reading = read_ac_button(values, code)) return ac::ac_line(*reading);
+  char text[kProtocolTextSize];
+  describe_button_code(values, code, text, sizeof text);
+  return text;
+}
+
 int add(const CliOptions& options) {
+  if (options.ac_list) return list_air_conditioners();
   NamedFile remote;
   bool exists = false;
   if (!name_remote_to_extend(options.remote_path, remote, exists)) return kExitFailed;
@@ -458,9 +506,7 @@ int add(const CliOptions& options) {
   Remote values;
   if (exists && !read_remote(remote, values)) return kExitFailed;
   const std::string name = utf8_to_cp1251(options.button_name);
-  const Status added = options.irp_text.empty()
-                           ? add_protocol_button(values, name.c_str(), options.protocol, options.protocol_parameters)
-                           : add_irp_button(values, name.c_str(), options.irp_text);
+  const Status added = add_button_to(values, name, options);
   if (!added) {
     report_error(remote.shown, added.message() + "; the file was not changed");
     return kExitFailed;
@@ -468,9 +514,59 @@ int add(const CliOptions& options) {
   const FileStamp before = file_stamp(remote.path);
   (void)write_remote_file(remote.path.c_str(), values);  // a failure shows as no new file
   if (!saved_anew(before, remote.path, remote.shown)) return kExitFailed;
-  char text[kProtocolTextSize];
-  describe_button_code(values, values.buttons.back().code.c_str(), text, sizeof text);
-  std::printf("%s: %s\n", options.button_name.c_str(), text);
+  std::printf("%s: %s\n", options.button_name.c_str(), added_text(values).c_str());
+  return kExitDone;
+}
+
+// ac: BUTTON read as an air conditioner's press, and every combination of its
+// settings written as a remote of its own.
+int write_ac_code_set(const CliOptions& options) {
+  NamedFile remote;
+  if (!name_existing_remote(options, remote)) return kExitFailed;
+  samples_per_second = kOpeningSamplesPerSecond;  // what the window plays at until a capture measures
+  Remote values;
+  if (!read_remote(remote, values)) return kExitFailed;
+  const std::string wanted = utf8_to_cp1251(options.button_name);
+  const auto button = std::find_if(values.buttons.begin(), values.buttons.end(),
+                                   [&](const RemoteButton& b) { return b.name == wanted; });
+  if (button == values.buttons.end()) {
+    report_no_button(remote, options);
+    return kExitFailed;
+  }
+  const auto reading = read_ac_button(values, button->code.c_str());
+  if (!reading || !reading->checksum_ok) {
+    const std::string why = reading ? "its check does not hold: " + reading->checksum_failure : reading.message();
+    report_error(remote.shown, options.button_name + ": " + why);
+    return kExitFailed;
+  }
+  AcChoice choice;
+  const struct {
+    const std::string& given;
+    std::vector<std::string>& values;
+    bool ranges;
+  } lists[] = {{options.ac_modes, choice.modes, false}, {options.ac_fans, choice.fans, false},
+               {options.ac_temps, choice.temps, true}};
+  for (const auto& list : lists) {
+    if (list.given.empty()) continue;
+    auto named = ac_values(list.given, list.ranges);
+    if (!named) {
+      report_error(remote.shown, named.message());
+      return kExitUsage;
+    }
+    list.values = *named;
+  }
+  const Result<Remote> set = ac_code_set(values, reading->state, choice);
+  if (!set) {
+    report_error(remote.shown, set.message());
+    return set.error().kind == ErrorKind::Usage ? kExitUsage : kExitFailed;
+  }
+  NamedFile target;
+  if (!name_target(options.ac_output, target)) return kExitFailed;
+  const FileStamp before = file_stamp(target.path);
+  (void)write_remote_file(target.path.c_str(), set.value());  // a failure shows as no new file
+  if (!saved_anew(before, target.path, target.shown)) return kExitFailed;
+  std::printf("%s: %d buttons of %s\n", options.ac_output.c_str(), static_cast<int>(set->buttons.size()),
+              std::string(reading->state.row->name).c_str());
   return kExitDone;
 }
 
@@ -497,6 +593,8 @@ int run_command(const CliOptions& options) {
       return decode(options);
     case Command::Add:
       return add(options);
+    case Command::Ac:
+      return write_ac_code_set(options);
     case Command::None:
       break;
   }

@@ -16,7 +16,13 @@ constexpr char kOverview[] =
     "       vantrel-cli export REMOTE.ir OUT [--format lirc|pronto|flipper|mode2]\n"
     "       vantrel-cli plot REMOTE.ir BUTTON OUT.svg\n"
     "       vantrel-cli decode FILE [--generic] [--diff]\n"
-    "       vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...] | --irp IRP\n"
+    "       vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...]\n"
+    "       vantrel-cli add REMOTE.ir --name NAME --irp IRP\n"
+    "       vantrel-cli add REMOTE.ir --name NAME --ac AC [FIELD=VALUE ...]\n"
+    "       vantrel-cli add --ac-list\n"
+    "       vantrel-cli ac REMOTE.ir BUTTON --out OUT.ir [--modes M,...] [--temps A-B] [--fans F,...]\n"
+    "       vantrel-cli [OPTIONS] listen [REMOTE ...]\n"
+    "       vantrel-cli [OPTIONS] serve --socket PATH [--listen [ADDRESS:]PORT] [--mqtt HOST[:PORT] --topic NAME] REMOTE ...\n"
     "       vantrel-cli --help | --version | COMMAND --help\n"
     "\n"
     "Learns and sends infrared remote-control codes with the Vantrel adapter on a\n"
@@ -36,7 +42,11 @@ constexpr char kOverview[] =
     "  export    write REMOTE.ir as a lircd.conf, Pronto Hex, Flipper or mode2 file\n"
     "  plot      draw the waveform that BUTTON of REMOTE.ir sends, as an SVG picture\n"
     "  decode    name the protocol of each button of a remote, or of a recording\n"
-    "  add       add a button to REMOTE.ir made from a protocol and its parameters\n"
+    "  add       add a button to REMOTE.ir made from a protocol and its parameters,\n"
+    "            or from an air conditioner's settings\n"
+    "  ac        write every setting of an air conditioner's button as a remote\n"
+    "  listen    receive without end and print one line per press, with its button\n"
+    "  serve     serve lircd's socket (irsend, irw, irexec) and MQTT for the remotes\n"
     "Run 'vantrel-cli COMMAND --help' for the details of one.\n"
     "\n"
     "The activity log of the window goes to standard output as it grows; errors\n"
@@ -173,7 +183,9 @@ constexpr char kShowText[] =
     "class, manufacturer, model and comment; then, for each button, its name,\n"
     "its code as stored, the plain bits that it sends (prefix, code and suffix\n"
     "expanded; every \"1\" is one bit time of carrier, every \"0\" one of\n"
-    "silence) and the protocol those bits are, as \"decode\" names it.\n"
+    "silence) and the protocol those bits are, as \"decode\" names it; a button\n"
+    "that is an air conditioner's press also has its settings, as \"decode\"\n"
+    "prints them.\n"
     "\n"
     "Exit status: 0 shown; 1 REMOTE.ir missing or unreadable; 2 wrong usage.\n";
 
@@ -244,7 +256,10 @@ constexpr char kDecodeText[] =
     "protocol explains, in the order they come. Whatever no protocol explains\n"
     "in every bit is \"unknown\". Names and parameter letters are those that\n"
     "other infrared tools use (\"vantrel-cli add --help\" lists the protocols);\n"
-    "values are decimal, and parameters at their default are left out.\n"
+    "values are decimal, and parameters at their default are left out. A\n"
+    "button that is an air conditioner's press is followed by a line \"ac: AC\n"
+    "FIELD=VALUE ...\" with its settings (\"vantrel-cli add --ac-list\" lists the\n"
+    "air conditioners), which says so when the press's check does not hold.\n"
     "\n"
     "  --generic   after \"unknown\", what it is: each part's modulation (pulse\n"
     "              distance, pulse width, pulse distance-width, bi-phase or\n"
@@ -263,7 +278,10 @@ constexpr char kDecodeText[] =
     "  vantrel-cli decode sent.mode2\n";
 
 constexpr char kAddText[] =
-    "usage: vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...] | --irp IRP\n"
+    "usage: vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...]\n"
+    "       vantrel-cli add REMOTE.ir --name NAME --irp IRP\n"
+    "       vantrel-cli add REMOTE.ir --name NAME --ac AC [FIELD=VALUE ...]\n"
+    "       vantrel-cli add --ac-list\n"
     "\n"
     "Adds a button called NAME to REMOTE.ir (created when it does not exist),\n"
     "made from the protocol PROTOCOL and its parameters instead of from a\n"
@@ -281,6 +299,14 @@ constexpr char kAddText[] =
     "  --irp IRP     instead of PROTOCOL: the marks and spaces an IRP text sends,\n"
     "                such as the one \"decode --generic\" writes; the code sends\n"
     "                each duration within 10 % or 50 us\n"
+    "  --ac AC       the button is the press of the air conditioner AC with the\n"
+    "                settings FIELD=VALUE (power=on mode=cool temp=24 fan=auto);\n"
+    "                fields not given keep what the remote's last button of AC\n"
+    "                set, or else take the table's defaults. An air\n"
+    "                conditioner sends its whole state, with its check, in every\n"
+    "                press, so one button sets them all.\n"
+    "  --ac-list     print the air conditioners, one line each: its name and\n"
+    "                every field with the values it takes\n"
     "\n"
     "Exit status: 0 added and saved; 1 the protocol's durations do not fit the\n"
     "remote's DataClock, REMOTE.ir cannot be read or written, or it holds 256\n"
@@ -289,7 +315,31 @@ constexpr char kAddText[] =
     "\n"
     "Example:\n"
     "  vantrel-cli add tv.ir --name Power NEC1 D=4 F=8\n"
-    "  vantrel-cli add tv.ir --name \"Volume +\" NEC1 D=4 F=2\n";
+    "  vantrel-cli add tv.ir --name \"Volume +\" NEC1 D=4 F=2\n"
+    "  vantrel-cli add aircon.ir --name cool_24 --ac Coolix mode=cool temp=24 fan=auto\n";
+
+constexpr char kAcText[] =
+    "usage: vantrel-cli ac REMOTE.ir BUTTON --out OUT.ir [--modes M,...] [--temps A-B]\n"
+    "                     [--fans F,...]\n"
+    "\n"
+    "Reads BUTTON of REMOTE.ir as the press of an air conditioner (\"vantrel-cli\n"
+    "add --ac-list\" lists those known) and writes OUT.ir with one button per\n"
+    "combination of mode, fan and temperature, named MODE_FAN_TEMP (cool_auto_24),\n"
+    "each the same press with those settings and everything else as BUTTON has\n"
+    "it, after a button \"off\" that turns it off. OUT.ir is written anew.\n"
+    "\n"
+    "  --out OUT.ir     the remote file to write\n"
+    "  --modes M,...    the modes, as the list names them (default: all)\n"
+    "  --temps A-B      the temperatures from A to B, or a list (default: all)\n"
+    "  --fans F,...     the fan speeds (default: all)\n"
+    "\n"
+    "Exit status: 0 written; 1 REMOTE.ir or BUTTON missing, BUTTON no air\n"
+    "conditioner's press (the closest layouts are named), a press that does not\n"
+    "fit a code, OUT.ir not written; 2 wrong usage (a mode, fan or temperature\n"
+    "the air conditioner does not have).\n"
+    "\n"
+    "Example:\n"
+    "  vantrel-cli ac aircon.ir cool_24 --out codes.ir --modes cool,heat --temps 18-28\n";
 
 // The table's protocols with their parameters, such as "NEC1  D 0..255, S 0..255*, F 0..255".
 std::string protocol_list() {
@@ -349,6 +399,8 @@ std::string help_text(Command command) {
       return kDecodeText;
     case Command::Add:
       return kAddText + protocol_list();
+    case Command::Ac:
+      return kAcText;
     case Command::None:
       break;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ac/ac_engine.h"
 #include "base/result.h"
 #include "model/button_table.h"
 #include "formats/format_codec.h"
@@ -234,6 +235,18 @@ const KnownOption kOptions[] = {
     {"--sim-rate", true, true, Command::None, apply_rate},
     {"--sim-output", true, true, Command::Play,
      [](CliOptions& o, const char* v) -> Status { return o.sim.output_path = v, Status{}; }},
+    {"--ac", true, false, Command::Add,
+     [](CliOptions& o, const char* v) -> Status { return o.ac_protocol = v, Status{}; }},
+    {"--ac-list", false, false, Command::Add,
+     [](CliOptions& o, const char*) -> Status { return o.ac_list = true, Status{}; }},
+    {"--out", true, false, Command::Ac,
+     [](CliOptions& o, const char* v) -> Status { return o.ac_output = v, Status{}; }},
+    {"--modes", true, false, Command::Ac,
+     [](CliOptions& o, const char* v) -> Status { return o.ac_modes = v, Status{}; }},
+    {"--temps", true, false, Command::Ac,
+     [](CliOptions& o, const char* v) -> Status { return o.ac_temps = v, Status{}; }},
+    {"--fans", true, false, Command::Ac,
+     [](CliOptions& o, const char* v) -> Status { return o.ac_fans = v, Status{}; }},
 };
 
 const KnownOption* find_option(std::string_view name) {
@@ -260,6 +273,7 @@ constexpr KnownCommand kCommands[] = {
     {Command::Plot, "plot", "REMOTE.ir BUTTON OUT.svg", 3},
     {Command::Decode, "decode", "FILE", 1},
     {Command::Add, "add", "REMOTE.ir PROTOCOL [P=V ...]", 2, true},
+    {Command::Ac, "ac", "REMOTE.ir BUTTON", 2},
 };
 
 const KnownCommand* find_command(const char* name) {
@@ -323,6 +337,31 @@ std::string read_protocol_button(const std::vector<const char*>& positionals, Cl
   }
   // The hint after the message names "add --help", which lists the protocols and their ranges.
   return encode_protocol(options.protocol, parameters, signal, problem) ? "" : problem;
+}
+
+// add --ac: the air conditioner and its settings, checked against its row.
+std::string read_ac_button(const std::vector<const char*>& positionals, CliOptions& options) {
+  if (options.button_name.empty()) return "add needs --name NAME";
+  const ac::Row* row = ac::find_row(options.ac_protocol);
+  if (row == nullptr)
+    return "unknown air conditioner " + quoted(options.ac_protocol.c_str()) + "; known: " + ac::row_names();
+  ac::Settings settings;
+  for (std::size_t i = 2; i < positionals.size(); ++i) {
+    options.ac_settings.emplace_back(positionals[i]);
+    auto setting = ac::parse_setting(positionals[i]);
+    if (!setting) return setting.message();
+    settings.push_back(*setting);
+  }
+  const auto state = ac::make_state(*row, settings);
+  return state ? "" : state.message();
+}
+
+// The positional arguments a command needs: add --ac has settings in place of
+// PROTOCOL and its parameters, add --ac-list needs none.
+std::size_t needed_arguments(const KnownCommand& command, const CliOptions& options) {
+  if (command.command != Command::Add) return command.argument_count;
+  if (options.ac_list) return 0;
+  return options.ac_protocol.empty() && options.irp_text.empty() ? command.argument_count : 1;
 }
 
 }  // namespace
@@ -400,14 +439,17 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
       problem = "no command given";
     } else if (command == nullptr) {
       problem = "unknown command " + quoted(positionals[0]);
-    } else if (positionals.size() - 1 < command->argument_count &&
-               !(options.command == Command::Add && !options.irp_text.empty() && positionals.size() == 2)) {
-      problem = std::string(command->name) + " needs " + command->arguments;
+    } else if (positionals.size() - 1 < needed_arguments(*command, options)) {
+      problem = std::string(command->name) + " needs " +
+                (options.ac_protocol.empty() ? command->arguments : "REMOTE.ir [FIELD=VALUE ...]");
     } else if (positionals.size() - 1 > command->argument_count && !command->takes_more) {
       problem = "unexpected argument " + quoted(positionals[command->argument_count + 1]);
+    } else if (options.ac_list && positionals.size() > 1) {
+      problem = "add --ac-list takes no other argument";
     }
   }
-  if (problem.empty()) {
+  const bool table_only = options.command == Command::Add && options.ac_list;  // names no remote
+  if (problem.empty() && !table_only) {
     // import reads SOURCE into REMOTE.ir; every other command starts from REMOTE.ir.
     const bool import = options.command == Command::Import;
     options.remote_path = positionals[import ? 2 : 1];
@@ -417,7 +459,8 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
     }
     if (options.remote_path.empty()) problem = "REMOTE.ir is an empty name";
   }
-  if (problem.empty() && (options.command == Command::Play || options.command == Command::Plot)) {
+  if (problem.empty() && (options.command == Command::Play || options.command == Command::Plot ||
+                          options.command == Command::Ac)) {
     options.button_name = positionals[2];
     const std::string bytes = utf8_to_cp1251(options.button_name);
     if (cp1251_to_utf8(bytes) != options.button_name)
@@ -427,8 +470,11 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
     options.plot_path = positionals[3];
     if (options.plot_path.empty()) problem = "OUT.svg is an empty name";
   }
-  if (problem.empty() && options.command == Command::Add)
-    problem = read_protocol_button(positionals, options);
+  if (problem.empty() && options.command == Command::Add && !table_only)
+    problem = options.ac_protocol.empty() ? read_protocol_button(positionals, options)
+                                          : read_ac_button(positionals, options);
+  if (problem.empty() && options.command == Command::Ac && options.ac_output.empty())
+    problem = "ac needs --out OUT.ir";
   if (problem.empty()) problem = check_combination(options, given);
   if (problem.empty() && options.command == Command::Export && options.format.empty())
     problem = format_from_suffix(options);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "irp/protocol_engine.h"
 
@@ -13,7 +14,7 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;  // a file, a capture or a button that was not there
 inline constexpr int kExitUsage = 2;   // the command line itself is wrong
 
-enum class Command { None, Learn, Play, Optimise, Show, Import, Export, Plot, Decode, Add };
+enum class Command { None, Learn, Play, Optimise, Show, Import, Export, Plot, Decode, Add, Ac };
 
 // How the simulated adapter is set up; used only with --simulate.
 struct SimOptions {
@@ -54,6 +55,11 @@ struct CliOptions {
   bool diff = false;                   // decode --diff: the bits where buttons of one layout differ
   bool generic = false;                // decode --generic: what no protocol explains, described
   ProtocolParameters protocol_parameters{};  // add: as given; the others take their defaults
+  std::string ac_protocol;                   // add --ac: the air conditioner's row; empty: a protocol
+  std::vector<std::string> ac_settings;      // add --ac: its field=value settings, as given
+  bool ac_list = false;                      // add --ac-list: print the air-conditioner table
+  std::string ac_modes, ac_temps, ac_fans;   // ac: --modes, --temps, --fans as given; empty: all
+  std::string ac_output;                     // ac: --out, the remote file to write
   SimOptions sim;
 };
 
