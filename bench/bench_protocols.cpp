@@ -46,8 +46,12 @@ constexpr double kMinTimeSeconds = 0.02;
 constexpr const char* kAnalysisDumps[] = {"ir_data.bitstream.txt", "z_111b", "ir_data.last_key.txt"};
 
 // Encoded buttons besides the samples: "protocol P=V ...".
-constexpr const char* kEncodedButtons[] = {"RC6 D=4 F=12", "Sharp D=3 F=77", "Panasonic D=40 S=8 F=61",
-                                           "JVC D=3 F=23", "Nokia12 D=2 F=9"};
+// Rows of the whole table too: JVC-48, a 128-bit air conditioner frame, Dyson's repeat.
+constexpr const char* kEncodedButtons[] = {
+    "RC6 D=4 F=12", "Sharp D=3 F=77", "Panasonic D=40 S=8 F=61", "JVC D=3 F=23", "Nokia12 D=2 F=9",
+    "JVC-48 D=3 S=1 F=40",
+    "Fujitsu_Aircon A=1 B=2 C=3 D=4 E=5 fOff=0 fOn=1 tOff=10 tOn=20 wOn=1",
+    "Dyson D=3 F=5"};
 
 struct LearnedButton {
   std::string name;
@@ -58,7 +62,7 @@ struct LearnedButton {
   std::string decoded;
 };
 
-constexpr int kMaxButtons = 12;
+constexpr int kMaxButtons = 16;
 LearnedButton buttons[kMaxButtons];
 int button_total = 0;
 
@@ -229,7 +233,9 @@ void report() {
       worst_name = buttons[i].name + ", " + buttons[i].decoded;
     }
   }
-  bench::report_ratio("decoding a learned button (worst: " + worst_name + ") / its analysis", worst, 0.1);
+  bench::report_ratio("decoding a learned button with all " + std::to_string(protocol_count()) + " rows (worst: " +
+                          worst_name + ") / its analysis",
+                      worst, 0.1);
   bench::report_count("allocations in decoding learned buttons and what the LED sent", count_decoding_allocations(),
                       allocation_counting_available());
   bench::report_value("the protocol table parsed, times per process",

@@ -18,8 +18,9 @@ namespace {
 constexpr std::size_t kLongestText = 4096;
 
 void render_and_decode(const irp::Protocol& protocol, const irp::Sections& sections, const irp::DecodePlan* plan,
-                       const irp::Values& values) {
+                       const irp::Values& given) {
   static TimingSequence rendered[3];
+  irp::Values values = given;
   const irp::Section* parts[3] = {&sections.intro, &sections.repeat, &sections.ending};
   static std::uint32_t joined[3 * kMaxTimings];
   std::size_t count = 0;
@@ -37,6 +38,7 @@ void render_and_decode(const irp::Protocol& protocol, const irp::Sections& secti
   }
   if (plan == nullptr || count == 0) return;
   irp::RunResult run{};
+  irp::forget_matches();
   if (irp::decode_run(protocol, *plan, {joined, count}, 0, run)) {
     FUZZ_CHECK(run.frames > 0 && run.end <= count);
     for (int v : protocol.parameters) {

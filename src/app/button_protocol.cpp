@@ -1,7 +1,10 @@
 #include "app/button_protocol.h"
 
+#include <cstdio>
+#include <vector>
 
 #include "app/remote_window.h"
+#include "irp/generic_decode.h"
 #include "model/text.h"
 #include "model/sample_store.h"
 #include "notation/code_notation.h"
@@ -52,4 +55,22 @@ bool decode_button_code(Window& window, const char* code, ProtocolDecoding& out)
 
 void describe_button_code(Window& window, const char* code, char* text, std::size_t size) {
   describe_button_code(remote_header_from_window(window), code, text, size);
+}
+
+void describe_button_code_briefly(Window& window, const char* code, char* text, std::size_t size) {
+  const Remote remote = remote_header_from_window(window);
+  ProtocolDecoding decoding;
+  static Signal signal;
+  if (decode_button_code(remote, code, decoding) || !button_code_signal(remote, code, signal)) {
+    format_decoding(decoding, text, size);
+    return;
+  }
+  std::vector<std::uint32_t> press;
+  for (const TimingSequence* sequence : {&signal.intro, &signal.repeat}) {
+    const auto entries = timing_entries(*sequence);
+    press.insert(press.end(), entries.begin(), entries.end());
+  }
+  GenericDecoding generic;
+  analyse_generic(press, signal.carrier_hz, generic);
+  std::snprintf(text, size, "unknown: %s", format_generic_briefly(generic).c_str());
 }

@@ -112,7 +112,7 @@ void show_protocol(Window& window) {
   char text[kProtocolTextSize + 32] = "";
   if (code[0] != '\0') {
     char protocol[kProtocolTextSize];
-    describe_button_code(window, code, protocol, sizeof protocol);
+    describe_button_code_briefly(window, code, protocol, sizeof protocol);
     // An air conditioner's press, which no protocol explains, shows its settings.
     const auto reading = read_ac_button(remote_header_from_window(window), code);
     const std::string settings_text = reading ? ac::ac_line(*reading) : std::string();

@@ -30,6 +30,9 @@ constexpr double kShortestBitSamples = 2;
 // A code holds 1023 characters, and the play command sends it whole.
 constexpr std::uint64_t kPlayedCodeLength = kCodeSize - 1;
 constexpr std::uint64_t kRepeatCodeLength = kCodeSize - 1;
+// A button made from an IRP text sends each of its durations within max(10 %, 50 us).
+constexpr double kIrpTolerance = 0.10;
+constexpr double kIrpSlackUs = 50;
 
 using Timings = std::vector<std::uint32_t>;
 
@@ -44,25 +47,40 @@ Timings without_last_gap(Timings timings) {
   return timings;
 }
 
-// What the remote sends while the button is held, when that is not the first frames again.
+// With what the frame's last gap has beyond the play command's own pause, so
+// that copies follow each other as the protocol spaces them (RC5's every
+// 114 ms, not every 25 ms after the frame): the code's final zeros, where
+// the code still fits in length. frame is without its gap, from: the same
+// timings with it.
+Timings with_lead_out(Timings frame, const Timings& from, double unit_us, std::uint64_t longest) {
+  if (from.empty() || timing_is_mark(static_cast<std::uint32_t>(from.size() - 1))) return frame;
+  const double beyond_us = from.back() - kCopyPauseMs * 1000;
+  if (beyond_us < unit_us / 2) return frame;
+  Timings longer = frame;
+  longer.push_back(static_cast<std::uint32_t>(std::lround(beyond_us)));
+  return bits_needed(longer, unit_us) <= longest ? longer : frame;
+}
+
+// What the remote sends while the button is held, when that is not the first
+// frames again; with its gap.
 Timings repeat_frames(const Signal& signal) {
   if (signal.intro.count() == 0 || signal.repeat.count() == 0) return {};
   const Timings intro = entries_of(signal.intro);
   const Timings repeat = entries_of(signal.repeat);
-  return intro == repeat ? Timings{} : without_last_gap(repeat);
+  return intro == repeat ? Timings{} : repeat;
 }
 
-// What a button's code may send, in the order tried: what the protocol sends
-// first (the intro, or the repeat for a protocol that only repeats); then,
-// for an intro that names no parameter (such as a start frame), the intro
-// with the first repeat after it.
+// What a button's code may send, in the order tried, with its gap: what the
+// protocol sends first (the intro, or the repeat for a protocol that only
+// repeats); then, for an intro that names no parameter (such as a start
+// frame), the intro with the first repeat after it.
 std::vector<Timings> code_candidates(const Signal& signal) {
-  if (signal.intro.count() == 0) return {without_last_gap(entries_of(signal.repeat))};
-  std::vector<Timings> candidates = {without_last_gap(entries_of(signal.intro))};
+  if (signal.intro.count() == 0) return {entries_of(signal.repeat)};
+  std::vector<Timings> candidates = {entries_of(signal.intro)};
   if (signal.repeat.count() > 0) {
     Timings both = entries_of(signal.intro);
     if (both.size() % 2 == 1) both.push_back(static_cast<std::uint32_t>(kFrameGapUs));
-    const Timings repeat = without_last_gap(entries_of(signal.repeat));
+    const Timings repeat = entries_of(signal.repeat);
     both.insert(both.end(), repeat.begin(), repeat.end());
     candidates.push_back(both);
   }
@@ -146,6 +164,14 @@ ProtocolDecoding decoded(const Signal& signal) {
   return decoding;
 }
 
+// Marks and spaces alike within what a receiver is off by: max(10 %, 50 us) each.
+bool sends_alike(const Timings& played_timings, const Timings& wanted) {
+  if (played_timings.size() != wanted.size()) return false;
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    if (std::fabs(double(played_timings[i]) - wanted[i]) > std::max(kIrpTolerance * wanted[i], kIrpSlackUs)) return false;
+  return true;
+}
+
 }  // namespace
 
 Status add_signal_button(Remote& remote, const char* name, const Signal& signal, const SignalCheck& check) {
@@ -153,8 +179,11 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
   if (remote.buttons.size() >= static_cast<std::size_t>(kButtonCapacity))
     return fail(ErrorKind::Capacity, "the remote holds 256 buttons already, the most a remote can have");
 
-  const std::vector<Timings> candidates = code_candidates(signal);
-  const Timings repeat_timings = repeat_frames(signal);
+  std::vector<Timings> candidates = code_candidates(signal);
+  const Timings repeat_with_gap = repeat_frames(signal);
+  const Timings repeat_timings = without_last_gap(repeat_with_gap);
+  const std::vector<Timings> with_gaps = candidates;
+  for (Timings& candidate : candidates) candidate = without_last_gap(candidate);
   const bool new_remote = remote.buttons.empty();
   double data_clock = 0;
   double filler = 0;
@@ -187,7 +216,8 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
   static char repeat[kCodeSize];
   const double unit_us = 1e6 / std::floor(data_clock);  // the play command reads the whole number
   bool found = false;
-  for (const Timings& candidate : candidates) {
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    const Timings candidate = with_lead_out(candidates[c], with_gaps[c], unit_us, kPlayedCodeLength);
     if (bits_needed(candidate, unit_us) > kPlayedCodeLength ||
         timings_to_bits(candidate, unit_us, code, sizeof code) < 0) {
       return fail(ErrorKind::Capacity, what + " needs " + std::to_string(bits_needed(candidate, unit_us)) +
@@ -199,7 +229,9 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
       break;
     }
   }
-  if (timings_to_bits(repeat_timings, unit_us, repeat, sizeof repeat) < 0) repeat[0] = '\0';
+  if (timings_to_bits(with_lead_out(repeat_timings, repeat_with_gap, unit_us, kRepeatCodeLength), unit_us, repeat,
+                      sizeof repeat) < 0)
+    repeat[0] = '\0';
   const Signal& with_repeat = played(code, repeat, signal.carrier_hz, data_clock);
   if (!found || !check.reads_as_asked(with_repeat, true)) {
     return fail(ErrorKind::Unsupported,
@@ -222,6 +254,9 @@ Status add_protocol_button(Remote& remote, const char* name, std::string_view pr
   static Signal signal;
   std::string error;
   if (!encode_protocol(protocol, given, signal, error)) return fail(ErrorKind::BadInput, error);
+  if (!protocol_offered(protocol))
+    return fail(ErrorKind::BadInput,
+                std::string(protocol) + " is a name for recognising only: the table builds buttons from its fuller rows");
   ProtocolDecoding expected;
   decode_signal(signal, expected);
   SignalCheck check;
@@ -234,6 +269,22 @@ Status add_protocol_button(Remote& remote, const char* name, std::string_view pr
     return with_repeat ? same_decoding(decoding, expected) : same_parameters(decoding, expected);
   };
   check.read_as = [](const Signal& played) { return decoding_text(decoded(played)); };
+  return add_signal_button(remote, name, signal, check);
+}
+
+Status add_irp_button(Remote& remote, const char* name, std::string_view irp_text) {
+  static Signal signal;
+  std::string error;
+  if (!encode_irp(irp_text, ProtocolParameters{}, signal, error)) return fail(ErrorKind::BadInput, error);
+  const Timings first = without_last_gap(code_candidates(signal).front());
+  const Timings repeat_frame = without_last_gap(repeat_frames(signal));
+  SignalCheck check;
+  check.what = "the IRP text";
+  check.reads_as_asked = [&first, &repeat_frame](const Signal& laid_out, bool with_repeat) {
+    return sends_alike(without_last_gap(entries_of(laid_out.intro)), first) &&
+           (!with_repeat || repeat_frame.empty() || sends_alike(without_last_gap(entries_of(laid_out.repeat)), repeat_frame));
+  };
+  check.read_as = [](const Signal&) { return std::string("other marks and spaces"); };
   return add_signal_button(remote, name, signal, check);
 }
 

@@ -60,7 +60,8 @@ std::string name_problem(const char* name) {
 }  // namespace
 
 void ProtocolButtonHandler::on_open(Window& window) {
-  for (int i = 0; i < protocol_count(); ++i) window.list_add(pc::kProtocol, protocol_name(i));
+  for (int i = 0; i < protocol_count(); ++i)
+    if (protocol_offered(i)) window.list_add(pc::kProtocol, protocol_name(i));
   for (const ac::Row& row : ac::ac_rows())
     window.list_add(pc::kProtocol, (std::string(kAcPrefix) + std::string(row.name)).c_str());
   window.list_select(pc::kProtocol, 0);

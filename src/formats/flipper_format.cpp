@@ -56,7 +56,7 @@ struct FlipperProtocol {
   const char* flipper;                   // as the file names it
   double carrier_hz;                     // Flipper sends it at this carrier, whatever the row says
   const char* row;                       // the table's row that sends it; nullptr when none does
-  std::array<const char*, 3> decodings;  // the rows whose decodings may be written as it
+  std::array<const char*, 4> decodings;  // the rows whose decodings may be written as it
   std::array<FlipperField, 7> fields;
   // Where the fields alone do not say it: the row or a value the others
   // decide, after the fields are read; false with why when no row sends them.
@@ -128,7 +128,7 @@ bool kaseikyo_decoding(ProtocolSignal& decoding) {
 // marks and spaces; Flipper's own timings differ from the rows' by a few percent.
 const FlipperProtocol kFlipperProtocols[] = {
     {"NEC", 38000, "NEC1", {"NEC1", "NEC2"}, {in_address("D", 0, 8), in_command("F", 0, 8)}},
-    {"NECext", 38000, "NEC1", {"NEC1", "NEC2", "NEC-f16"},
+    {"NECext", 38000, "NEC1", {"NEC1", "NEC2", "NEC-f16", "NEC2-f16"},
      {in_address("D", 0, 8), in_address("S", 8, 8), in_command("F", 0, 8), in_command("E", 8, 8)},
      necext_row, necext_decoding},
     // Aiwa's repeat frame is its own (16,-8,1), where Flipper sends NEC's.
@@ -330,7 +330,7 @@ std::string one_line(const std::string& text) {
 
 const TimingSequence& first_frame(const Signal& signal) { return signal.intro.count() > 0 ? signal.intro : signal.repeat; }
 
-bool names_one_of(const std::array<const char*, 3>& rows, const std::string& protocol) {
+bool names_one_of(const std::array<const char*, 4>& rows, const std::string& protocol) {
   return std::any_of(rows.begin(), rows.end(), [&](const char* row) { return row != nullptr && protocol == row; });
 }
 

@@ -108,7 +108,8 @@ TEST_F(ProtocolWindowTest, TheSelectedButtonsProtocolStandsBesideItsCodeAndFollo
   std::string code = w.text(control::kButtonCode);
   code[code.find('1', 10)] = '0';
   w.type(control::kButtonCode, code);
-  EXPECT_EQ(w.text(control::kProtocol), protocol_label("unknown"));
+  // No protocol: what the code sends, in a few words (a bit turned breaks the bi-phase, and the copy follows).
+  EXPECT_EQ(w.text(control::kProtocol), protocol_label("unknown: irregular + 1 part"));
   w.type(control::kButtonCode, "");
   EXPECT_EQ(w.text(control::kProtocol), "");
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "app/signal_window.h"
 #include "app/capture_worker.h"
 #include "formats/remote_table.h"
+#include "irp/generic_decode.h"
 #include "irp/protocol_engine.h"
 #include "app/button_list.h"
 #include "model/button_table.h"
@@ -286,9 +288,28 @@ bool looks_like_remote(const std::string& path) {
   return read_whole_file(path.c_str(), text, error) && is_remote_file_text(text.data(), text.size());
 }
 
+// "unknown", and with --generic what the timings are.
+void print_unknown(std::span<const std::uint32_t> timings, double carrier_hz, bool generic) {
+  GenericDecoding decoding;
+  if (generic && analyse_generic(timings, carrier_hz, decoding))
+    std::printf("unknown: %s\n", format_generic(decoding).c_str());
+  else
+    std::printf("unknown\n");
+}
+
+// A button's intro and repeat one after the other, as a held press begins.
+std::vector<std::uint32_t> press_timings(const Signal& signal) {
+  std::vector<std::uint32_t> timings;
+  for (const TimingSequence* sequence : {&signal.intro, &signal.repeat}) {
+    const auto entries = timing_entries(*sequence);
+    timings.insert(timings.end(), entries.begin(), entries.end());
+  }
+  return timings;
+}
+
 // One line per group of frames that one protocol explains; "unknown" for
 // whatever lies between them that none does.
-int decode_recording(const NamedFile& file) {
+int decode_recording(const NamedFile& file, bool generic) {
   TimingSequence recording;
   char error[512];
   if (!read_mode2(file.shown.c_str(), recording, error, sizeof error, kMostTimings)) {
@@ -300,12 +321,12 @@ int decode_recording(const NamedFile& file) {
   DecodedGroup group;
   char text[kProtocolTextSize];
   while (at < timings.size() && decode_next_group(timings, at, 0, group)) {
-    if (group.first > at) std::printf("unknown\n");
+    if (group.first > at) print_unknown(timings.subspan(at, group.first - at), 0, generic);
     format_decoding(group.decoding, text, sizeof text);
     std::printf("%s\n", text);
     at = group.end;
   }
-  if (at < timings.size()) std::printf("unknown\n");
+  if (at < timings.size()) print_unknown(timings.subspan(at), 0, generic);
   // The whole recording may be one air conditioner's press.
   Signal press;
   signal_clear(press);
@@ -327,17 +348,58 @@ bool read_remote(const NamedFile& file, Remote& out) {
 }
 
 // One line per button: its name and what it sends.
-int decode_remote(const NamedFile& file) {
+int decode_remote(const NamedFile& file, bool generic) {
   samples_per_second = kOpeningSamplesPerSecond;  // what the window plays at until a capture measures
   Remote remote;
   if (!read_remote(file, remote)) return kExitFailed;
   char text[kProtocolTextSize];
+  static Signal signal;
   for (const RemoteButton& button : remote.buttons) {
-    describe_button_code(remote, button.code.c_str(), text, sizeof text);
-    std::printf("%s: %s\n", cp1251_to_utf8(button.name).c_str(), text);
+    ProtocolDecoding decoding;
+    std::printf("%s: ", cp1251_to_utf8(button.name).c_str());
+    if (!decode_button_code(remote, button.code.c_str(), decoding) && generic &&
+        button_code_signal(remote, button.code.c_str(), signal)) {
+      print_unknown(press_timings(signal), signal.carrier_hz, true);
+    } else {
+      format_decoding(decoding, text, sizeof text);
+      std::printf("%s\n", text);
+    }
     if (const auto reading = read_ac_button(remote, button.code.c_str()))
       std::printf("%s\n", ac::ac_line(*reading).c_str());
   }
+  return kExitDone;
+}
+
+// For the buttons of a remote that share a layout (each part's class and bit
+// count), one line: the layout, the buttons, and the bit positions where they differ.
+int decode_diff(const NamedFile& file) {
+  samples_per_second = kOpeningSamplesPerSecond;
+  Remote remote;
+  if (!read_remote(file, remote)) return kExitFailed;
+  std::vector<GenericDecoding> decodings(remote.buttons.size());
+  static Signal signal;
+  for (std::size_t b = 0; b < remote.buttons.size(); ++b)
+    if (button_code_signal(remote, remote.buttons[b].code.c_str(), signal))
+      analyse_generic(press_timings(signal), signal.carrier_hz, decodings[b]);
+  std::vector<bool> shown(remote.buttons.size(), false);
+  int layouts = 0;
+  for (std::size_t b = 0; b < remote.buttons.size(); ++b) {
+    if (shown[b] || decodings[b].parts.empty()) continue;
+    const std::string layout = generic_layout(decodings[b]);
+    std::vector<const GenericDecoding*> alike;
+    std::string names;
+    for (std::size_t o = b; o < remote.buttons.size(); ++o) {
+      if (shown[o] || decodings[o].parts.empty() || generic_layout(decodings[o]) != layout) continue;
+      shown[o] = true;
+      alike.push_back(&decodings[o]);
+      names += (names.empty() ? "" : ", ") + cp1251_to_utf8(remote.buttons[o].name);
+    }
+    if (alike.size() < 2) continue;
+    ++layouts;
+    const std::string differ = differing_bits(alike);
+    std::printf("%s (%s): %s\n", layout.c_str(), names.c_str(), differ.empty() ? "no bit differs" : differ.c_str());
+  }
+  if (layouts == 0) std::printf("no two buttons share a layout\n");
   return kExitDone;
 }
 
@@ -392,7 +454,13 @@ int plot(const CliOptions& options) {
 int decode(const CliOptions& options) {
   NamedFile file;
   if (!name_existing_remote(options, file)) return kExitFailed;
-  return looks_like_remote(file.path) ? decode_remote(file) : decode_recording(file);
+  const bool remote = looks_like_remote(file.path);
+  if (options.diff) {
+    if (remote) return decode_diff(file);
+    report_error(file.shown, "decode --diff compares the buttons of a remote file, and this is none");
+    return kExitFailed;
+  }
+  return remote ? decode_remote(file, options.generic) : decode_recording(file, options.generic);
 }
 
 // add --ac-list: one line per air conditioner, its fields and their values.
@@ -403,6 +471,7 @@ int list_air_conditioners() {
 
 // The button that add makes: a protocol's, or an air conditioner's press.
 Status add_button_to(Remote& values, const std::string& name, const CliOptions& options) {
+  if (!options.irp_text.empty()) return add_irp_button(values, name.c_str(), options.irp_text);
   if (options.ac_protocol.empty())
     return add_protocol_button(values, name.c_str(), options.protocol, options.protocol_parameters);
   ac::Settings settings;

@@ -15,8 +15,8 @@ constexpr char kOverview[] =
     "       vantrel-cli import SOURCE REMOTE.ir [--remote NAME]\n"
     "       vantrel-cli export REMOTE.ir OUT [--format lirc|pronto|flipper|mode2]\n"
     "       vantrel-cli plot REMOTE.ir BUTTON OUT.svg\n"
-    "       vantrel-cli decode FILE\n"
-    "       vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...]\n"
+    "       vantrel-cli decode FILE [--generic] [--diff]\n"
+    "       vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...] | --irp IRP\n"
     "       vantrel-cli add REMOTE.ir --name NAME --ac AC [FIELD=VALUE ...]\n"
     "       vantrel-cli add --ac-list\n"
     "       vantrel-cli ac REMOTE.ir BUTTON --out OUT.ir [--modes M,...] [--temps A-B] [--fans F,...]\n"
@@ -244,7 +244,7 @@ constexpr char kPlotText[] =
     "  vantrel-cli plot tv.ir Power power.svg\n";
 
 constexpr char kDecodeText[] =
-    "usage: vantrel-cli decode FILE\n"
+    "usage: vantrel-cli decode FILE [--generic] [--diff]\n"
     "\n"
     "Names the infrared protocol, with its parameters, of what FILE holds. FILE\n"
     "is a remote file (.ir), whose every button is laid out as \"play\" sends it,\n"
@@ -260,6 +260,15 @@ constexpr char kDecodeText[] =
     "FIELD=VALUE ...\" with its settings (\"vantrel-cli add --ac-list\" lists the\n"
     "air conditioners), which says so when the press's check does not hold.\n"
     "\n"
+    "  --generic   after \"unknown\", what it is: each part's modulation (pulse\n"
+    "              distance, pulse width, pulse distance-width, bi-phase or\n"
+    "              irregular), lead and trailer in microseconds, bit count and\n"
+    "              bits as bytes first bit lowest (lsb) and highest (msb), and an\n"
+    "              IRP text that sends it all back (\"add --irp\" takes it)\n"
+    "  --diff      for the buttons of a remote that share a layout, the bit\n"
+    "              positions where they differ (such as the temperature bits of\n"
+    "              an air conditioner): one line per layout\n"
+    "\n"
     "Exit status: 0 decoded (\"unknown\" included); 1 FILE missing, unreadable\n"
     "or neither a remote file nor a recording; 2 wrong usage.\n"
     "\n"
@@ -268,7 +277,7 @@ constexpr char kDecodeText[] =
     "  vantrel-cli decode sent.mode2\n";
 
 constexpr char kAddText[] =
-    "usage: vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...]\n"
+    "usage: vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...] | --irp IRP\n"
     "       vantrel-cli add REMOTE.ir --name NAME --ac AC [FIELD=VALUE ...]\n"
     "       vantrel-cli add --ac-list\n"
     "\n"
@@ -293,6 +302,9 @@ constexpr char kAddText[] =
     "                press, so one button sets them all.\n"
     "  --ac-list     print the air conditioners, one line each: its name and\n"
     "                every field with the values it takes\n"
+    "  --irp IRP     instead of PROTOCOL: the marks and spaces an IRP text sends,\n"
+    "                such as the one \"decode --generic\" writes; the code sends\n"
+    "                each duration within 10 % or 50 us\n"
     "\n"
     "Exit status: 0 added and saved; 1 the protocol's durations do not fit the\n"
     "remote's DataClock, REMOTE.ir cannot be read or written, or it holds 256\n"
@@ -331,6 +343,7 @@ constexpr char kAcText[] =
 std::string protocol_list() {
   std::string list = "\nProtocols (* a parameter that may be left out):\n";
   for (int i = 0; i < protocol_count(); ++i) {
+    if (!protocol_offered(i)) continue;
     ProtocolParameterInfo info[kMaxProtocolParameters];
     const int count = protocol_parameters(protocol_name(i), info, kMaxProtocolParameters);
     char line[256];

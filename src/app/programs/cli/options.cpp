@@ -208,6 +208,12 @@ const KnownOption kOptions[] = {
     {"--remote", true, false, Command::Import,
      [](CliOptions& o, const char* v) -> Status { return o.source_remote = v, Status{}; }},
     {"--format", true, false, Command::Export, apply_format},
+    {"--irp", true, false, Command::Add,
+     [](CliOptions& o, const char* v) -> Status { return o.irp_text = v, Status{}; }},
+    {"--diff", false, false, Command::Decode,
+     [](CliOptions& o, const char*) -> Status { return o.diff = true, Status{}; }},
+    {"--generic", false, false, Command::Decode,
+     [](CliOptions& o, const char*) -> Status { return o.generic = true, Status{}; }},
     {"--device", true, false, Command::None, apply_device},
     {"--plot", true, false, Command::Learn, apply_plot},
     {"--simulate", false, false, Command::None,
@@ -316,15 +322,19 @@ std::string format_from_suffix(CliOptions& options) {
 // add: the protocol and its parameters, checked as the engine will take them.
 std::string read_protocol_button(const std::vector<const char*>& positionals, CliOptions& options) {
   if (options.button_name.empty()) return "add needs --name NAME";
+  static Signal signal;
+  std::string problem;
+  if (!options.irp_text.empty()) {
+    if (positionals.size() > 2) return "--irp takes the place of PROTOCOL " + quoted(positionals[2]);
+    return encode_irp(options.irp_text, ProtocolParameters{}, signal, problem) ? "" : problem;
+  }
   options.protocol = positionals[2];
   ProtocolParameters& parameters = options.protocol_parameters;
   parameters.count = 0;
-  std::string problem;
   for (std::size_t i = 3; i < positionals.size(); ++i) {
-    if (parameters.count == kMaxProtocolParameters) return "at most 8 parameters";
+    if (parameters.count == kMaxProtocolParameters) return "at most 16 parameters";
     if (!parse_parameter(positionals[i], parameters.items[parameters.count++], problem)) return problem;
   }
-  static Signal signal;
   // The hint after the message names "add --help", which lists the protocols and their ranges.
   return encode_protocol(options.protocol, parameters, signal, problem) ? "" : problem;
 }
@@ -351,7 +361,8 @@ std::string read_ac_button(const std::vector<const char*>& positionals, CliOptio
 std::size_t needed_arguments(const KnownCommand& command, const CliOptions& options) {
   if (command.command != Command::Add) return command.argument_count;
   if (options.ac_list) return 0;
-  return options.ac_protocol.empty() ? command.argument_count : 1;
+  // REMOTE.ir alone: --ac and --irp stand in for PROTOCOL.
+  return options.ac_protocol.empty() && options.irp_text.empty() ? command.argument_count : 1;
 }
 
 }  // namespace

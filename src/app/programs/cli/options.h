@@ -51,6 +51,9 @@ struct CliOptions {
   std::string device_path;             // the device for this run; empty: as vantrel.ini says
   std::string plot_path;               // plot: OUT.svg; learn: --plot OUT.svg, empty: none
   std::string protocol;                // add: the protocol's name as the table writes it
+  std::string irp_text;                // add --irp: an IRP text to build the button from instead
+  bool diff = false;                   // decode --diff: the bits where buttons of one layout differ
+  bool generic = false;                // decode --generic: what no protocol explains, described
   ProtocolParameters protocol_parameters{};  // add: as given; the others take their defaults
   std::string ac_protocol;                   // add --ac: the air conditioner's row; empty: a protocol
   std::vector<std::string> ac_settings;      // add --ac: its field=value settings, as given
