@@ -85,11 +85,12 @@ struct LircRemote {
   std::vector<RawCode> raw_codes;
 };
 
-// Keywords LIRC knows that change nothing in what is sent, or only in how it is received.
+// Keywords LIRC knows that change nothing in what is sent, or only in how it
+// is received; repeat_bit is the former name of toggle_bit, which LIRC still reads.
 constexpr const char* kIgnoredKeywords[] = {
-    "eps",         "aeps",         "toggle_bit",      "toggle_bit_mask", "toggle_mask", "repeat_mask",
-    "ignore_mask", "manual_sort",  "suppress_repeat", "min_code_repeat", "baud",        "serial_mode",
-    "driver",      "transmitter",
+    "eps",         "aeps",        "toggle_bit",      "repeat_bit",      "toggle_bit_mask", "toggle_mask",
+    "repeat_mask", "ignore_mask", "manual_sort",     "suppress_repeat", "min_code_repeat", "baud",
+    "serial_mode", "driver",      "transmitter",
 };
 
 enum class Block { Outside, Remote, Codes, RawCodes };
@@ -159,6 +160,15 @@ void send_gap(const LircRemote& r, std::uint32_t gap, FrameBuilder& frame) {
 
 bool has_repeat_pair(const LircRemote& r) { return r.repeat.pulse != 0 || r.repeat.space != 0; }
 
+// The gap after a frame: a repeat frame's repeat_gap is a plain space, as
+// LIRC sends it, where CONST_LENGTH fills every other frame up to the gap.
+void finish_frame(const LircRemote& r, bool repeating, FrameBuilder& frame) {
+  if (repeating && has_repeat_pair(r) && r.repeat_gap != 0)
+    frame.space(r.repeat_gap);
+  else
+    send_gap(r, r.gap, frame);
+}
+
 // One frame of code: the first of a press, or (repeating) one sent while held.
 void send_code(const LircRemote& r, std::uint64_t code, bool repeating, FrameBuilder& frame) {
   if (repeating && has_repeat_pair(r)) {
@@ -180,7 +190,7 @@ void send_code(const LircRemote& r, std::uint64_t code, bool repeating, FrameBui
       frame.pulse(r.foot.pulse);
     }
   }
-  send_gap(r, repeating && has_repeat_pair(r) && r.repeat_gap != 0 ? r.repeat_gap : r.gap, frame);
+  finish_frame(r, repeating, frame);
 }
 
 void send_raw(const LircRemote& r, const std::vector<std::uint32_t>& durations, bool repeating, FrameBuilder& frame) {
@@ -191,7 +201,7 @@ void send_raw(const LircRemote& r, const std::vector<std::uint32_t>& durations, 
   } else {
     for (std::size_t i = 0; i < durations.size(); ++i) (i % 2 == 0) ? frame.pulse(durations[i]) : frame.space(durations[i]);
   }
-  send_gap(r, repeating && has_repeat_pair(r) && r.repeat_gap != 0 ? r.repeat_gap : r.gap, frame);
+  finish_frame(r, repeating, frame);
 }
 
 std::string too_long(unsigned line) { return line_error(line, "more than " + std::to_string(kMaxTimings) + " timings"); }
@@ -354,6 +364,12 @@ bool check_remote(const LircRemote& r, std::string& error) {
   if ((r.flags & (kShiftEnc | kRc6)) != 0 && (r.flags & (kRcmm | kSpaceEnc)) != 0)
     return error = line_error(r.line, "shift coding and pulse-distance coding at once"), false;
   if (r.codes.empty() && r.raw_codes.empty()) return error = line_error(r.line, "remote without codes"), false;
+  const bool no_bit_timings = r.one.pulse + r.one.space + r.zero.pulse + r.zero.space == 0;
+  if (!raw && no_bit_timings)
+    return error = line_error(r.line, "the remote " + quoted_excerpt(r.name) +
+                                          " holds no timings (one and zero are 0 or missing): it is written for a "
+                                          "receiver that decodes by itself, and says nothing that can be sent"),
+           false;
   return true;
 }
 

@@ -19,6 +19,11 @@ int hex_digit(char c) {
 
 }  // namespace
 
+std::string_view without_byte_order_mark(std::string_view text) {
+  if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) text.remove_prefix(kUtf8ByteOrderMark.size());
+  return text;
+}
+
 bool TextLines::next(std::string_view& line) {
   if (position_ >= text_.size()) return false;
   std::size_t end = position_;

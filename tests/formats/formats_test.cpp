@@ -68,6 +68,11 @@ TEST(Formats, MalformedInputIsOneErrorNamingTheLine) {
       {"lirc", "begin remote\n name x\n flags RAW_CODES\n begin raw_codes\n name A\n 100 200\n end raw_codes\nend remote\n",
        "line 5: raw code \"A\" must end with a pulse"},
       {"lirc", "begin remote\n bits 8\n one 1 1\n begin codes\n A 0xZZ\n", "line 5: \"0xZZ\" is not a number"},
+      // A remote for a receiver that decodes by itself gives codes without timings.
+      {"lirc", "begin remote\n name rx\n bits 8\n one 0 0\n zero 0 0\n begin codes\n A 0x1\n end codes\nend remote\n",
+       "line 1: the remote \"rx\" holds no timings (one and zero are 0 or missing)"},
+      {"lirc", "begin remote\n name rx\n bits 8\n begin codes\n A 0x1\n end codes\nend remote\n",
+       "line 1: the remote \"rx\" holds no timings"},
       {"pronto", "Power: 0000 006D 0002 0000 0010 0020 0010\n", "line 1: the code is cut short: 7 of 8 words"},
       {"pronto", "A: 0000 006D 0001 0000 0010 0020 0030\n", "line 1: more words than the code's pair counts say"},
       {"pronto", "A: 0000 006D 0001 0000 0010 0020\nB: 0000 00G0\n", "line 2: \"00G0\" is not a word"},
@@ -87,6 +92,32 @@ TEST(Formats, MalformedInputIsOneErrorNamingTheLine) {
     EXPECT_FALSE(find_codec(c.codec)->read(c.text, file, error)) << c.text;
     EXPECT_EQ(error.rfind(c.expected, 0), 0u) << "got: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+// Editors on Windows begin a text with a byte-order mark and end its lines
+// with CR LF; every text format reads such a file as the plain one.
+TEST(Formats, AByteOrderMarkAndCrLfLineEndsChangeNothing) {
+  for (const char* name : {"nec.conf", "raw.conf", "flipper_tv.ir", "codes.txt", "press.mode2"}) {
+    const std::string plain = read_file(fixture(name));
+    std::string windows = "\xEF\xBB\xBF";
+    for (char c : plain) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const FormatCodec* codec = sniff_codec(plain);
+    ASSERT_NE(codec, nullptr) << name;
+    EXPECT_EQ(sniff_codec(windows), codec) << name;
+    SignalFile a, b;
+    std::string error;
+    ASSERT_TRUE(codec->read(plain, a, error)) << name << ": " << error;
+    ASSERT_TRUE(codec->read(windows, b, error)) << name << ": " << error;
+    ASSERT_EQ(a.remotes.size(), b.remotes.size()) << name;
+    for (std::size_t r = 0; r < a.remotes.size(); ++r) {
+      ASSERT_EQ(a.remotes[r].buttons.size(), b.remotes[r].buttons.size()) << name;
+      EXPECT_EQ(a.remotes[r].name, b.remotes[r].name) << name;
+      for (std::size_t i = 0; i < a.remotes[r].buttons.size(); ++i) {
+        EXPECT_EQ(a.remotes[r].buttons[i].name, b.remotes[r].buttons[i].name) << name;
+        EXPECT_EQ(entries(a.remotes[r].buttons[i].signal.intro), entries(b.remotes[r].buttons[i].signal.intro)) << name;
+      }
+    }
   }
 }
 
@@ -115,7 +146,7 @@ TEST(Formats, ProntoReadsBareCodesWrappedOverLines) {
 // first frame and the frame it repeats, entry for entry as irsimsend sends them.
 TEST(Formats, LircButtonsAreRenderedAsLircSendsThem) {
   SKIP_WITHOUT_LIRC_TOOLS();
-  for (const char* name : {"nec.conf", "pulse_distance.conf", "raw.conf", "rcmm.conf"}) {
+  for (const char* name : {"nec.conf", "pulse_distance.conf", "raw.conf", "rcmm.conf", "every_keyword.conf"}) {
     const SignalFile file = read_fixture(name, "lirc");
     for (const SignalButton& button : file.remotes.at(0).buttons) {
       std::vector<unsigned> ours = entries(button.signal.intro);
