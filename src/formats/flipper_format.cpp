@@ -14,6 +14,7 @@
 
 #include "formats/format_codec.h"
 #include "formats/protocol_bridge.h"
+#include "formats/press_recording.h"
 #include "formats/signal_frames.h"
 #include "formats/text_lines.h"
 #include "signal/compare.h"
@@ -250,7 +251,10 @@ bool finish_signal(const FlipperSignal& signal, SignalRemote& remote, std::strin
       error = line_error(signal.line, "more than " + std::to_string(kMaxTimings) + " timings");
       return false;
     }
-    signal_from_recording(signal.data, signal.frequency_hz, signal.duty, button.signal);
+    if (!signal_from_press(signal.data, signal.frequency_hz, signal.duty, button.signal)) {
+      error = line_error(signal.line, "signal \"" + signal.name + "\" does not fit a signal");
+      return false;
+    }
   } else if (signal.type == "parsed") {
     if (signal.protocol.empty()) return missing("protocol:");
     if (!signal.has_address) return missing("address:");

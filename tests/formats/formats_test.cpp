@@ -121,6 +121,61 @@ TEST(Formats, AByteOrderMarkAndCrLfLineEndsChangeNothing) {
   }
 }
 
+// What a recording of one press becomes: an air conditioner's parts with the
+// pauses between them stay one intro; a frame that repeats, the same again or
+// a short repeat frame after it, is split into the intro and the repeat.
+TEST(Formats, AnAirConditionersPressKeepsEveryPartWithItsPauses) {
+  auto frame = [](int bits, unsigned header_us, int ones_every = 3) {
+    std::vector<unsigned> entries{header_us, header_us / 2};
+    for (int i = 0; i < bits; ++i) entries.insert(entries.end(), {430u, i % ones_every == 0 ? 1290u : 430u});
+    entries.push_back(430);
+    return entries;
+  };
+  auto join = [](std::vector<std::vector<unsigned>> parts, std::vector<unsigned> pauses) {
+    std::vector<unsigned> all;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      all.insert(all.end(), parts[i].begin(), parts[i].end());
+      if (i < pauses.size()) all.push_back(pauses[i]);
+    }
+    return all;
+  };
+  const std::vector<unsigned> leader{430, 430, 430, 430, 430, 430, 430, 430, 430};
+  const std::vector<unsigned> nec = frame(32, 9000), nec_repeat{9000, 2250, 560};
+  const struct {
+    const char* what;
+    std::vector<unsigned> recording;
+    std::vector<unsigned> intro;  // and the repeat: the intro again where empty
+    std::vector<unsigned> repeat;
+  } cases[] = {
+      {"three parts 25 and 35 ms apart", join({leader, frame(64, 3440), frame(152, 3440)}, {25000, 35000}),
+       join({leader, frame(64, 3440), frame(152, 3440)}, {25000, 35000}), {}},
+      {"two parts 40 ms apart", join({frame(35, 9000), frame(32, 9000, 2)}, {40000}),
+       join({frame(35, 9000), frame(32, 9000, 2)}, {40000}), {}},
+      {"parts 50 ms apart: frames", join({frame(35, 9000), frame(32, 9000, 2), frame(32, 9000, 2)}, {50000, 50000}),
+       join({frame(35, 9000)}, {50000}), join({frame(32, 9000, 2)}, {50000})},
+      {"a frame held", join({frame(12, 2400), frame(12, 2400), frame(12, 2400)}, {25000, 25000}),
+       join({frame(12, 2400)}, {25000}), {}},
+      {"a frame and its repeat frames", join({nec, nec_repeat, nec_repeat}, {40000, 96000}), join({nec}, {40000}),
+       join({nec_repeat}, {96000})},
+  };
+  for (const auto& c : cases) {
+    std::string flipper = "Filetype: IR signals file\nVersion: 1\nname: A\ntype: raw\nfrequency: 38000\ndata:";
+    std::string mode2 = "# name: A\n";
+    for (std::size_t i = 0; i < c.recording.size(); ++i) {
+      flipper += " " + std::to_string(c.recording[i]);
+      mode2 += (i % 2 == 0 ? "pulse " : "space ") + std::to_string(c.recording[i]) + "\n";
+    }
+    for (const auto& [codec, text] : {std::pair{"flipper", flipper + "\n"}, std::pair{"mode2", mode2}}) {
+      SignalFile file;
+      std::string error;
+      ASSERT_TRUE(find_codec(codec)->read(text, file, error)) << c.what << ": " << error;
+      const Signal& signal = file.remotes.at(0).buttons.at(0).signal;
+      EXPECT_EQ(entries(signal.intro), c.intro) << codec << ": " << c.what;
+      EXPECT_EQ(entries(signal.repeat), c.repeat.empty() ? c.intro : c.repeat) << codec << ": " << c.what;
+    }
+  }
+}
+
 TEST(Formats, AFileTooBigIsNotRead) {
   vantrel_test::write_file("big.conf", std::string(kMaxInterchangeFileBytes + 1, '#'));
   std::string text, error;
