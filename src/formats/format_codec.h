@@ -42,12 +42,17 @@ bool sniff_mode2(std::string_view text);
 bool read_mode2_text(std::string_view text, SignalFile& out, std::string& error);
 bool write_mode2_text(const SignalRemote& remote, std::string& text, std::string& error);
 
+bool sniff_broadlink(std::string_view text);
+bool read_broadlink(std::string_view text, SignalFile& out, std::string& error);
+bool write_broadlink(const SignalRemote& remote, std::string& text, std::string& error);
+
 // Sniffed in this order: the formats with a signature line come first.
 inline constexpr FormatCodec kFormatCodecs[] = {
     {"lirc", "LIRC lircd.conf", ".conf", sniff_lirc, read_lirc, write_lirc},
     {"flipper", "Flipper", ".ir", sniff_flipper, read_flipper, write_flipper},
     {"pronto", "Pronto Hex", ".txt", sniff_pronto, read_pronto, write_pronto},
     {"mode2", "mode2", ".mode2", sniff_mode2, read_mode2_text, write_mode2_text},
+    {"broadlink", "Broadlink", ".txt", sniff_broadlink, read_broadlink, write_broadlink},
 };
 
 // The codec called name, null when none is.

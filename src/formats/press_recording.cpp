@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formats/signal_frames.h"
+#include "signal/code_layout.h"
 #include "signal/compare.h"
 
 namespace {
@@ -59,3 +60,15 @@ bool signal_from_press(std::span<const std::uint32_t> durations_us, double carri
   out.repeat = out.intro;
   return true;
 }
+
+std::vector<std::uint32_t> press_durations(const Signal& signal) {
+  const std::span<const std::uint32_t> intro = timing_entries(signal.intro), repeat = timing_entries(signal.repeat);
+  if (intro.empty()) return {repeat.begin(), repeat.end()};
+  std::vector<std::uint32_t> durations(intro.begin(), intro.end());
+  if (repeat.empty() || timing_equal(signal.intro, signal.repeat)) return durations;
+  if (durations.size() % 2 == 1) durations.push_back(static_cast<std::uint32_t>(kCopyPauseMs * 1000));
+  durations.insert(durations.end(), repeat.begin(), repeat.end());
+  return durations;
+}
+
+std::string unnamed_button(std::size_t index) { return "Button " + std::to_string(index + 1); }
