@@ -80,7 +80,10 @@ TEST_P(RoundTrip, ReadWriteReadKeepsNamesStructureAndTimings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
-                         testing::Values(Trip{"broadlink_tv.txt", "broadlink", kBroadlinkTickUs, "broadlink"}),
+                         testing::Values(Trip{"broadlink_tv.txt", "broadlink", kBroadlinkTickUs, "broadlink"},
+                                         Trip{"smartir_climate.json", "smartir", kBroadlinkTickUs, "smartir_climate"},
+                                         Trip{"smartir_media.json", "smartir", kBroadlinkTickUs, "smartir_media"},
+                                         Trip{"smartir_fan.json", "smartir", kBroadlinkTickUs, "smartir_fan"}),
                          [](const testing::TestParamInfo<Trip>& param) { return std::string(param.param.name); });
 
 TEST(Broadlink, CodesReadAsTheirTicksSayAndWriteBackTheSame) {
@@ -118,6 +121,56 @@ TEST(Broadlink, WhatIsNoInfraredPacketIsToldPlainly) {
     EXPECT_FALSE(status.ok()) << c.code;
     EXPECT_EQ(status.message(), c.message) << c.code;
   }
+}
+
+std::vector<std::string> button_names(const SignalRemote& remote) {
+  std::vector<std::string> names;
+  for (const SignalButton& button : remote.buttons) names.push_back(button.name);
+  return names;
+}
+
+// Every command is a button named by its path; written again, the file is
+// of the same kind, its lists made from the names.
+TEST(SmartIr, CommandsAreButtonsNamedByTheirPathAndTheKindIsKept) {
+  const struct {
+    const char* fixture;
+    std::vector<std::string> first_names;
+    std::vector<std::string> written;  // what the file written holds
+  } cases[] = {
+      {"smartir_climate.json", {"off", "cool_auto_18", "cool_auto_19", "cool_auto_20", "cool_low_18"},
+       {"\"minTemperature\": 18", "\"maxTemperature\": 20", "\"precision\": 1", "\"operationModes\": [\n    \"cool\",\n    \"heat_cool\"\n  ]",
+        "\"fanModes\": [\n    \"auto\",\n    \"low\"\n  ]"}},
+      {"smartir_media.json", {"off", "on", "volumeUp", "volumeDown", "mute", "sources_HDMI 1", "sources_TV"},
+       {"\"sources\": {\n      \"HDMI 1\": "}},
+      {"smartir_fan.json", {"default_low", "default_high", "off", "oscillate"},
+       {"\"speed\": [\n    \"low\",\n    \"high\"\n  ]", "\"default\": {\n      \"low\": "}},
+  };
+  for (const auto& c : cases) {
+    SignalFile file;
+    std::string error, text;
+    ASSERT_TRUE(read_smartir(fixture(c.fixture), file, error)) << error;
+    std::vector<std::string> names = button_names(file.remotes.at(0));
+    names.resize(std::min(names.size(), c.first_names.size()));
+    EXPECT_EQ(names, c.first_names) << c.fixture;
+    ASSERT_TRUE(write_smartir(file.remotes[0], text, error)) << error;
+    for (const std::string& part : c.written) EXPECT_NE(text.find(part), std::string::npos) << c.fixture << ": " << part << "\n" << text.substr(0, 600);
+  }
+  // An air conditioner's press keeps its three parts in one intro.
+  SignalFile climate;
+  std::string error;
+  ASSERT_TRUE(read_smartir(fixture("smartir_climate.json"), climate, error));
+  const TimingSequence& intro = climate.remotes[0].buttons.at(1).signal.intro;
+  int pauses = 0;
+  for (std::uint32_t i = 1; i < intro.count; i += 2) pauses += intro.durations_us[i] >= 10000 ? 1 : 0;
+  EXPECT_EQ(pauses, 3);  // 25 ms, 35 ms and the gap after the press
+}
+
+TEST(SmartIr, CodesOfOtherControllersAreRefusedSayingWhy) {
+  SignalFile file;
+  std::string error;
+  EXPECT_FALSE(read_smartir(R"({"supportedController": "ESPHome", "commandsEncoding": "Raw", "commands": {"off": "[1,2]"}})",
+                            file, error));
+  EXPECT_EQ(error, "codes for ESPHome in Raw: only Broadlink's base64 codes are read");
 }
 
 }  // namespace
