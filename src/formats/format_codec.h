@@ -50,6 +50,10 @@ bool sniff_smartir(std::string_view text);
 bool read_smartir(std::string_view text, SignalFile& out, std::string& error);
 bool write_smartir(const SignalRemote& remote, std::string& text, std::string& error);
 
+bool sniff_globalcache(std::string_view text);
+bool read_globalcache(std::string_view text, SignalFile& out, std::string& error);
+bool write_globalcache(const SignalRemote& remote, std::string& text, std::string& error);
+
 // Sniffed in this order: the formats with a signature line come first.
 inline constexpr FormatCodec kFormatCodecs[] = {
     {"lirc", "LIRC lircd.conf", ".conf", sniff_lirc, read_lirc, write_lirc},
@@ -58,6 +62,7 @@ inline constexpr FormatCodec kFormatCodecs[] = {
     {"mode2", "mode2", ".mode2", sniff_mode2, read_mode2_text, write_mode2_text},
     {"broadlink", "Broadlink", ".txt", sniff_broadlink, read_broadlink, write_broadlink},
     {"smartir", "SmartIR", ".json", sniff_smartir, read_smartir, write_smartir},
+    {"globalcache", "Global Cache sendir", ".txt", sniff_globalcache, read_globalcache, write_globalcache},
 };
 
 // The codec called name, null when none is.

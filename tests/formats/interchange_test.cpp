@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                          testing::Values(Trip{"broadlink_tv.txt", "broadlink", kBroadlinkTickUs, "broadlink"},
                                          Trip{"smartir_climate.json", "smartir", kBroadlinkTickUs, "smartir_climate"},
                                          Trip{"smartir_media.json", "smartir", kBroadlinkTickUs, "smartir_media"},
-                                         Trip{"smartir_fan.json", "smartir", kBroadlinkTickUs, "smartir_fan"}),
+                                         Trip{"smartir_fan.json", "smartir", kBroadlinkTickUs, "smartir_fan"},
+                                         Trip{"globalcache_tv.txt", "globalcache", 0, "globalcache"}),
                          [](const testing::TestParamInfo<Trip>& param) { return std::string(param.param.name); });
 
 TEST(Broadlink, CodesReadAsTheirTicksSayAndWriteBackTheSame) {
@@ -171,6 +172,48 @@ TEST(SmartIr, CodesOfOtherControllersAreRefusedSayingWhy) {
   EXPECT_FALSE(read_smartir(R"({"supportedController": "ESPHome", "commandsEncoding": "Raw", "commands": {"off": "[1,2]"}})",
                             file, error));
   EXPECT_EQ(error, "codes for ESPHome in Raw: only Broadlink's base64 codes are read");
+}
+
+// The compressed form's letters stand for the distinct pairs written out
+// before them, in order; the part from the offset on is the repeat.
+TEST(GlobalCache, CompressedCodesReadAsTheirPlainFormAndTheOffsetSplitsTheRepeat) {
+  const struct {
+    const char* line;
+    std::vector<unsigned> intro_periods, repeat_periods;
+  } cases[] = {
+      {"sendir,1:1,1,40000,1,1,96,24,24,24,48,24,B,C,AB", {}, {96, 24, 24, 24, 48, 24, 24, 24, 48, 24, 96, 24, 24, 24}},
+      {"sendir,1:1,1,40000,1,1,96,24,24,24,BB,48,24CA", {}, {96, 24, 24, 24, 24, 24, 24, 24, 48, 24, 48, 24, 96, 24}},
+      {"sendir,1:1,1,40000,3,5,96,24,24,24,24,900,A24,900", {96, 24, 24, 24}, {24, 900, 96, 24, 24, 900}},
+  };
+  for (const auto& c : cases) {
+    SignalFile file;
+    std::string error;
+    ASSERT_TRUE(read_globalcache(std::string("A: ") + c.line + "\n", file, error)) << c.line << ": " << error;
+    const Signal& signal = file.remotes.at(0).buttons.at(0).signal;
+    auto us = [](std::vector<unsigned> periods) {
+      for (unsigned& p : periods) p = static_cast<unsigned>(std::lround(p * 25.0));
+      return periods;
+    };
+    EXPECT_EQ(std::vector<unsigned>(signal.intro.durations_us, signal.intro.durations_us + signal.intro.count), us(c.intro_periods)) << c.line;
+    EXPECT_EQ(std::vector<unsigned>(signal.repeat.durations_us, signal.repeat.durations_us + signal.repeat.count), us(c.repeat_periods)) << c.line;
+    EXPECT_EQ(signal.carrier_hz, 40000);
+  }
+  const struct {
+    const char* line;
+    const char* error;
+  } bad[] = {
+      {"sendir,1:1,1,40000,1,1,96,24,C", "line 1: the letter C names a pair not written before it"},
+      {"sendir,1:1,1,40000,1,2,96,24,24,24", "line 1: the repeat offset 2 is not an odd entry of the code"},
+      {"sendir,1:1,1,40000,1,1,96,24,24", "line 1: its marks and spaces do not make whole pairs"},
+      {"sendir,1:1,1,400,1,1,96,24", "line 1: the frequency 400 Hz is outside 15000..500000"},
+      {"sendir,1:1,1,40000,1,1,96,24,2x4", "line 1: unexpected \"x\""},
+  };
+  for (const auto& c : bad) {
+    SignalFile file;
+    std::string error;
+    EXPECT_FALSE(read_globalcache(c.line, file, error)) << c.line;
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 }  // namespace
