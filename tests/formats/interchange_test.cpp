@@ -50,6 +50,12 @@ void expect_same(const SignalFile& first, const SignalFile& again, const Trip& t
   }
 }
 
+std::vector<std::string> button_names(const SignalRemote& remote) {
+  std::vector<std::string> names;
+  for (const SignalButton& button : remote.buttons) names.push_back(button.name);
+  return names;
+}
+
 class RoundTrip : public testing::TestWithParam<Trip> {};
 
 TEST_P(RoundTrip, ReadWriteReadKeepsNamesStructureAndTimings) {
@@ -84,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                                          Trip{"smartir_climate.json", "smartir", kBroadlinkTickUs, "smartir_climate"},
                                          Trip{"smartir_media.json", "smartir", kBroadlinkTickUs, "smartir_media"},
                                          Trip{"smartir_fan.json", "smartir", kBroadlinkTickUs, "smartir_fan"},
-                                         Trip{"globalcache_tv.txt", "globalcache", 0, "globalcache"}),
+                                         Trip{"globalcache_tv.txt", "globalcache", 0, "globalcache"},
+                                         Trip{"c_arrays.h", "carray", 0.5, "c_arrays"}),
                          [](const testing::TestParamInfo<Trip>& param) { return std::string(param.param.name); });
 
 TEST(Broadlink, CodesReadAsTheirTicksSayAndWriteBackTheSame) {
@@ -124,11 +131,6 @@ TEST(Broadlink, WhatIsNoInfraredPacketIsToldPlainly) {
   }
 }
 
-std::vector<std::string> button_names(const SignalRemote& remote) {
-  std::vector<std::string> names;
-  for (const SignalButton& button : remote.buttons) names.push_back(button.name);
-  return names;
-}
 
 // Every command is a button named by its path; written again, the file is
 // of the same kind, its lists made from the names.
@@ -214,6 +216,22 @@ TEST(GlobalCache, CompressedCodesReadAsTheirPlainFormAndTheOffsetSplitsTheRepeat
     EXPECT_FALSE(read_globalcache(c.line, file, error)) << c.line;
     EXPECT_EQ(error, c.error);
   }
+}
+
+// Each array is a button named by it; the carrier comes from the comment
+// after it or the sendRaw call that sends it, 38 kHz where neither says.
+TEST(CArrays, ArraysAreButtonsWithTheCarrierTheSourceGives) {
+  SignalFile file;
+  std::string error;
+  ASSERT_TRUE(read_c_arrays(fixture("c_arrays.h"), file, error)) << error;
+  const SignalRemote& remote = file.remotes.at(0);
+  ASSERT_EQ(button_names(remote), (std::vector<std::string>{"rawData", "volume_up", "mute"}));
+  EXPECT_EQ(remote.buttons[0].signal.carrier_hz, 38000);
+  EXPECT_EQ(remote.buttons[1].signal.carrier_hz, 36000);
+  EXPECT_EQ(remote.buttons[2].signal.carrier_hz, 38000);
+  EXPECT_EQ(remote.buttons[1].signal.intro.count, 67u);
+  EXPECT_FALSE(read_c_arrays("uint16_t a[] = {100, 2x0};\n", file, error));
+  EXPECT_EQ(error, "line 1: a: \"2x0\" is not a duration in microseconds");
 }
 
 }  // namespace
