@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                                          Trip{"smartir_media.json", "smartir", kBroadlinkTickUs, "smartir_media"},
                                          Trip{"smartir_fan.json", "smartir", kBroadlinkTickUs, "smartir_fan"},
                                          Trip{"globalcache_tv.txt", "globalcache", 0, "globalcache"},
-                                         Trip{"c_arrays.h", "carray", 0.5, "c_arrays"}),
+                                         Trip{"c_arrays.h", "carray", 0.5, "c_arrays"},
+                                         Trip{"esphome_tv.yaml", "esphome", 0.5, "esphome"}),
                          [](const testing::TestParamInfo<Trip>& param) { return std::string(param.param.name); });
 
 TEST(Broadlink, CodesReadAsTheirTicksSayAndWriteBackTheSame) {
@@ -232,6 +233,18 @@ TEST(CArrays, ArraysAreButtonsWithTheCarrierTheSourceGives) {
   EXPECT_EQ(remote.buttons[1].signal.intro.count, 67u);
   EXPECT_FALSE(read_c_arrays("uint16_t a[] = {100, 2x0};\n", file, error));
   EXPECT_EQ(error, "line 1: a: \"2x0\" is not a duration in microseconds");
+}
+
+TEST(EspHome, EveryTransmitRawIsAButtonNamedByTheNameBeforeIt) {
+  SignalFile file;
+  std::string error;
+  ASSERT_TRUE(read_esphome(fixture("esphome_tv.yaml"), file, error)) << error;
+  const SignalRemote& remote = file.remotes.at(0);
+  ASSERT_EQ(button_names(remote), (std::vector<std::string>{"TV Power", "TV Volume Up", "TV Mute"}));
+  for (const SignalButton& button : remote.buttons) EXPECT_EQ(button.signal.intro.count, 67u) << button.name;
+  EXPECT_EQ(remote.buttons[2].signal.carrier_hz, 36000);
+  EXPECT_FALSE(read_esphome("- remote_transmitter.transmit_raw:\n    code: [100, -x]\n", file, error));
+  EXPECT_EQ(error, "line 2: malformed code: \"[100, -x]\"");
 }
 
 }  // namespace
