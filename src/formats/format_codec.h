@@ -62,6 +62,10 @@ bool sniff_esphome(std::string_view text);
 bool read_esphome(std::string_view text, SignalFile& out, std::string& error);
 bool write_esphome(const SignalRemote& remote, std::string& text, std::string& error);
 
+bool sniff_tasmota(std::string_view text);
+bool read_tasmota(std::string_view text, SignalFile& out, std::string& error);
+bool write_tasmota(const SignalRemote& remote, std::string& text, std::string& error);
+
 // Sniffed in this order: the formats with a signature line come first.
 inline constexpr FormatCodec kFormatCodecs[] = {
     {"lirc", "LIRC lircd.conf", ".conf", sniff_lirc, read_lirc, write_lirc},
@@ -73,6 +77,7 @@ inline constexpr FormatCodec kFormatCodecs[] = {
     {"globalcache", "Global Cache sendir", ".txt", sniff_globalcache, read_globalcache, write_globalcache},
     {"carray", "C arrays", ".h", sniff_c_arrays, read_c_arrays, write_c_arrays},
     {"esphome", "ESPHome", ".yaml", sniff_esphome, read_esphome, write_esphome},
+    {"tasmota", "Tasmota IRsend", ".txt", sniff_tasmota, read_tasmota, write_tasmota},
 };
 
 // The codec called name, null when none is.

@@ -10,6 +10,7 @@
 
 #include "formats/broadlink_code.h"
 #include "formats/format_codec.h"
+#include "formats/protocol_bridge.h"
 #include "support/test_env.h"
 
 namespace {
@@ -92,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                                          Trip{"smartir_fan.json", "smartir", kBroadlinkTickUs, "smartir_fan"},
                                          Trip{"globalcache_tv.txt", "globalcache", 0, "globalcache"},
                                          Trip{"c_arrays.h", "carray", 0.5, "c_arrays"},
-                                         Trip{"esphome_tv.yaml", "esphome", 0.5, "esphome"}),
+                                         Trip{"esphome_tv.yaml", "esphome", 0.5, "esphome"},
+                                         Trip{"tasmota.txt", "tasmota", 2.5, "tasmota"}),
                          [](const testing::TestParamInfo<Trip>& param) { return std::string(param.param.name); });
 
 TEST(Broadlink, CodesReadAsTheirTicksSayAndWriteBackTheSame) {
@@ -245,6 +247,56 @@ TEST(EspHome, EveryTransmitRawIsAButtonNamedByTheNameBeforeIt) {
   EXPECT_EQ(remote.buttons[2].signal.carrier_hz, 36000);
   EXPECT_FALSE(read_esphome("- remote_transmitter.transmit_raw:\n    code: [100, -x]\n", file, error));
   EXPECT_EQ(error, "line 2: malformed code: \"[100, -x]\"");
+}
+
+std::vector<unsigned> entries(const TimingSequence& sequence) {
+  return std::vector<unsigned>(sequence.durations_us, sequence.durations_us + sequence.count);
+}
+
+// The protocol form's Data is the frame's bits as sent, the first the
+// highest: each is sent as the table's row with the values those bits carry.
+TEST(Tasmota, TheProtocolFormIsSentAsTheTablesRowAndTheCompactFormAsItsPlainOne) {
+  SignalFile file;
+  std::string error;
+  ASSERT_TRUE(read_tasmota(fixture("tasmota.txt"), file, error)) << error;
+  const SignalRemote& remote = file.remotes.at(0);
+  ASSERT_EQ(remote.buttons.size(), 5u);
+  const ProtocolSignal rows[] = {
+      {"NEC1", {{"D", 4}, {"S", 0xFB}, {"F", 8}}},
+      {"Sony12", {{"D", 1}, {"F", 18}}},
+      {"Panasonic", {{"D", 0x80}, {"S", 0}, {"F", 0x3D}}},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    Signal want;
+    ASSERT_TRUE(render_protocol(rows[i], want, error)) << error;
+    EXPECT_EQ(entries(remote.buttons[i].signal.intro), entries(want.intro)) << rows[i].protocol;
+    EXPECT_EQ(entries(remote.buttons[i].signal.repeat), entries(want.repeat)) << rows[i].protocol;
+  }
+  EXPECT_EQ(entries(remote.buttons[3].signal.intro), entries(remote.buttons[4].signal.intro));
+  // Written back: the protocol form where it is one, the compact form else.
+  std::string text;
+  ASSERT_TRUE(write_tasmota(remote, text, error));
+  for (const char* line : {"Power: IRsend {\"Protocol\":\"NEC\",\"Bits\":32,\"Data\":\"0x20DF10EF\"}\n",
+                           "Volume +: IRsend {\"Protocol\":\"SONY\",\"Bits\":12,\"Data\":\"0x490\"}\n",
+                           "Input: IRsend {\"Protocol\":\"PANASONIC\",\"Bits\":48,\"Data\":\"0x40040100BCBD\"}\n",
+                           "Fan: IRsend 38000,+6100-2950+960-470C-2380"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  const struct {
+    const char* line;
+    const char* error;
+  } bad[] = {
+      {"A: IRsend 38,+100-200c", "line 1: the letter c names no value before it"},
+      {"A: IRsend +100-200", "line 1: a raw code begins with its carrier and a comma"},
+      {"A: IRsend {\"Protocol\":\"NEC\",\"Bits\":32}", "line 1: no \"Data\""},
+  };
+  for (const auto& c : bad) {
+    EXPECT_FALSE(read_tasmota(c.line, file, error)) << c.line;
+    EXPECT_EQ(error, c.error);
+  }
+  // A protocol that is not read leaves its button out, saying why.
+  ASSERT_TRUE(read_tasmota("A: IRsend {\"Protocol\":\"RC5\",\"Bits\":12,\"Data\":\"0x80C\"}\n", file, error));
+  EXPECT_EQ(file.remotes.at(0).notes.at(0),
+            "left out \"A\" (line 1): the protocol RC5 of 12 bits is not read (NEC, SAMSUNG, SONY, JVC and PANASONIC are)");
 }
 
 }  // namespace
