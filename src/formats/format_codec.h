@@ -66,6 +66,10 @@ bool sniff_tasmota(std::string_view text);
 bool read_tasmota(std::string_view text, SignalFile& out, std::string& error);
 bool write_tasmota(const SignalRemote& remote, std::string& text, std::string& error);
 
+bool sniff_girr(std::string_view text);
+bool read_girr(std::string_view text, SignalFile& out, std::string& error);
+bool write_girr(const SignalRemote& remote, std::string& text, std::string& error);
+
 // Sniffed in this order: the formats with a signature line come first.
 inline constexpr FormatCodec kFormatCodecs[] = {
     {"lirc", "LIRC lircd.conf", ".conf", sniff_lirc, read_lirc, write_lirc},
@@ -78,6 +82,7 @@ inline constexpr FormatCodec kFormatCodecs[] = {
     {"carray", "C arrays", ".h", sniff_c_arrays, read_c_arrays, write_c_arrays},
     {"esphome", "ESPHome", ".yaml", sniff_esphome, read_esphome, write_esphome},
     {"tasmota", "Tasmota IRsend", ".txt", sniff_tasmota, read_tasmota, write_tasmota},
+    {"girr", "Girr XML", ".girr", sniff_girr, read_girr, write_girr},
 };
 
 // The codec called name, null when none is.

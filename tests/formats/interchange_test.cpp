@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                                          Trip{"globalcache_tv.txt", "globalcache", 0, "globalcache"},
                                          Trip{"c_arrays.h", "carray", 0.5, "c_arrays"},
                                          Trip{"esphome_tv.yaml", "esphome", 0.5, "esphome"},
-                                         Trip{"tasmota.txt", "tasmota", 2.5, "tasmota"}),
+                                         Trip{"tasmota.txt", "tasmota", 2.5, "tasmota"},
+                                         Trip{"girr_remotes.girr", "girr", 0.5, "girr"}),
                          [](const testing::TestParamInfo<Trip>& param) { return std::string(param.param.name); });
 
 TEST(Broadlink, CodesReadAsTheirTicksSayAndWriteBackTheSame) {
@@ -297,6 +298,35 @@ TEST(Tasmota, TheProtocolFormIsSentAsTheTablesRowAndTheCompactFormAsItsPlainOne)
   ASSERT_TRUE(read_tasmota("A: IRsend {\"Protocol\":\"RC5\",\"Bits\":12,\"Data\":\"0x80C\"}\n", file, error));
   EXPECT_EQ(file.remotes.at(0).notes.at(0),
             "left out \"A\" (line 1): the protocol RC5 of 12 bits is not read (NEC, SAMSUNG, SONY, JVC and PANASONIC are)");
+}
+
+// Raw timings are read as they stand, parameters through the protocol table.
+TEST(Girr, RemotesKeepTheirNamesAndParametersAreSentAsTheirRows) {
+  SignalFile file;
+  std::string error;
+  ASSERT_TRUE(read_girr(fixture("girr_remotes.girr"), file, error)) << error;
+  ASSERT_EQ(file.remotes.size(), 2u);
+  EXPECT_EQ(file.remotes[0].name, "tv");
+  EXPECT_EQ(button_names(file.remotes[0]), (std::vector<std::string>{"power", "mute & hold"}));
+  EXPECT_EQ(entries(file.remotes[0].buttons[0].signal.repeat), (std::vector<unsigned>{9000, 2250, 560, 96000}));
+  EXPECT_EQ(entries(file.remotes[0].buttons[1].signal.intro), (std::vector<unsigned>{2400, 600, 1200, 600, 600, 25000}));
+  EXPECT_EQ(file.remotes[0].buttons[1].signal.carrier_hz, 40000);
+  Signal want;
+  ASSERT_TRUE(render_protocol({"RC5", {{"D", 16}, {"F", 12}}}, want, error));
+  EXPECT_EQ(entries(file.remotes[1].buttons.at(1).signal.repeat), entries(want.repeat));
+  const struct {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"<remotes girrVersion=\"1.0\">\n<remote name=\"a\">\n</remotes>", "line 3: </remotes> closes <remote>"},
+      {"<remotes girrVersion=\"1.0\"><remote name=\"a &bogus;\"/></remotes>", "line 1: unknown entity &bogus;"},
+      {"<remotes girrVersion=\"1.0\"><remote><command name=\"x\"><raw><intro>+100 -2x</intro></raw></command></remote></remotes>",
+       "line 1: \"2x\" is not a duration"},
+  };
+  for (const auto& c : bad) {
+    EXPECT_FALSE(read_girr(c.text, file, error)) << c.text;
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 }  // namespace
