@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/signal_remote.h"
 
@@ -17,6 +18,10 @@ using ReadFormat = bool (*)(std::string_view text, SignalFile& out, std::string&
 // the remote cannot be written in the format.
 using WriteFormat = bool (*)(const SignalRemote& remote, std::string& text, std::string& error);
 
+// The buttons that write leaves out of the remote because the format cannot
+// say them, each "\"NAME\": why"; formats that write every button have none.
+using LeftOutByFormat = std::vector<std::string> (*)(const SignalRemote& remote);
+
 struct FormatCodec {
   const char* name;         // as --format takes it
   const char* description;  // for the file type list
@@ -24,6 +29,7 @@ struct FormatCodec {
   SniffFormat sniff;
   ReadFormat read;
   WriteFormat write;
+  LeftOutByFormat left_out = nullptr;
 };
 
 bool sniff_lirc(std::string_view text);
@@ -70,6 +76,11 @@ bool sniff_girr(std::string_view text);
 bool read_girr(std::string_view text, SignalFile& out, std::string& error);
 bool write_girr(const SignalRemote& remote, std::string& text, std::string& error);
 
+bool sniff_irdb(std::string_view text);
+bool read_irdb(std::string_view text, SignalFile& out, std::string& error);
+bool write_irdb(const SignalRemote& remote, std::string& text, std::string& error);
+std::vector<std::string> irdb_left_out(const SignalRemote& remote);
+
 // Sniffed in this order: the formats with a signature line come first.
 inline constexpr FormatCodec kFormatCodecs[] = {
     {"lirc", "LIRC lircd.conf", ".conf", sniff_lirc, read_lirc, write_lirc},
@@ -83,6 +94,7 @@ inline constexpr FormatCodec kFormatCodecs[] = {
     {"esphome", "ESPHome", ".yaml", sniff_esphome, read_esphome, write_esphome},
     {"tasmota", "Tasmota IRsend", ".txt", sniff_tasmota, read_tasmota, write_tasmota},
     {"girr", "Girr XML", ".girr", sniff_girr, read_girr, write_girr},
+    {"irdb", "IRDB CSV", ".csv", sniff_irdb, read_irdb, write_irdb, irdb_left_out},
 };
 
 // The codec called name, null when none is.

@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                                          Trip{"c_arrays.h", "carray", 0.5, "c_arrays"},
                                          Trip{"esphome_tv.yaml", "esphome", 0.5, "esphome"},
                                          Trip{"tasmota.txt", "tasmota", 2.5, "tasmota"},
-                                         Trip{"girr_remotes.girr", "girr", 0.5, "girr"}),
+                                         Trip{"girr_remotes.girr", "girr", 0.5, "girr"},
+                                         Trip{"irdb.csv", "irdb", 0.5, "irdb"}),
                          [](const testing::TestParamInfo<Trip>& param) { return std::string(param.param.name); });
 
 TEST(Broadlink, CodesReadAsTheirTicksSayAndWriteBackTheSame) {
@@ -327,6 +328,32 @@ TEST(Girr, RemotesKeepTheirNamesAndParametersAreSentAsTheirRows) {
     EXPECT_FALSE(read_girr(c.text, file, error)) << c.text;
     EXPECT_EQ(error, c.error);
   }
+}
+
+// Each line is a protocol's device, subdevice and function; a button that
+// needs more (or decodes to nothing) is left out of the file, and named.
+TEST(Irdb, LinesAreSentAsTheirRowsAndButtonsTheFileCannotSayAreNamed) {
+  SignalFile file;
+  std::string error;
+  ASSERT_TRUE(read_irdb(fixture("irdb.csv"), file, error)) << error;
+  SignalRemote& remote = file.remotes.at(0);
+  ASSERT_EQ(button_names(remote), (std::vector<std::string>{"POWER", "VOLUME, UP", "MUTE", "STANDBY", "MENU"}));
+  Signal want;
+  ASSERT_TRUE(render_protocol({"NEC1", {{"D", 4}, {"S", 251}, {"F", 2}}}, want, error));
+  EXPECT_EQ(entries(remote.buttons[1].signal.intro), entries(want.intro));
+  remote.buttons.emplace_back("odd");
+  for (std::uint32_t us : {3000u, 1000u, 500u, 1500u, 500u, 30000u})
+    timing_append(remote.buttons.back().signal.intro, remote.buttons.back().signal.intro.count % 2 == 0, us);
+  remote.buttons.back().signal.carrier_hz = 38000;
+  std::string text;
+  ASSERT_TRUE(write_irdb(remote, text, error)) << error;
+  EXPECT_EQ(text.find("odd"), std::string::npos);
+  EXPECT_NE(text.find("\"VOLUME, UP\",NEC1,4,251,2\n"), std::string::npos) << text;
+  EXPECT_EQ(irdb_left_out(remote), (std::vector<std::string>{"\"odd\": it decodes to no protocol, and the file holds protocols only"}));
+  ASSERT_TRUE(read_irdb("functionname,protocol,device,subdevice,function\nA,Morse,1,-1,2\n", file, error));
+  EXPECT_EQ(file.remotes.at(0).notes.at(0), "left out \"A\" (line 2): unknown protocol \"Morse\"");
+  EXPECT_FALSE(read_irdb("functionname,protocol,device,subdevice,function\nA,NEC1,x,-1,2\n", file, error));
+  EXPECT_EQ(error, "line 2: \"x\" is not a whole number");
 }
 
 }  // namespace
