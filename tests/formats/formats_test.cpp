@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/format_codec.h"
+#include "formats/remote_coding.h"
 #include "support/lirc_tools.h"
 #include "support/test_env.h"
 
@@ -225,6 +226,40 @@ TEST(Formats, ToggledShiftCodesAreDecodedByLircAsTheirButtons) {
       EXPECT_EQ(vantrel_test::irsimreceive(fixture(name), "button.mode2"), std::vector<std::string>{button.name})
           << name;
     }
+  }
+}
+
+// A remote exported as the adapter plays it is written bit-coded where its
+// buttons share a layout, and LIRC decodes what irsimsend makes of the
+// export as the buttons of the original file; a remote of no common layout
+// stays raw codes, decoded the same.
+TEST(Formats, AnExportedLircFileIsDecodedByLircAsTheOriginalsButtons) {
+  SKIP_WITHOUT_LIRC_TOOLS();
+  const struct {
+    const char* fixture;
+    bool bit_coded;
+  } cases[] = {
+      {"nec.conf", true},  {"rc5.conf", true},  {"sony.conf", true}, {"raw.conf", true},
+      {"every_keyword.conf", true}, {"pulse_distance.conf", false}, {"rc6.conf", false},
+  };
+  for (const auto& c : cases) {
+    const SignalRemote original = read_fixture(c.fixture, "lirc").remotes.at(0);
+    CodedRemote codes;
+    SignalRemote played;
+    std::vector<std::string> notes;
+    std::string error, text;
+    ASSERT_TRUE(code_remote(original, codes, notes, error)) << error;
+    ASSERT_TRUE(signal_remote_from_codes(codes, 700000, played, notes, error)) << error;
+    ASSERT_TRUE(write_lirc(played, text, error)) << error;
+    EXPECT_EQ(text.find("RAW_CODES") == std::string::npos, c.bit_coded) << c.fixture << "\n" << text;
+    vantrel_test::write_file("export.conf", text);
+    std::vector<unsigned> sent = vantrel_test::irsimsend("export.conf", "");
+    std::string lines;
+    for (std::size_t i = 0; i < sent.size(); ++i) lines += (i % 2 == 0 ? "pulse " : "space ") + std::to_string(sent[i]) + "\n";
+    vantrel_test::write_file("export.mode2", lines);
+    std::vector<std::string> names;
+    for (const SignalButton& button : original.buttons) names.push_back(button.name);
+    EXPECT_EQ(vantrel_test::irsimreceive(fixture(c.fixture), "export.mode2"), names) << c.fixture << "\n" << text;
   }
 }
 
