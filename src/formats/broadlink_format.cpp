@@ -192,7 +192,8 @@ bool sniff_broadlink(std::string_view text) {
   const std::string json = json_text(text);
   if (!json.empty() && json.front() == '{') {
     const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
-    return !parsed.is_discarded() && is_home_assistant_store(parsed) && parsed.value("key", std::string()).find("broadlink") != std::string::npos;
+    return !parsed.is_discarded() && is_home_assistant_store(parsed) && parsed.contains("key") &&
+           parsed["key"].is_string() && parsed["key"].get<std::string>().find("broadlink") != std::string::npos;
   }
   TextLines lines(text);
   for (std::string_view line; lines.next(line);) {

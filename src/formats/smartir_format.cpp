@@ -30,6 +30,11 @@ constexpr std::string_view kOperationModes[] = {"heat_cool", "fan_only", "cool",
 constexpr std::string_view kFanDirections[] = {"default", "forward", "reverse"};
 constexpr std::string_view kFanSingles[] = {"off", "oscillate"};
 
+// A text member of an object, or fallback where it is missing or not a text.
+std::string text_field(const Json& object, const char* key, const char* fallback) {
+  return object.contains(key) && object[key].is_string() ? object[key].get<std::string>() : fallback;
+}
+
 Json parse(std::string_view text) { return Json::parse(without_byte_order_mark(text), nullptr, false); }
 
 bool is_smartir(const Json& json) {
@@ -131,8 +136,8 @@ bool read_smartir(std::string_view text, SignalFile& out, std::string& error) {
   const Json json = parse(text);
   if (json.is_discarded()) return error = "not valid JSON", false;
   if (!is_smartir(json)) return error = "not a SmartIR code file (no \"commands\" object)", false;
-  const std::string controller = json.value("supportedController", std::string("Broadlink"));
-  const std::string encoding = json.value("commandsEncoding", std::string("Base64"));
+  const std::string controller = text_field(json, "supportedController", "Broadlink");
+  const std::string encoding = text_field(json, "commandsEncoding", "Base64");
   if (controller != "Broadlink" || encoding != "Base64")
     return error = "codes for " + controller + " in " + encoding + ": only Broadlink's base64 codes are read", false;
   SignalRemote& remote = out.remotes.emplace_back();

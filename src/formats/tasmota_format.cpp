@@ -136,8 +136,8 @@ bool split_line(std::string_view line, std::string_view& name, std::string_view&
 bool read_protocol_form(std::string_view argument, SignalButton& button, std::string& why, bool& left_out) {
   const nlohmann::json json = nlohmann::json::parse(argument, nullptr, false);
   if (json.is_discarded() || !json.is_object()) return why = "not valid JSON", false;
-  const std::string name = json.value("Protocol", std::string());
-  const int bits = json.value("Bits", 0);
+  const std::string name = json.contains("Protocol") && json["Protocol"].is_string() ? json["Protocol"].get<std::string>() : "";
+  const std::int64_t bits = json.contains("Bits") && json["Bits"].is_number_integer() ? json["Bits"].get<std::int64_t>() : 0;
   std::uint64_t data = 0;
   if (!json.contains("Data")) return why = "no \"Data\"", false;
   if (json["Data"].is_string()) {
