@@ -220,7 +220,7 @@ void add_code(SignalRemote& remote, std::string name, std::string_view code, con
 bool read_store(const nlohmann::json& store, SignalFile& out, std::string& error) {
   for (const auto& [device, commands] : store["data"].items()) {
     if (!commands.is_object()) {
-      error = "\"data\": \"" + device + "\" is not an object of commands";
+      error = "\"data\": " + quoted_excerpt(device) + " is not an object of commands";
       return false;
     }
     SignalRemote& remote = out.remotes.emplace_back();

@@ -136,7 +136,7 @@ class XmlReader {
           out += static_cast<char>(0x80 | (code & 0x3F));
         }
       } else {
-        return fail("unknown entity &" + std::string(entity) + ";");
+        return fail("unknown entity " + quoted_excerpt("&" + std::string(entity) + ";"));
       }
       i = semi;
     }
@@ -270,7 +270,7 @@ bool read_command(const Element& command, SignalRemote& remote, std::string& err
       if (parameter.name != "parameter") continue;
       std::uint64_t value = 0;
       if (!parse_unsigned(parameter.attribute("value"), value) || value > INT64_MAX)
-        return error = line_error(parameter.line, "parameter " + parameter.attribute("name") + " has no whole value"), false;
+        return error = line_error(parameter.line, "parameter " + quoted_excerpt(parameter.attribute("name")) + " has no whole value"), false;
       signal.values.push_back({parameter.attribute("name"), static_cast<std::int64_t>(value)});
     }
     if (render_protocol(signal, button.signal, why)) {

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr std::string_view kCommand = "sendir,";
-constexpr std::size_t kFixedFields = 5;  // connector, id, frequency, count, offset
 constexpr std::size_t kMaxPairLetters = 15;  // A to O
 constexpr std::uint64_t kMaxFrequencyHz = 500000;
 constexpr std::uint64_t kMinFrequencyHz = 15000;

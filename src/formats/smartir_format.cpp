@@ -139,7 +139,9 @@ bool read_smartir(std::string_view text, SignalFile& out, std::string& error) {
   const std::string controller = text_field(json, "supportedController", "Broadlink");
   const std::string encoding = text_field(json, "commandsEncoding", "Base64");
   if (controller != "Broadlink" || encoding != "Base64")
-    return error = "codes for " + controller + " in " + encoding + ": only Broadlink's base64 codes are read", false;
+    return error = "codes for " + quoted_excerpt(controller) + " in " + quoted_excerpt(encoding) +
+                   ": only Broadlink's base64 codes are read",
+           false;
   SignalRemote& remote = out.remotes.emplace_back();
   if (json.contains("manufacturer") && json["manufacturer"].is_string()) remote.name = json["manufacturer"].get<std::string>();
   read_commands(json["commands"], "", remote);

@@ -154,7 +154,7 @@ bool read_protocol_form(std::string_view argument, SignalButton& button, std::st
     if (!protocol_signal(protocol, data, signal, why)) return false;
     return render_protocol(signal, button.signal, why);
   }
-  why = "the protocol " + name + " of " + std::to_string(bits) + " bits is not read (NEC, SAMSUNG, SONY, JVC and PANASONIC are)";
+  why = "the protocol " + quoted_excerpt(name) + " of " + std::to_string(bits) + " bits is not read (NEC, SAMSUNG, SONY, JVC and PANASONIC are)";
   return false;
 }
 
@@ -166,6 +166,7 @@ bool read_raw_form(std::string_view argument, SignalButton& button, std::string&
       carrier > kMaxCarrierHz)
     return why = "a raw code begins with its carrier and a comma", false;
   const double carrier_hz = carrier == 0 ? kDefaultCarrierHz : carrier < 1000 ? static_cast<double>(carrier) * 1000.0 : static_cast<double>(carrier);
+  if (carrier_hz > static_cast<double>(kMaxCarrierHz)) return why = "a carrier above 500 kHz", false;
   std::vector<std::uint32_t> values;  // the compact form's letters
   static TimingSequence recording;
   recording.count = 0;
@@ -268,6 +269,9 @@ bool write_tasmota(const SignalRemote& remote, std::string& text, std::string& e
     const SignalButton& button = remote.buttons[i];
     std::string name = button.name.empty() ? unnamed_button(i) : button.name;
     std::replace_if(name.begin(), name.end(), [](char c) { return c == ':' || c == '\n' || c == '\r'; }, '_');
+    // The command's own word inside a name would be taken for the command.
+    for (std::size_t at = 0; at + kCommand.size() <= name.size(); ++at)
+      if (equals_ignoring_case(std::string_view(name).substr(at, kCommand.size()), kCommand)) name[at + 2] = '-';
     ProtocolSignal decoding;
     const TasmotaProtocol* protocol = nullptr;
     std::uint64_t data = 0;

@@ -178,7 +178,7 @@ TEST(SmartIr, CodesOfOtherControllersAreRefusedSayingWhy) {
   std::string error;
   EXPECT_FALSE(read_smartir(R"({"supportedController": "ESPHome", "commandsEncoding": "Raw", "commands": {"off": "[1,2]"}})",
                             file, error));
-  EXPECT_EQ(error, "codes for ESPHome in Raw: only Broadlink's base64 codes are read");
+  EXPECT_EQ(error, "codes for \"ESPHome\" in \"Raw\": only Broadlink's base64 codes are read");
 }
 
 // The compressed form's letters stand for the distinct pairs written out
@@ -298,7 +298,7 @@ TEST(Tasmota, TheProtocolFormIsSentAsTheTablesRowAndTheCompactFormAsItsPlainOne)
   // A protocol that is not read leaves its button out, saying why.
   ASSERT_TRUE(read_tasmota("A: IRsend {\"Protocol\":\"RC5\",\"Bits\":12,\"Data\":\"0x80C\"}\n", file, error));
   EXPECT_EQ(file.remotes.at(0).notes.at(0),
-            "left out \"A\" (line 1): the protocol RC5 of 12 bits is not read (NEC, SAMSUNG, SONY, JVC and PANASONIC are)");
+            "left out \"A\" (line 1): the protocol \"RC5\" of 12 bits is not read (NEC, SAMSUNG, SONY, JVC and PANASONIC are)");
 }
 
 // Raw timings are read as they stand, parameters through the protocol table.
@@ -320,7 +320,7 @@ TEST(Girr, RemotesKeepTheirNamesAndParametersAreSentAsTheirRows) {
     const char* error;
   } bad[] = {
       {"<remotes girrVersion=\"1.0\">\n<remote name=\"a\">\n</remotes>", "line 3: </remotes> closes <remote>"},
-      {"<remotes girrVersion=\"1.0\"><remote name=\"a &bogus;\"/></remotes>", "line 1: unknown entity &bogus;"},
+      {"<remotes girrVersion=\"1.0\"><remote name=\"a &bogus;\"/></remotes>", "line 1: unknown entity \"&bogus;\""},
       {"<remotes girrVersion=\"1.0\"><remote><command name=\"x\"><raw><intro>+100 -2x</intro></raw></command></remote></remotes>",
        "line 1: \"2x\" is not a duration"},
   };
