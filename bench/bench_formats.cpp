@@ -99,10 +99,10 @@ void register_format_benchmarks() {
     for (std::size_t k = 0; k + 1 < std::size(kFormatSizes); ++k)
       benchmark::RegisterBenchmark(("BM_format_import/" + std::string(codec.name) + "/" + std::to_string(kFormatSizes[k])).c_str(),
                                    [c, k](benchmark::State& state) {
-                                     const FormatCodec& codec = kFormatCodecs[c];
+                                     const FormatCodec& format = kFormatCodecs[c];
                                      bench::time_against(state, bench::nothing_to_prepare,
-                                                         [&] { import_as(codec, format_files[c][k]); },
-                                                         [&] { import_as(codec, format_files[c].back()); });
+                                                         [&] { import_as(format, format_files[c][k]); },
+                                                         [&] { import_as(format, format_files[c].back()); });
                                    })
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);

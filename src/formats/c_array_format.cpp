@@ -153,9 +153,13 @@ bool read_values(std::string_view values, std::vector<std::uint32_t>& out, std::
 std::string identifier_of(const std::string& name, std::size_t index, std::map<std::string, int>& taken) {
   std::string identifier;
   for (char c : name) identifier += is_identifier_char(c) && static_cast<unsigned char>(c) < 0x80 ? c : '_';
-  if (identifier.empty() || std::isdigit(static_cast<unsigned char>(identifier.front())) != 0)
-    identifier = "button" + std::to_string(index + 1) + (identifier.empty() ? "" : "_" + identifier);
-  if (taken[identifier]++ > 0) identifier += "_" + std::to_string(taken[identifier]);
+  if (identifier.empty() || std::isdigit(static_cast<unsigned char>(identifier.front())) != 0) {
+    std::string numbered = "button";
+    numbered += std::to_string(index + 1);
+    if (!identifier.empty()) numbered.append(1, '_').append(identifier);
+    identifier = numbered;
+  }
+  if (taken[identifier]++ > 0) identifier.append(1, '_').append(std::to_string(taken[identifier]));
   return identifier;
 }
 

@@ -55,6 +55,7 @@ bool write_broadlink(const SignalRemote& remote, std::string& text, std::string&
 bool sniff_smartir(std::string_view text);
 bool read_smartir(std::string_view text, SignalFile& out, std::string& error);
 bool write_smartir(const SignalRemote& remote, std::string& text, std::string& error);
+std::vector<std::string> smartir_left_out(const SignalRemote& remote);
 
 bool sniff_globalcache(std::string_view text);
 bool read_globalcache(std::string_view text, SignalFile& out, std::string& error);
@@ -88,7 +89,7 @@ inline constexpr FormatCodec kFormatCodecs[] = {
     {"pronto", "Pronto Hex", ".txt", sniff_pronto, read_pronto, write_pronto},
     {"mode2", "mode2", ".mode2", sniff_mode2, read_mode2_text, write_mode2_text},
     {"broadlink", "Broadlink", ".txt", sniff_broadlink, read_broadlink, write_broadlink},
-    {"smartir", "SmartIR", ".json", sniff_smartir, read_smartir, write_smartir},
+    {"smartir", "SmartIR", ".json", sniff_smartir, read_smartir, write_smartir, smartir_left_out},
     {"globalcache", "Global Cache sendir", ".txt", sniff_globalcache, read_globalcache, write_globalcache},
     {"carray", "C arrays", ".h", sniff_c_arrays, read_c_arrays, write_c_arrays},
     {"esphome", "ESPHome", ".yaml", sniff_esphome, read_esphome, write_esphome},

@@ -312,8 +312,11 @@ std::string escaped(const std::string& text) {
 
 void write_timings(const char* name, const TimingSequence& sequence, std::string& text) {
   text += std::string("<") + name + ">";
-  for (std::uint32_t i = 0; i < sequence.count; ++i)
-    text += (i == 0 ? "" : " ") + std::string(i % 2 == 0 ? "+" : "-") + std::to_string(sequence.durations_us[i]);
+  for (std::uint32_t i = 0; i < sequence.count; ++i) {
+    if (i > 0) text += ' ';
+    text += i % 2 == 0 ? '+' : '-';
+    text += std::to_string(sequence.durations_us[i]);
+  }
   text += std::string("</") + name + ">";
 }
 

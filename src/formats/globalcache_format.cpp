@@ -117,9 +117,8 @@ bool append_periods(const std::vector<std::uint32_t>& periods, std::size_t begin
 
 void append_sequence(const TimingSequence& sequence, double period_us, std::string& text) {
   const std::span<const std::uint32_t> entries = timing_entries(sequence);
-  for (std::uint32_t us : entries)
-    text += "," + std::to_string(std::max<long>(1, std::lround(us / period_us)));
-  if (entries.size() % 2 == 1) text += "," + std::to_string(std::lround(kCopyPauseMs * 1000 / period_us));
+  for (std::uint32_t us : entries) text.append(1, ',').append(std::to_string(std::max<long>(1, std::lround(us / period_us))));
+  if (entries.size() % 2 == 1) text.append(1, ',').append(std::to_string(std::lround(kCopyPauseMs * 1000 / period_us)));
 }
 
 }  // namespace

@@ -125,6 +125,15 @@ Kind kind_of(const SignalRemote& remote) {
 
 }  // namespace
 
+std::vector<std::string> smartir_left_out(const SignalRemote& remote) {
+  std::vector<std::string> left_out;
+  std::set<std::string> seen;
+  for (const SignalButton& button : remote.buttons)
+    if (!seen.insert(button.name).second)
+      left_out.push_back("\"" + button.name + "\": a command of that name is there already, and a file holds one");
+  return left_out;
+}
+
 bool sniff_smartir(std::string_view text) {
   const std::string_view content = trim_blanks(without_byte_order_mark(text));
   if (content.empty() || content.front() != '{' || content.find("\"commands\"") == std::string_view::npos) return false;
@@ -179,8 +188,7 @@ bool write_smartir(const SignalRemote& remote, std::string& text, std::string& e
     } else if (kind == Kind::Media && button.name.rfind("sources_", 0) == 0 && button.name.size() > 8) {
       commands["sources"][button.name.substr(8)] = *code;
     } else {
-      if (commands.contains(button.name)) return error = "\"" + button.name + "\" is there twice", false;
-      commands[button.name] = *code;
+      if (!commands.contains(button.name)) commands[button.name] = *code;  // a second of the name: left out
     }
   }
   } catch (const Json::exception&) {  // a name that is both a command and a level above others

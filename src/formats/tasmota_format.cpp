@@ -218,7 +218,7 @@ std::string compact(const std::vector<std::uint32_t>& durations) {
     if (known != values.end()) {
       text += static_cast<char>((mark ? 'A' : 'a') + (known - values.begin()));
     } else {
-      text += (mark ? "+" : "-") + std::to_string(us);
+      text.append(1, mark ? '+' : '-').append(std::to_string(us));
       if (values.size() < kLetters) values.push_back(us);
     }
   }

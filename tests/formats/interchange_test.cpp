@@ -4,12 +4,15 @@
 // within the format's own time quantum.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "formats/broadlink_code.h"
 #include "formats/format_codec.h"
+#include "formats/interchange_convert.h"
 #include "formats/protocol_bridge.h"
 #include "support/test_env.h"
 
@@ -354,6 +357,38 @@ TEST(Irdb, LinesAreSentAsTheirRowsAndButtonsTheFileCannotSayAreNamed) {
   EXPECT_EQ(file.remotes.at(0).notes.at(0), "left out \"A\" (line 2): unknown protocol \"Morse\"");
   EXPECT_FALSE(read_irdb("functionname,protocol,device,subdevice,function\nA,NEC1,x,-1,2\n", file, error));
   EXPECT_EQ(error, "line 2: \"x\" is not a whole number");
+}
+
+}  // namespace
+
+namespace {
+
+// Every published lircd.conf of Debian's lirc-compat-remotes, in one run to
+// each format: nothing crashes, every file is converted or told with its
+// reason, and every button left out is named.
+TEST(Convert, EveryLircDefinitionOfTheCompatibilityPackageConverts) {
+  const std::string remotes = "/usr/share/lirc/remotes";
+  if (access(remotes.c_str(), R_OK) != 0) GTEST_SKIP() << "the Debian package lirc-compat-remotes is not installed";
+  for (const FormatCodec& codec : kFormatCodecs) {
+    const std::string out = std::string("converted_") + codec.name;
+    std::size_t shown = 0;
+    const ConvertSummary summary = convert_files({remotes}, codec, out, [&](const std::string&) { ++shown; });
+    EXPECT_EQ(shown, summary.files_seen);
+    EXPECT_GE(summary.files_converted, codec.name == std::string("irdb") ? 15u : 25u) << codec.name;
+    EXPECT_GE(summary.buttons_converted, codec.name == std::string("irdb") ? 700u : 1500u) << codec.name;
+    for (const std::string& line : summary.failed) {
+      // What may keep a file out: it is no remote definition (lircrc, lircmd.conf, documentation),
+      // a template without codes, it holds no timings (a receiver that decodes by itself), the
+      // format holds protocols only, or it uses XMP coding, which the reader does not send.
+      const bool accepted = line.find("not a file of a format this program reads") != std::string::npos ||
+                            line.find("remote without codes") != std::string::npos ||
+                            line.find("holds no timings") != std::string::npos ||
+                            line.find("the flag XMP is not supported") != std::string::npos ||
+                            line.find("no button decodes to a protocol") != std::string::npos;
+      EXPECT_TRUE(accepted) << codec.name << ": " << line;
+    }
+    for (const std::string& line : summary.left_out) EXPECT_NE(line.find("left out \""), std::string::npos) << line;
+  }
 }
 
 }  // namespace
