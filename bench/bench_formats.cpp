@@ -87,6 +87,7 @@ void import_as(const FormatCodec& codec, const std::string& text) {
   if (!codec.read(text, file, error) || !code_remote(file.remotes.front(), coded, notes, error))
     std::fprintf(stderr, "bench_formats: %s: %s\n", codec.name, error.c_str());
   benchmark::DoNotOptimize(coded.buttons.data());
+  file.remotes.clear();  // in the time of the import that made them, not of the next one
 }
 
 std::vector<std::vector<std::string>> format_files;  // by codec, then by size

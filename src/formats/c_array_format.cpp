@@ -31,13 +31,42 @@ struct ArrayText {
   unsigned line;
 };
 
-unsigned line_at(std::string_view text, std::size_t position) {
-  return static_cast<unsigned>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n')) + 1;
+// text with its comments and string literals blanked out (their line ends
+// kept), so that what they say is not taken for code.
+std::string code_only(std::string_view text) {
+  std::string code(text);
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    std::size_t end = i;
+    if (code.compare(i, 2, "//") == 0) {
+      end = code.find('\n', i);
+    } else if (code.compare(i, 2, "/*") == 0) {
+      end = code.find("*/", i + 2);
+      if (end != std::string::npos) end += 2;
+    } else if (code[i] == '"') {
+      end = code.find_first_of("\"\n", i + 1);
+      if (end != std::string::npos && code[end] == '"') ++end;
+    } else {
+      continue;
+    }
+    if (end == std::string::npos) end = code.size();
+    for (std::size_t k = i; k < end; ++k)
+      if (code[k] != '\n') code[k] = ' ';
+    i = end - 1;
+  }
+  return code;
 }
 
-// Each "IDENT[...] = {...}" of text, in order.
+// Each "IDENT[...] = {...}" of code (comments blanked), in order.
 std::vector<ArrayText> find_arrays(std::string_view text) {
   std::vector<ArrayText> arrays;
+  std::size_t counted = 0;  // the line of position counted, kept as the search goes on
+  unsigned line = 1;
+  auto line_at = [&](std::size_t position) {
+    line += static_cast<unsigned>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
+                                             text.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
+    counted = position;
+    return line;
+  };
   for (std::size_t at = text.find('='); at != std::string_view::npos; at = text.find('=', at + 1)) {
     std::size_t open = at + 1;
     while (open < text.size() && std::isspace(static_cast<unsigned char>(text[open])) != 0) ++open;
@@ -56,7 +85,7 @@ std::vector<ArrayText> find_arrays(std::string_view text) {
     if (close == std::string_view::npos) continue;
     const std::size_t line_end = std::min(text.find('\n', close), text.size());
     arrays.push_back({std::string(text.substr(name_begin, name_end - name_begin)), open + 1, close, line_end,
-                      line_at(text, name_begin)});
+                      line_at(name_begin)});
     at = close;
   }
   return arrays;
@@ -175,22 +204,25 @@ std::string quoted(const std::string& name) {
 }  // namespace
 
 bool sniff_c_arrays(std::string_view text) {
-  const std::vector<ArrayText> arrays = find_arrays(text);
+  const std::string code = code_only(text);
+  const std::vector<ArrayText> arrays = find_arrays(code);
   if (arrays.empty()) return false;
   std::vector<std::uint32_t> values;
   std::string why;
-  return read_values(text.substr(arrays[0].values_begin, arrays[0].values_end - arrays[0].values_begin), values, why);
+  return read_values(std::string_view(code).substr(arrays[0].values_begin, arrays[0].values_end - arrays[0].values_begin),
+                     values, why);
 }
 
 bool read_c_arrays(std::string_view text, SignalFile& out, std::string& error) {
   text = without_byte_order_mark(text);
   out.remotes.assign(1, SignalRemote{});
   SignalRemote& remote = out.remotes.front();
-  const std::map<std::string, double> carriers = send_carriers(text);
-  for (const ArrayText& array : find_arrays(text)) {
+  const std::string code = code_only(text);
+  const std::map<std::string, double> carriers = send_carriers(code);
+  for (const ArrayText& array : find_arrays(code)) {
     std::vector<std::uint32_t> durations;
     std::string why;
-    if (!read_values(text.substr(array.values_begin, array.values_end - array.values_begin), durations, why))
+    if (!read_values(std::string_view(code).substr(array.values_begin, array.values_end - array.values_begin), durations, why))
       return error = line_error(array.line, array.identifier + ": " + why), false;
     const std::string_view after = text.substr(array.values_end, array.line_end - array.values_end);
     const std::size_t comment = after.find("//");

@@ -70,7 +70,7 @@ void convert_one(const fs::path& file, const fs::path& relative, const FormatCod
       }
     fs::path target = out_dir / relative;
     std::string name = target.filename().string();
-    if (file_read.remotes.size() > 1) name += "-" + file_name_part(remote.name);
+    if (file_read.remotes.size() > 1) name.append(1, '-').append(file_name_part(remote.name));
     target.replace_filename(name + to.suffix);
     std::error_code failure;
     fs::create_directories(target.parent_path(), failure);
