@@ -22,7 +22,7 @@
 #include "capture/signal_analysis.h"
 #include "fixed_window.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "port/line_io.h"

@@ -45,11 +45,14 @@ const std::string& file_of(int buttons) {
 void import(const std::string& text) {
   SignalFile file;
   std::string error;
-  CodedRemote coded;
   std::vector<std::string> notes;
-  if (!read_lirc(text, file, error) || !code_remote(file.remotes.front(), coded, notes, error))
+  if (!read_lirc(text, file, error)) {
     std::fprintf(stderr, "bench_formats: %s\n", error.c_str());
-  benchmark::DoNotOptimize(coded.buttons.data());
+    return;
+  }
+  Result<Remote> coded = code_remote(file.remotes.front(), notes);
+  if (!coded) std::fprintf(stderr, "bench_formats: %s\n", coded.message().c_str());
+  benchmark::DoNotOptimize(coded);
 }
 
 void BM_import_against_largest(benchmark::State& state) {
@@ -82,11 +85,11 @@ void import_as(const FormatCodec& codec, const std::string& text) {
   static SignalFile file;
   file.remotes.clear();
   std::string error;
-  CodedRemote coded;
   std::vector<std::string> notes;
-  if (!codec.read(text, file, error) || !code_remote(file.remotes.front(), coded, notes, error))
-    std::fprintf(stderr, "bench_formats: %s: %s\n", codec.name, error.c_str());
-  benchmark::DoNotOptimize(coded.buttons.data());
+  if (!codec.read(text, file, error)) std::fprintf(stderr, "bench_formats: %s: %s\n", codec.name, error.c_str());
+  const Result<Remote> coded = code_remote(file.remotes.front(), notes);
+  if (!coded.ok()) std::fprintf(stderr, "bench_formats: %s: %s\n", codec.name, coded.message().c_str());
+  benchmark::DoNotOptimize(&coded);
   file.remotes.clear();  // in the time of the import that made them, not of the next one
 }
 

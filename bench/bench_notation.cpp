@@ -18,10 +18,11 @@
 #include "bench_support.h"
 #include "fixed_window.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/settings.h"
 #include "notation/code_notation.h"
 #include "notation/optimizer.h"
+#include "app/window_codes.h"
 
 namespace {
 

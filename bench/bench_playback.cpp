@@ -35,7 +35,7 @@ Code full_buffer;  // 1023 bits of that code, slow enough that one copy fills th
 // A button's frame laid out in unit times: marks as "1", spaces as "0".
 void lay_out_code(const SampleButton& button, Code& code) {
   std::size_t length = 0;
-  for (std::uint32_t i = 0; i < button.frame.count; ++i) {
+  for (std::uint32_t i = 0; i < button.frame.count(); ++i) {
     const auto units = static_cast<std::size_t>(std::lround(button.frame.durations_us[i] / static_cast<double>(button.unit_us)));
     for (std::size_t n = 0; n < units && length + 1 < kCodeSize; ++n) code.bits[length++] = i % 2 == 0 ? '1' : '0';
   }

@@ -6,7 +6,10 @@
 // analysis runs without a registered main window, as in bench_analysis; the
 // decoding is what the window does after a capture: the learned code laid
 // out at the learned Filler and DataClock, with the learned repeat code, and
-// decoded. Also: the table is parsed once per process, and decoding allocates nothing.
+// decoded. Also: the table is parsed once per process, and decoding allocates nothing;
+// and the decode command's cost per timing of a long mode2 recording of held
+// NEC buttons (read and decoded group by group, as the command does it)
+// against that of a short one.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -23,10 +26,11 @@
 #include "fixed_window.h"
 #include "irp/protocol_engine.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "port/line_io.h"
 #include "signal/code_layout.h"
+#include "signal/mode2.h"
 #include "sim/sample_remotes.h"
 #include "sim/sim_adapter.h"
 
@@ -62,7 +66,8 @@ void restore(const LearnedButton& button) {
 }
 
 // Holds what the virtual remote sends through one capture, analysed with the
-// button's window registered so that the learned values land in its fields.
+// button's window registered (for the code's Prefix and Suffix) and the learned
+// values shown in its fields, as the capture worker shows them.
 bool learn(const std::string& name, LearnedButton& out) {
   sample_line();
   if (needs_inversion()) invert_samples();
@@ -73,7 +78,7 @@ bool learn(const std::string& name, LearnedButton& out) {
   clear_buttons();
   {
     bench::MainWindowScope registered(&out.fields);
-    analyse_capture();
+    show_learned_key(out.fields, analyse_capture());
   }
   if (button_count() != 1) return false;
   get_button_code(0, out.code, sizeof out.code);
@@ -157,6 +162,56 @@ std::uint64_t count_decoding_allocations() {
   return total;
 }
 
+// Recordings of held NEC buttons, each held 2 s and let go for 200 ms,
+// written as mode2 files of exactly these many timings.
+constexpr std::uint32_t kShortRecording = 4000;
+constexpr std::uint32_t kLongRecording = 1000000;
+
+std::string recording_path(const std::string& folder, std::uint32_t timings) {
+  return folder + "/held-" + std::to_string(timings) + ".mode2";
+}
+
+void write_recording(const std::string& path, std::uint32_t timings) {
+  TimingSequence recording;
+  std::string error;
+  for (std::int64_t f = 0; recording.count() < timings; f = (f + 1) % 256) {
+    Signal signal;
+    if (!encode_protocol("NEC1", ProtocolParameters{2, {{"D", 4}, {"F", f}}}, signal, error)) break;
+    TimingSequence press;
+    held_press(signal, 2e6, press);
+    for (std::uint32_t i = 0; i < press.count(); ++i) timing_append(recording, i % 2 == 0, press.durations_us[i]);
+    timing_append(recording, false, 200000);
+  }
+  recording.durations_us.resize(timings);
+  char message[512];
+  if (!write_mode2(path.c_str(), recording, message, sizeof message)) std::fprintf(stderr, "%s\n", message);
+}
+
+// What the decode command does with a recording, without the printing.
+__attribute__((noinline)) void decode_recording(const std::string& path) {
+  TimingSequence recording;
+  char error[512];
+  if (!read_mode2(path.c_str(), recording, error, sizeof error, kMostTimings)) return;
+  const auto timings = timing_entries(recording);
+  DecodedGroup group;
+  int groups = 0;
+  for (std::size_t at = 0; at < timings.size() && decode_next_group(timings, at, 0, group); at = group.end) ++groups;
+  benchmark::DoNotOptimize(groups);
+}
+
+void register_recording_benchmarks(const std::string& folder) {
+  for (const std::uint32_t timings : {kShortRecording, kLongRecording}) {
+    const std::string path = recording_path(folder, timings);
+    write_recording(path, timings);
+    benchmark::RegisterBenchmark(("decode_recording/" + std::to_string(timings)).c_str(),
+                                 [path](benchmark::State& state) {
+                                   for (auto _ : state) decode_recording(path);
+                                 })
+        ->MinTime(kMinTimeSeconds)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
 void report() {
   double worst = std::nan("");
   std::string worst_name;
@@ -173,6 +228,11 @@ void report() {
   bench::report_value("the protocol table parsed, times per process",
                       std::to_string(protocol_table_parses()) + " (after " + std::to_string(button_total) +
                           " buttons decoded many times over)");
+  const double per_long = bench::median_seconds("decode_recording/" + std::to_string(kLongRecording)) / kLongRecording;
+  const double per_short =
+      bench::median_seconds("decode_recording/" + std::to_string(kShortRecording)) / kShortRecording;
+  bench::report_ratio("decode command, cost per timing of a 1,000,000-timing recording / of a 4,000-timing one",
+                      per_long / per_short, 1.5);
 }
 
 }  // namespace
@@ -188,6 +248,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s learned as %s\n", buttons[i].name.c_str(), buttons[i].decoded.c_str());
     register_benchmark(buttons[i]);
   }
+  register_recording_benchmarks(folder.path());
   if (!bench::run_benchmarks(argc, argv)) return 1;
   report();
   return 0;

@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/settings.h"
 #include "storage/settings_file.h"
 
@@ -140,9 +140,9 @@ void ScratchDirectory::unblock_dump(const char* name) {
   std::filesystem::remove(path_ + "/" + name, ignored);
 }
 
-MainWindowScope::MainWindowScope(Window* window) : previous_(main_window) { main_window = window; }
+MainWindowScope::MainWindowScope(Window* window) : previous_(main_window) { register_main_window(window); }
 
-MainWindowScope::~MainWindowScope() { main_window = previous_; }
+MainWindowScope::~MainWindowScope() { register_main_window(previous_); }
 
 void load_shipped_settings(const ScratchDirectory& scratch) {
   std::error_code ignored;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/text.h"
 
 FixedWindow::Slot& FixedWindow::slot(int id) {

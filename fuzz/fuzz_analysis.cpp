@@ -15,7 +15,7 @@
 #include "fuzz_support.h"
 #include "model/activity_log.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lay_samples(input);
   sample_count = kSampleCapacity;
 
-  main_window = &window;
+  register_main_window(&window);
   window.set_text(control::kPrefix, "");
   window.set_text(control::kSuffix, "");
   window.set_text(control::kRepeatCode, "");
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   log_clear();
   if (needs_inversion()) invert_samples();
   analyse_capture();
-  main_window = nullptr;
+  register_main_window(nullptr);
 
   FUZZ_CHECK(window.text(control::kLog).size() <= kLogSize - 1);
   FUZZ_CHECK(fuzz::terminated_within(Bitstream, kBitstreamSize));

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "notation/code_notation.h"
 #include "notation/shortcut_letters.h"
+#include "app/window_codes.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string code = as_read(input.ConsumeRemainingBytesAsString());
 
   HeadlessDialog& window = fuzz::main_dialog();
-  main_window = &window;
+  register_main_window(&window);
   window.set_text(control::kPrefix, prefix.c_str());
   window.set_text(control::kSuffix, suffix.c_str());
 
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(in_place.get(), code.c_str(), code.size() + 1);
   expand_code(code.c_str(), out.get());
   expand_code(in_place.get(), in_place.get());
-  main_window = nullptr;
+  register_main_window(nullptr);
 
   FUZZ_CHECK(fuzz::terminated_within(out.get(), kCodeTextSize));
   FUZZ_CHECK(std::strcmp(out.get(), in_place.get()) == 0);

@@ -9,10 +9,11 @@
 
 #include "fuzz_support.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/settings.h"
 #include "notation/code_notation.h"
 #include "notation/optimizer.h"
+#include "app/window_codes.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // What every code stands for before the optimiser sees it.
-  main_window = &window;
+  register_main_window(&window);
   std::vector<std::string> before;
   for (std::int32_t i = 0; i < button_count(); ++i) before.push_back(expanded(button_table.codes[i]));
 
@@ -115,10 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.PrefixSuffix = switches >> 3 & 1;
   settings.RLE = switches >> 4 & 1;
   settings.RLE_Shortcut = switches >> 5 & 1;
-  main_window = nullptr;  // the log stays quiet, so no message waits its millisecond
+  register_main_window(nullptr);  // the log stays quiet, so no message waits its millisecond
   expand_all_codes(window);
   optimize_codes(window);
-  main_window = &window;
+  register_main_window(&window);
 
   FUZZ_CHECK(button_count() == static_cast<std::int32_t>(before.size()));
   for (std::int32_t i = 0; i < button_count(); ++i)
@@ -142,6 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(rle_expand(code_text(control::kRepeatCode).c_str(), repeat) == 0);
     FUZZ_CHECK(repeat == repeat_code);
   }
-  main_window = nullptr;
+  register_main_window(nullptr);
   return 0;
 }

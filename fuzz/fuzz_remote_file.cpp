@@ -6,9 +6,10 @@
 
 #include "fuzz_support.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/text.h"
-#include "storage/remote_file.h"
+#include "app/remote_window.h"
+#include "app/remote_window.h"
 
 namespace {
 
@@ -19,15 +20,15 @@ constexpr int kHeaderFields[] = {control::kFiller,      control::kDataClock,    
 constexpr std::size_t kSavedValueLength = 255;  // other header values are written with at most this many
 constexpr std::size_t kValueSizeForCheck = 1024;
 
-struct Remote {
+struct WindowRemote {
   std::string fields[std::size(kHeaderFields)];
   std::int32_t count;
   std::string names[kButtonCapacity];
   std::string codes[kButtonCapacity];
 };
 
-Remote remote_now(HeadlessDialog& window) {
-  Remote remote;
+WindowRemote remote_now(HeadlessDialog& window) {
+  WindowRemote remote;
   for (std::size_t i = 0; i < std::size(kHeaderFields); ++i) remote.fields[i] = window.text(kHeaderFields[i]);
   remote.count = button_table.count;
   for (std::int32_t i = 0; i < remote.count; ++i) {
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fuzz::terminated_within(button_table.codes[i], kCodeSize));
   }
   for (int id : kHeaderFields) FUZZ_CHECK(window.text(id).size() < 1024);
-  const Remote loaded = remote_now(window);
+  const WindowRemote loaded = remote_now(window);
 
   char saved_path[kRemotePathSize];
   bounded_copy(saved_path, sizeof saved_path, path.c_str(), path.size());
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   clear_buttons();
   load_remote_file(saved_path, window);
 
-  const Remote again = remote_now(window);
+  const WindowRemote again = remote_now(window);
   for (std::size_t i = 0; i < std::size(kHeaderFields); ++i) {
     // The code texts come back whole, as the codes depend on them.
     const int id = kHeaderFields[i];

@@ -14,8 +14,8 @@
 namespace fuzz {
 
 inline void check_sequence(const TimingSequence& sequence) {
-  FUZZ_CHECK(sequence.count <= kMaxTimings);
-  for (std::uint32_t i = 0; i < sequence.count; ++i) FUZZ_CHECK(sequence.durations_us[i] > 0);
+  FUZZ_CHECK(sequence.count() <= kMaxTimings);
+  for (std::uint32_t i = 0; i < sequence.count(); ++i) FUZZ_CHECK(sequence.durations_us[i] > 0);
 }
 
 inline void check_reader(const FormatCodec& codec, const std::uint8_t* data, std::size_t size) {
@@ -32,10 +32,9 @@ inline void check_reader(const FormatCodec& codec, const std::uint8_t* data, std
       check_sequence(button.signal.intro);
       check_sequence(button.signal.repeat);
     }
-    CodedRemote coded;
     std::vector<std::string> notes;
-    if (code_remote(remote, coded, notes, error)) {
-      for (const CodedButton& button : coded.buttons) {
+    if (const Result<Remote> coded = code_remote(remote, notes)) {
+      for (const RemoteButton& button : coded->buttons) {
         FUZZ_CHECK(button.code.size() <= kCodeSize - 1 && button.name.size() <= kNameSize - 1);
         FUZZ_CHECK(button.code.find_first_not_of("01") == std::string::npos);
         FUZZ_CHECK(button.name.find('=') == std::string::npos);
@@ -43,7 +42,7 @@ inline void check_reader(const FormatCodec& codec, const std::uint8_t* data, std
     }
     // What the readers give the writers back: buttons that send something.
     bool every_button_sends = !remote.buttons.empty();
-    for (const SignalButton& button : remote.buttons) every_button_sends = every_button_sends && button.signal.intro.count > 0;
+    for (const SignalButton& button : remote.buttons) every_button_sends = every_button_sends && button.signal.intro.count() > 0;
     std::string written;
     if (!every_button_sends || !codec.write(remote, written, error)) continue;
     static SignalFile again;

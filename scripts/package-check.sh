@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Installs the package that scripts/package.sh built, with apt-get, and runs the
-# installed programs as a user would, from a folder without vantrel.ini (so that
-# they make and use the user's own settings): vantrel-cli --version, a simulated
-# learn and play, and vantrel-sim --check on the offscreen platform. Removes the
-# package again, also when a step fails. Needs root, or sudo.
+# Checks the package that scripts/package.sh built with lintian (any error
+# fails), installs it with apt-get and runs the installed programs as a user
+# would, from a folder without vantrel.ini (so that they make and use the
+# user's own settings): vantrel-cli --version, a simulated learn and play, and
+# vantrel-sim --check on the offscreen platform. Removes the package again,
+# also when a step fails. Needs root, or sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 deb=$(ls build/package/vantrel_*.deb)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+
+lintian --fail-on error "$deb"
 
 work=$(mktemp -d)
 remove() {
@@ -38,7 +41,8 @@ QT_QPA_PLATFORM=offscreen vantrel-sim --check
 [ -f "$settings" ] || fail "no $settings"
 for file in /usr/bin/vantrel /usr/bin/vantrel-sim /usr/share/applications/vantrel.desktop \
             /usr/share/applications/vantrel-sim.desktop /usr/share/icons/hicolor/32x32/apps/vantrel.png \
-            /usr/share/man/man1/vantrel-cli.1.gz; do
+            /usr/share/man/man1/vantrel-cli.1.gz /usr/share/doc/vantrel/copyright \
+            /usr/share/doc/vantrel/changelog.gz; do
   [ -f "$file" ] || fail "$file is not installed"
 done
 

@@ -8,6 +8,9 @@ packages=(build-essential cmake ninja-build pkg-config
           clang libclang-rt-14-dev linux-libc-dev
           lirc  # irsimsend and irsimreceive judge the lircd.conf import and export
           desktop-file-utils groff-base
+          lintian  # package-check.sh checks the Debian package with it
+          librsvg2-bin imagemagick  # the SVG plots' tests render them with rsvg-convert and ImageMagick,
+          libmagickcore-6.q16-6-extra gsfonts  # whose SVG reader and fallback font come as recommendations
           nlohmann-json3-dev  # JSON of the home-automation formats and the service
           libmosquitto-dev mosquitto mosquitto-clients  # the service's MQTT client, and the broker its tests start
           lirc-compat-remotes  # the lircd.conf files that the converter's tests read

@@ -1,7 +1,8 @@
 #include "app/button_protocol.h"
 
 
-#include "model/main_window.h"
+#include "app/remote_window.h"
+#include "model/text.h"
 #include "model/sample_store.h"
 #include "notation/code_notation.h"
 #include "signal/code_layout.h"
@@ -20,24 +21,32 @@ void expand_repeat_code(const char* code, char* out) {
 
 }  // namespace
 
-bool decode_button_code(Window& window, const char* code, ProtocolDecoding& out) {
+bool decode_button_code(const Remote& remote, const char* code, ProtocolDecoding& out) {
   out.protocol = nullptr;
   out.parameters.count = 0;
   static char bits[kCodeTextSize];
   static char repeat_code[kCodeTextSize];
   static char repeat_bits[kCodeTextSize];
   static Signal signal;
-  expand_code(code, bits);
-  window.get_text(control::kRepeatCode, repeat_code, sizeof repeat_code);
+  expand_code(code, bits, remote.prefix.c_str(), remote.suffix.c_str());
+  bounded_copy(repeat_code, sizeof repeat_code, remote.repeat_code.c_str(), remote.repeat_code.size() + 1);
   expand_repeat_code(repeat_code, repeat_bits);
-  const auto filler = static_cast<std::int32_t>(window.get_number(control::kFiller));
-  const auto data_clock = static_cast<std::int32_t>(window.get_number(control::kDataClock));
+  const auto filler = static_cast<std::int32_t>(parse_dialog_number(remote.filler.c_str()));
+  const auto data_clock = static_cast<std::int32_t>(parse_dialog_number(remote.data_clock.c_str()));
   if (!code_signal(bits, repeat_bits, filler, data_clock, samples_per_second, signal)) return false;
   return decode_signal(signal, out);
 }
 
-void describe_button_code(Window& window, const char* code, char* text, std::size_t size) {
+void describe_button_code(const Remote& remote, const char* code, char* text, std::size_t size) {
   ProtocolDecoding decoding;
-  decode_button_code(window, code, decoding);
+  decode_button_code(remote, code, decoding);
   format_decoding(decoding, text, size);
+}
+
+bool decode_button_code(Window& window, const char* code, ProtocolDecoding& out) {
+  return decode_button_code(remote_header_from_window(window), code, out);
+}
+
+void describe_button_code(Window& window, const char* code, char* text, std::size_t size) {
+  describe_button_code(remote_header_from_window(window), code, text, size);
 }

@@ -5,17 +5,22 @@
 #include <cstddef>
 
 #include "irp/protocol_engine.h"
+#include "model/remote.h"
 #include "windowing/window.h"
 
 // Room for "protocol: " and the longest decoding of the table.
 inline constexpr std::size_t kProtocolTextSize = 160;
 
-// window is the registered main window, whose Prefix and Suffix expand_code
-// folds into code. Its repeat code, where it has one, is what the remote sends
-// after the first frame while the button is held. False (out.protocol
-// nullptr) when no protocol fits or the code sends nothing. Works in static
-// storage: for the user-interface thread (or a program's one thread).
-bool decode_button_code(Window& window, const char* code, ProtocolDecoding& out);
+// code is a button code of remote, whose Prefix and Suffix are folded into
+// it. Its repeat code, where it has one, is what the remote sends after the
+// first frame while the button is held. False (out.protocol nullptr) when no
+// protocol fits or the code sends nothing. Works in static storage: for the
+// user-interface thread (or a program's one thread).
+bool decode_button_code(const Remote& remote, const char* code, ProtocolDecoding& out);
 
 // The same as text: "NEC1 D=4 F=8" or "unknown".
+void describe_button_code(const Remote& remote, const char* code, char* text, std::size_t size);
+
+// The same for the remote that window's fields hold.
+bool decode_button_code(Window& window, const char* code, ProtocolDecoding& out);
 void describe_button_code(Window& window, const char* code, char* text, std::size_t size);

@@ -1,7 +1,7 @@
 #include "app/dialog_templates.h"
 
-#include "model/main_window.h"
-#include "windowing/cp1251.h"
+#include "app/main_window_controls.h"
+#include "text/cp1251.h"
 
 namespace {
 

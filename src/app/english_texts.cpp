@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "model/settings.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 

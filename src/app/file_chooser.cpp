@@ -7,7 +7,7 @@
 
 #include "model/activity_log.h"
 #include "model/text.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 FileChooser::FileChooser() : filter("Все файлы (*.*)|*.*|"_cp1251), path{} {}
 

@@ -13,17 +13,20 @@
 #include "app/button_protocol.h"
 #include "app/dialog_templates.h"
 #include "app/english_texts.h"
+#include "app/learn_apply.h"
 #include "app/program_icon.h"
 #include "app/protocol_dialog.h"
 #include "app/remote_interchange.h"
+#include "app/remote_window.h"
 #include "app/settings_dialog.h"
 #include "app/signal_window.h"
 #include "capture/analysis_report.h"
 #include "capture/capture_run.h"
+#include "capture/learn_result.h"
 #include "model/activity_log.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "model/text.h"
@@ -33,7 +36,8 @@
 #include "port/line_io.h"
 #include "storage/remote_file.h"
 #include "storage/settings_file.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
+#include "app/window_codes.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VANTREL_SANITIZED_BUILD 1
@@ -106,10 +110,12 @@ void show_protocol(Window& window) {
 
 void* capture_worker(void* argument) {
   Window& window = *static_cast<Window*>(argument);
-  capture_thread(window);
+  LearnResult learned;
+  capture_thread(window, &learned);
   // The worker's last act, on the user-interface thread: the window is handed back.
   // Decoding needs more stack than the worker has, so it happens here too.
-  window.on_ui_thread([&window] {
+  window.on_ui_thread([&window, &learned] {
+    apply_learn_result(learned);
     log_learned_protocol(window);
     note_capture_ended(window);
     show_capture_under_way(window, false);
@@ -283,7 +289,7 @@ void run_protocol_button_dialog(Window& window) {
 bool capture_running() { return g_capture_running; }
 
 void MainWindowHandler::on_open(Window& window) {
-  main_window = &window;
+  register_main_window(&window);
   MainWindowState& state = main_window_state;
   // A folder the process cannot name still holds the settings: "." is it.
   if (getcwd(state.working_directory, sizeof state.working_directory) == nullptr)
@@ -378,6 +384,6 @@ int run_program(WindowSystem& system, const SettingsPlace& settings_place) {
     std::fflush(nullptr);
     _exit(0);
   }
-  main_window = nullptr;
+  register_main_window(nullptr);
   return 0;
 }

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "app/button_protocol.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
+#include "app/remote_window.h"
 #include "model/sample_store.h"
 #include "signal/code_layout.h"
 #include "signal/compare.h"
@@ -46,7 +47,7 @@ Timings without_last_gap(Timings timings) {
 
 // What the remote sends while the button is held, when that is not the first frames again.
 Timings repeat_frames(const Signal& signal) {
-  if (signal.intro.count == 0 || signal.repeat.count == 0) return {};
+  if (signal.intro.count() == 0 || signal.repeat.count() == 0) return {};
   const Timings intro = entries_of(signal.intro);
   const Timings repeat = entries_of(signal.repeat);
   return intro == repeat ? Timings{} : without_last_gap(repeat);
@@ -57,9 +58,9 @@ Timings repeat_frames(const Signal& signal) {
 // for an intro that names no parameter (such as a start frame), the intro
 // with the first repeat after it.
 std::vector<Timings> code_candidates(const Signal& signal) {
-  if (signal.intro.count == 0) return {without_last_gap(entries_of(signal.repeat))};
+  if (signal.intro.count() == 0) return {without_last_gap(entries_of(signal.repeat))};
   std::vector<Timings> candidates = {without_last_gap(entries_of(signal.intro))};
-  if (signal.repeat.count > 0) {
+  if (signal.repeat.count() > 0) {
     Timings both = entries_of(signal.intro);
     if (both.size() % 2 == 1) both.push_back(static_cast<std::uint32_t>(kFrameGapUs));
     const Timings repeat = without_last_gap(entries_of(signal.repeat));
@@ -147,47 +148,43 @@ ProtocolDecoding played(const char* code, const char* repeat, double carrier_hz,
 
 }  // namespace
 
-bool add_protocol_button(Window& window, const char* name, std::string_view protocol,
-                         const ProtocolParameters& given, std::string& error) {
+Status add_protocol_button(Remote& remote, const char* name, std::string_view protocol,
+                           const ProtocolParameters& given) {
   static Signal signal;
-  if (!encode_protocol(protocol, given, signal, error)) return false;
+  std::string error;
+  if (!encode_protocol(protocol, given, signal, error)) return fail(ErrorKind::BadInput, error);
   ProtocolDecoding expected;
   decode_signal(signal, expected);
   const std::string what = decoding_text(expected);
-  if (button_count() >= kButtonCapacity) {
-    error = "the remote holds 256 buttons already, the most a remote can have";
-    return false;
-  }
+  if (remote.buttons.size() >= static_cast<std::size_t>(kButtonCapacity))
+    return fail(ErrorKind::Capacity, "the remote holds 256 buttons already, the most a remote can have");
 
   const std::vector<Timings> candidates = code_candidates(signal);
   const Timings repeat_timings = repeat_frames(signal);
-  const bool new_remote = button_count() == 0;
+  const bool new_remote = remote.buttons.empty();
   double data_clock = 0;
   double filler = 0;
   if (new_remote) {
     const double unit_us = unit_for_new_remote(protocol, unit_durations({candidates.back(), repeat_timings}),
                                                candidates.front(), repeat_timings);
-    if (unit_us <= 0) {
-      error = what + ": no DataClock lays its durations out within the 1023 characters of a code";
-      return false;
-    }
+    if (unit_us <= 0)
+      return fail(ErrorKind::Capacity, what + ": no DataClock lays its durations out within the 1023 characters of a code");
     data_clock = 1e6 / unit_us;
     filler = signal.carrier_hz;
   } else {
-    data_clock = window.get_number(control::kDataClock);
-    filler = window.get_number(control::kFiller);
+    data_clock = parse_dialog_number(remote.data_clock.c_str());
+    filler = parse_dialog_number(remote.filler.c_str());
     double carrier_hz = 0;
     double own_unit_us = 0;
     protocol_timing(protocol, carrier_hz, own_unit_us);
     const TimeUnitLimits receiver{0, kReceiverTolerance.fraction, kReceiverTolerance.slack_us};
     if (data_clock <= 0 ||
         check_time_unit(unit_durations({candidates.back(), repeat_timings}), 1e6 / data_clock, receiver).unit_us <= 0) {
-      char shown[64];
-      window.get_text(control::kDataClock, shown, sizeof shown);
-      error = std::string("the remote's DataClock ") + (shown[0] != '\0' ? shown : "(none)") + " does not fit " +
-              what + ", which needs " + number_text(1e6 / own_unit_us) +
-              ": a remote plays all its buttons at one DataClock";
-      return false;
+      const std::string shown = remote.data_clock.substr(0, 63);  // as a 64-byte text holds it
+      return fail(ErrorKind::BadInput, "the remote's DataClock " + (!shown.empty() ? shown : "(none)") +
+                                           " does not fit " + what + ", which needs " +
+                                           number_text(1e6 / own_unit_us) +
+                                           ": a remote plays all its buttons at one DataClock");
     }
   }
 
@@ -201,9 +198,9 @@ bool add_protocol_button(Window& window, const char* name, std::string_view prot
   for (const Timings& candidate : candidates) {
     if (bits_needed(candidate, unit_us) > kPlayedCodeLength ||
         timings_to_bits(candidate, unit_us, code, sizeof code) < 0) {
-      error = what + " needs " + std::to_string(bits_needed(candidate, unit_us)) + " characters at DataClock " +
-              number_text(data_clock) + ", more than the 1023 a code holds";
-      return false;
+      return fail(ErrorKind::Capacity, what + " needs " + std::to_string(bits_needed(candidate, unit_us)) +
+                                           " characters at DataClock " + number_text(data_clock) +
+                                           ", more than the 1023 a code holds");
     }
     if (same_parameters(played(code, nullptr, signal.carrier_hz, data_clock), expected)) {
       found = true;
@@ -213,17 +210,36 @@ bool add_protocol_button(Window& window, const char* name, std::string_view prot
   if (timings_to_bits(repeat_timings, unit_us, repeat, sizeof repeat) < 0) repeat[0] = '\0';
   const ProtocolDecoding with_repeat = played(code, repeat, signal.carrier_hz, data_clock);
   if (!found || !same_decoding(with_repeat, expected)) {
-    error = what + " laid out at DataClock " + number_text(data_clock) + " would read as " + decoding_text(with_repeat);
-    return false;
+    return fail(ErrorKind::Unsupported,
+                what + " laid out at DataClock " + number_text(data_clock) + " would read as " + decoding_text(with_repeat));
   }
 
   if (new_remote) {
-    window.set_text(control::kFiller, number_text(filler).c_str());
-    window.set_text(control::kDataClock, number_text(data_clock).c_str());
-    window.set_text(control::kRepeatCode, repeat);
-    if (window.get_number(control::kPacketCount) == 0) window.set_text(control::kPacketCount, kPacketCountForNewRemote);
+    remote.filler = number_text(filler);
+    remote.data_clock = number_text(data_clock);
+    remote.repeat_code = repeat;
+    if (parse_dialog_number(remote.packet_count.c_str()) == 0) remote.packet_count = kPacketCountForNewRemote;
   }
-  add_button(name, code);
+  remote.buttons.push_back({name, code});
+  return {};
+}
+
+bool add_protocol_button(Window& window, const char* name, std::string_view protocol,
+                         const ProtocolParameters& given, std::string& error) {
+  Remote remote = remote_header_from_window(window);
+  remote.buttons.resize(static_cast<std::size_t>(button_count()));  // only their number counts
+  const Status added = add_protocol_button(remote, name, protocol, given);
+  if (!added) {
+    error = added.message();
+    return false;
+  }
+  if (remote.buttons.size() == 1) {
+    window.set_text(control::kFiller, remote.filler.c_str());
+    window.set_text(control::kDataClock, remote.data_clock.c_str());
+    window.set_text(control::kRepeatCode, remote.repeat_code.c_str());
+    if (window.get_number(control::kPacketCount) == 0) window.set_text(control::kPacketCount, remote.packet_count.c_str());
+  }
+  add_button(name, remote.buttons.back().code.c_str());
   refresh_button_list(window);
   window.list_select(control::kButtonList, button_count() - 1);
   show_selected_button(window);

@@ -8,7 +8,7 @@
 #include "irp/protocol_engine.h"
 #include "model/button_table.h"
 #include "model/text.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace pc = protocol_control;
 

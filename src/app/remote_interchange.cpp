@@ -6,11 +6,12 @@
 
 #include "app/dialog_templates.h"
 #include "app/main_window.h"
+#include "app/remote_window.h"
 #include "formats/remote_table.h"
 #include "model/activity_log.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 
@@ -46,22 +47,17 @@ void log_refusal(const char* path, const std::string& reason) {
   log_format("Not imported: \"%s\": %s; the remote is as it was\r\n", path, utf8_to_cp1251(reason).c_str());
 }
 
-void read_header(Window& window, RemoteHeader& header) {
-  for (int i = 0; i < kRemoteHeaderFieldCount; ++i)
-    window.get_text(remote_header_control(i), header.values[i], sizeof header.values[i]);
-}
-
 }  // namespace
 
 ImportOutcome import_interchange(const char* path, Window& window) {
-  ReadInterchange read;
-  std::string error;
-  if (!read_interchange(path, read, error)) {
+  Result<ReadInterchange> interchange = read_interchange(path);
+  if (!interchange) {
     // A file that cannot be opened is the remote file loader's to report, as ever.
-    if (error.rfind("cannot open", 0) == 0) return ImportOutcome::NotInterchange;
-    log_refusal(path, error);
+    if (interchange.message().rfind("cannot open", 0) == 0) return ImportOutcome::NotInterchange;
+    log_refusal(path, interchange.message());
     return ImportOutcome::Refused;
   }
+  ReadInterchange& read = interchange.value();
   if (read.codec == nullptr) return ImportOutcome::NotInterchange;
 
   std::size_t chosen = 0;
@@ -74,29 +70,22 @@ ImportOutcome import_interchange(const char* path, Window& window) {
     }
     chosen = static_cast<std::size_t>(handler.choice());
   }
-  CodedRemote coded;
   std::vector<std::string> notes;
-  if (!code_imported(read.file.remotes[chosen], path, *read.codec, coded, notes, error)) {
+  const Result<Remote> coded = code_imported(read.file.remotes[chosen], path, *read.codec, notes);
+  if (!coded) {
     log_notes(notes);
-    log_refusal(path, error);
+    log_refusal(path, coded.message());
     return ImportOutcome::Refused;
   }
-  static RemoteHeader header;  // 10 KB: kept off the stack
-  table_from_coded(coded, header, notes);
-  for (int i = 0; i < kRemoteHeaderFieldCount; ++i)
-    if (header.present[i]) window.set_text(remote_header_control(i), header.values[i]);
+  remote_into_window(imported_remote(coded.value(), notes), window);
   log_notes(notes);
   return ImportOutcome::Imported;
 }
 
 void export_interchange(const char* path, const FormatCodec& codec, Window& window) {
-  static RemoteHeader header;
-  read_header(window, header);
-  CodedRemote coded;
-  coded_from_table(header, coded);
+  const Remote remote = remote_from_window(window);
   std::vector<std::string> notes;
-  std::string error;
-  const bool done = export_coded(coded, samples_per_second, codec, path, notes, error);
+  const Status done = export_coded(remote, samples_per_second, codec, path, notes);
   log_notes(notes);
-  if (!done) log_format("Not exported: \"%s\": %s\r\n", path, utf8_to_cp1251(error).c_str());
+  if (!done) log_format("Not exported: \"%s\": %s\r\n", path, utf8_to_cp1251(done.message()).c_str());
 }

@@ -7,7 +7,7 @@
 #include "model/text.h"
 #include "port/line_io.h"
 #include "storage/settings_file.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace sc = settings_control;
 

@@ -8,14 +8,15 @@
 
 #include "app/dialog_templates.h"
 #include "capture/analysis_report.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/text.h"
 #include "notation/code_notation.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "windowing/display_language.h"
+#include "app/window_codes.h"
 
 namespace sc = signal_control;
 
@@ -127,8 +128,7 @@ void picture_of_button(Window& window, int button, bool with_capture, SignalPict
                                analysis_report.samples_per_second,
                                &analysis_report};
   const auto replay = std::make_unique<TimingSequence>();
-  replay->count = 0;
-  if (g_replay_source != nullptr && !g_replay_source(*replay)) replay->count = 0;
+  if (g_replay_source != nullptr && !g_replay_source(*replay)) replay->clear();
 
   PictureSources sources;
   sources.capture = with_capture ? &capture : nullptr;

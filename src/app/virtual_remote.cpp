@@ -7,7 +7,7 @@
 #include "model/settings.h"
 #include "model/text.h"
 #include "sim/sample_remotes.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace rc = remote_control;
 
@@ -25,7 +25,7 @@ std::uint64_t g_sendings_taken = 0;  // so that a window sees a sending another 
 // Takes a new sending of the LED, if there is one, as the last one.
 void take_new_sending() {
   static TimingSequence sent;
-  if (capture_running() || !sim_led_timings(sent) || sent.count == 0) return;
+  if (capture_running() || !sim_led_timings(sent) || sent.count() == 0) return;
   g_last_sending = sent;
   g_last_carrier_hz = sim_led_carrier_hz();
   ++g_sendings_taken;
@@ -36,7 +36,7 @@ void take_new_sending() {
 bool last_sending(TimingSequence& out) {
   take_new_sending();
   out = g_last_sending;
-  return out.count > 0;
+  return out.count() > 0;
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void VirtualRemoteHandler::on_open(Window& window) {
   window.list_select(rc::kButtons, 1);
   hold(window.list_selection(rc::kButtons));
   window.set_text(rc::kLedMarks, "Светодиод ещё не светил"_cp1251);
-  g_last_sending.count = 0;
+  g_last_sending.clear();
   sendings_shown_ = g_sendings_taken;
   set_replay_source(last_sending);
 }
@@ -113,7 +113,7 @@ void VirtualRemoteHandler::show_led(Window& window) {
   sendings_shown_ = g_sendings_taken;
   const TimingSequence& sent = g_last_sending;
   char line[128];
-  format_text(line, sizeof line, "Меток: %u"_cp1251, (sent.count + 1) / 2);
+  format_text(line, sizeof line, "Меток: %u"_cp1251, (sent.count() + 1) / 2);
   window.set_text(rc::kLedMarks, line);
   format_text(line, sizeof line, "Длина: %llu мкс, %.1f кГц"_cp1251,
               static_cast<unsigned long long>(timing_total_us(sent)), g_last_carrier_hz / 1000.0);

@@ -13,6 +13,7 @@
 #include "capture/glitch_filter.h"
 #include "capture/interval_histogram.h"
 #include "capture/key_selection.h"
+#include "capture/learn_result.h"
 #include "capture/signal_analysis.h"
 #include "model/activity_log.h"
 #include "model/button_table.h"
@@ -22,9 +23,11 @@
 #include "notation/code_notation.h"
 #include "signal/code_layout.h"
 #include "signal/compare.h"
+#include "signal/frame_split.h"
 #include "signal/time_unit.h"
 #include "signal/timing.h"
 #include "windowing/window.h"
+#include "app/window_codes.h"
 
 namespace {
 
@@ -95,6 +98,10 @@ Representative key_frame;
 Representative repeat_frame;
 std::uint32_t scratch[kMaxRuns];
 std::uint32_t fit_durations_us[2 * kMaxFrameRuns];
+// The self-check's key frame as captured and as the play command lays it out;
+// the room is taken when the program starts, so that the analysis allocates nothing.
+std::uint32_t captured_us[kMaxFrameRuns];
+TimingSequence played = fixed_timings(kMaxTimings);
 char learned_key[kCodeSize];
 char learned_repeat_key[kCodeSize];
 char expanded[kCodeTextSize];
@@ -187,13 +194,14 @@ int pause_thresholds(double bit_samples, double (&pauses)[kMaxPauseKinds]) {
 // plain analysis.
 void find_frames(double pause, double least_pause) {
   frame_count = 0;
-  std::int64_t open = -1;  // the first mark of the frame being read
-  for (std::uint32_t i = 0; i < runs.count; ++i) {
-    if (run_is_light(i)) {
-      if (i == 1 && run_length(0) >= std::min(pause, least_pause)) open = i;
-      continue;
-    }
-    if (run_length(i) < pause) continue;
+  const std::uint32_t first_space = runs.first_light ? 1 : 0;
+  const auto length_of = [](std::size_t i) { return run_length(static_cast<std::uint32_t>(i)); };
+  const auto next = [&](std::uint32_t from) {
+    return static_cast<std::uint32_t>(next_pause(length_of, runs.count, from, pause, first_space));
+  };
+  // The first mark of the frame being read.
+  std::int64_t open = first_space == 0 && runs.count > 1 && run_length(0) >= std::min(pause, least_pause) ? 1 : -1;
+  for (std::uint32_t i = next(0); i < runs.count; i = next(i + 1)) {
     // The pause ends the open frame, if any; a frame needs a mark after its pause to be whole.
     const bool whole = open >= 0 && i + 1 < runs.count;
     if (whole && (i - open + 1) / 2 >= kLeastFrameMarks && frame_count < kMaxFrames) {
@@ -473,15 +481,13 @@ const char* entry_kind(std::int32_t index) { return index % 2 == 0 ? "mark" : "s
 // Lays the learned key out as the play command will send it and compares it
 // with the frame that was captured.
 void self_check(const char* key, std::int32_t data_clock) {
-  static TimingSequence played;
-  static TimingSequence captured;
   const bool laid_out = lay_out_bits(key, data_clock, samples_per_second, 0, played);
-  captured.count = 0;
-  for (std::uint32_t k = 0; k < key_frame.count && k < kMaxTimings; ++k)
-    captured.durations_us[captured.count++] =
-        static_cast<std::uint32_t>(std::lround(samples_to_us(key_frame.samples[k])));
+  std::uint32_t captured = 0;
+  for (; captured < key_frame.count; ++captured)
+    captured_us[captured] = static_cast<std::uint32_t>(std::lround(samples_to_us(key_frame.samples[captured])));
   const auto played_frame = laid_out ? without_final_gap(timing_entries(played)) : std::span<const std::uint32_t>{};
-  const TimingDeviation deviation = compare_timings(timing_entries(captured), played_frame, kReceiverTolerance);
+  const TimingDeviation deviation =
+      compare_timings(std::span(captured_us, captured), played_frame, kReceiverTolerance);
   analysis_report.self_checked = true;
   analysis_report.self_check = deviation;
   analysis_report.self_check_failed = !deviation.within;
@@ -501,7 +507,7 @@ void self_check(const char* key, std::int32_t data_clock) {
 
 }  // namespace
 
-void analyse_capture_adaptively() {
+void analyse_capture_adaptively(LearnResult& out) {
   const std::int32_t rate = whole_samples_per_second();
   const std::int32_t longest_glitch = longest_glitch_run(rate, settings.FillerFreqMax);
   filter_glitches(longest_glitch);
@@ -603,7 +609,7 @@ void analyse_capture_adaptively() {
     std::memcpy(learned_repeat_key, expanded, kCodeSize);
   }
   log_learned_key(filler, unit.clock, learned_key, learned_repeat_key);
-  store_learned_key(filler, unit.clock, learned_key, learned_repeat_key);
+  keep_learned_key(filler, unit.clock, learned_key, learned_repeat_key, out);
   analysis_report.key_learned = true;
   self_check(learned_key, played_clock(unit.clock));
 }

@@ -10,5 +10,6 @@
 // The analysis of one polarity-normalised capture in the sample store, with
 // the same results and the same log lines as analyse_capture, and the
 // self-check's lines after them. analyse_capture calls it when the Adaptive
-// setting is on.
-void analyse_capture_adaptively();
+// setting is on; the learned key goes into out.
+struct LearnResult;
+void analyse_capture_adaptively(LearnResult& out);

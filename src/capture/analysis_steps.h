@@ -12,10 +12,10 @@ void estimate_within_rates(EdgeMode mode, std::int32_t rate, std::int32_t highes
 // The carrier estimate and its log line; returns the filler to report.
 double estimate_carrier_and_log();
 
-// The learned key becomes a button named "New IR key" and the main window's
-// Filler, DataClock and repeat-code fields show the result, in one step on the
-// user-interface thread; then the result block is in the log already.
-void store_learned_key(double filler, double clock, const char* key, const char* repeat_key);
+// The learned key and what goes with it into the analysis's result; the
+// result block is in the log already.
+struct LearnResult;
+void keep_learned_key(double filler, double clock, const char* key, const char* repeat_key, LearnResult& out);
 
 // The result block: the separator line, then Filler, DataClock, Key and Repeat-Key.
 void log_learned_key(double filler, double clock, const char* key, const char* repeat_key);

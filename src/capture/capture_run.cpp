@@ -5,16 +5,16 @@
 
 #include "capture/analysis_report.h"
 #include "capture/interval_histogram.h"
+#include "capture/learn_result.h"
 #include "model/dump_file.h"
 #include "capture/signal_analysis.h"
 #include "model/activity_log.h"
-#include "model/button_list.h"
-#include "model/main_window.h"
+#include "app/button_list.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "port/line_io.h"
 #include "port/machine_ops.h"
-#include "storage/settings_file.h"
 
 namespace {
 
@@ -57,37 +57,38 @@ bool cpu_speed_is_stale(std::int32_t cpu_speed, float rate) {
   return (difference < 0 ? -difference : difference) > whole_rate / 20;
 }
 
-void run_capture(Window& window) {
-  // The window registered itself when it opened; writing the same pointer
-  // again from this thread would only race with its readers.
-  if (main_window != &window) main_window = &window;
+LearnResult run_capture(Window& window) {
+  LearnResult result{};
   log_clear();
   if (!has_high_resolution_counter()) {
     log_append("ERROR: no high resolution timer found. sorry...\r\n", kLogLineSize - 1);
-    return;
+    return result;
   }
   log_append("sampling...", kLogLineSize - 1);
   sample_line();
   log_format("done @ %0.2f samples/sec\r\nprocessing...", static_cast<double>(samples_per_second));
+  const bool cpu_speed_stale = cpu_speed_is_stale(settings.CPUspeed, samples_per_second);
+  const auto cpu_speed = static_cast<std::int32_t>(samples_per_second);
 
-  if (cpu_speed_is_stale(settings.CPUspeed, samples_per_second)) {
-    settings.CPUspeed = static_cast<std::int32_t>(samples_per_second);
-    save_settings();
-  }
   write_dump("ir_data.raw", SampleBuffer, kSampleCapacity);
 
   if (needs_inversion()) invert_samples();
   captured_count = valid_samples();
   std::memcpy(CapturedSamples, SampleBuffer, captured_count);
-  analyse_capture();
+  result = analyse_capture();
+  result.cpu_speed_stale = cpu_speed_stale;
+  result.cpu_speed = cpu_speed;
   std::memcpy(CapturedEnvelope, SampleBuffer, captured_count);
+  if (result.learned) window.on_ui_thread([&] { show_learned_key(window, result); });
 
   dump_histogram();
   write_dump("ir_data.env.raw", SampleBuffer, kSampleCapacity);
+  return result;
 }
 
-int capture_thread(Window& window) {
-  run_capture(window);
+int capture_thread(Window& window, LearnResult* learned) {
+  const LearnResult result = run_capture(window);
   window.on_ui_thread([&] { show_selected_button(window); });
+  if (learned != nullptr) *learned = result;
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "model/activity_log.h"
 #include "model/text.h"
 #include "notation/code_notation.h"
+#include "app/window_codes.h"
 
 char key_text[kKeyTextSize];
 char repeat_key_text[kKeyTextSize];

@@ -11,10 +11,11 @@
 #include "capture/edge_scan.h"
 #include "capture/interval_histogram.h"
 #include "capture/key_selection.h"
+#include "capture/learn_result.h"
 #include "model/activity_log.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 
@@ -60,18 +61,22 @@ void log_learned_key(double filler, double clock, const char* key, const char* r
   log_format("Filler=%0.2f\r\nDataClock=%0.2f\r\nKey=%s\r\nRepeat-Key=%s\r\n", filler, clock, key, repeat_key);
 }
 
-void store_learned_key(double filler, double clock, const char* key, const char* repeat_key) {
-  Window* window = main_window;
-  if (window == nullptr) return;
-  // All in one step on the user-interface thread, which never sees the table half-changed.
-  window->on_ui_thread([&] {
-    window->set_text(control::kRepeatCode, repeat_key);
-    add_button(kLearnedButtonName, key);
-    set_number_text(*window, control::kFiller, filler);
-    set_number_text(*window, control::kDataClock, clock);
-    refresh_button_list(*window);
-    window->list_select(control::kButtonList, window->list_count(control::kButtonList) - 1);
-  });
+void keep_learned_key(double filler, double clock, const char* key, const char* repeat_key, LearnResult& out) {
+  out.learned = true;
+  out.filler = filler;
+  out.data_clock = clock;
+  std::snprintf(out.code, sizeof out.code, "%s", key);
+  std::snprintf(out.repeat_code, sizeof out.repeat_code, "%s", repeat_key);
+}
+
+void show_learned_key(Window& window, const LearnResult& result) {
+  if (!result.learned) return;
+  window.set_text(control::kRepeatCode, result.repeat_code);
+  add_button(kLearnedButtonName, result.code);
+  set_number_text(window, control::kFiller, result.filler);
+  set_number_text(window, control::kDataClock, result.data_clock);
+  refresh_button_list(window);
+  window.list_select(control::kButtonList, window.list_count(control::kButtonList) - 1);
 }
 
 void remove_carrier() {
@@ -88,7 +93,8 @@ void remove_carrier() {
   });
 }
 
-void analyse_capture() {
+LearnResult analyse_capture() {
+  LearnResult result{};
   // Cleared in place: the worker's small stack has no room for a whole report.
   std::memset(&analysis_report, 0, sizeof analysis_report);
   analysis_report.analysed = true;
@@ -97,8 +103,8 @@ void analyse_capture() {
   analysis_report.repeat_frame = -1;
   if (settings.Adaptive) {
     analysis_report.adaptive = true;
-    analyse_capture_adaptively();
-    return;
+    analyse_capture_adaptively(result);
+    return result;
   }
   const double filler = estimate_carrier_and_log();
 
@@ -108,16 +114,17 @@ void analyse_capture() {
   estimate_within_rates(AnyChange, whole_samples_per_second(), settings.BaudMax, settings.BaudMin);
   if (!(measured_frequency >= 1.0f)) {  // also NaN
     log_append("No data found!\r\n", kLogLineSize - 1);
-    return;
+    return result;
   }
   const double clock = static_cast<double>(measured_frequency);
   log_format("main data clock=%0.2f baud (~%d samples)\r\n", clock, samples_per_period);
   analysis_report.samples_per_bit = samples_per_period;
 
   select_key(samples_per_period);
-  if (key_text[0] == '\0') return;
+  if (key_text[0] == '\0') return result;
 
   log_learned_key(filler, clock, key_text, repeat_key_text);
-  store_learned_key(filler, clock, key_text, repeat_key_text);
+  keep_learned_key(filler, clock, key_text, repeat_key_text, result);
   analysis_report.key_learned = true;
+  return result;
 }

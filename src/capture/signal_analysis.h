@@ -1,18 +1,20 @@
 // The signal analysis: from one polarity-normalised capture in the SampleBuffer
-// (0 light, 128 dark) to a learned key in the button table and the main
-// window's Filler, DataClock and repeat-code fields.
+// (0 light, 128 dark) to a learned key with its Filler, DataClock and repeat
+// key, which the capture worker shows in the window.
 #pragma once
 
 #include <cstdint>
+
+#include "capture/learn_result.h"
 
 inline constexpr char kLearnedButtonName[] = "New IR key";
 inline constexpr double kNoFillCarrierHz = 40000.0;       // reported when the receiver demodulates
 inline constexpr std::int32_t kNoFillCarrierPeriod = 10;  // samples, for carrier removal
 inline constexpr std::int32_t kBurstJoinPeriods = 6;      // pulse starts this many periods apart still join
 
-// Estimates the carrier, removes it, estimates the bit clock, selects the key
-// and, when one is found, adds it as a button and fills the main window's fields.
-void analyse_capture();
+// Estimates the carrier, removes it, estimates the bit clock and selects the
+// key; the result holds the key when one is found.
+LearnResult analyse_capture();
 
 // Rewrites the SampleBuffer in place into its envelope, with samples_per_period
 // as the carrier period: the pulses of each burst join into one light run.

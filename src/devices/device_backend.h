@@ -5,14 +5,16 @@
 
 #include <cstdint>
 
+#include "base/result.h"
 #include "port/machine_ops.h"
 
 struct DeviceBackend {
   std::int32_t mode;       // the settings' Mode that chooses it, a HardwareMode
   const char* kind;        // as the log names it: "a serial port"
   const char* probe_name;  // the request that tells the kind, as the log names it
-  // 0 when the device open at fd answers the probe, else minus the errno of its answer.
-  int (*probe)(int fd);
+  // Whether the device open at fd answers the probe; the error's message is
+  // the probe's name and the reason of the answer ("TIOCMGET: Inappropriate ioctl for device").
+  Status (*probe)(int fd);
   // Takes the lines over for the device open at fd, at path (which stays valid
   // until stop): installs its machine operations and hooks, and says what it can do.
   void (*start)(int fd, const char* path);
@@ -22,6 +24,10 @@ struct DeviceBackend {
 
 extern const DeviceBackend kTtyBackend;
 extern const DeviceBackend kLircBackend;
+
+// A probe's answer (0, or minus an errno) as its Status, the message naming
+// the backend's probe request.
+Status probe_answer(const DeviceBackend& backend, int answer);
 
 // The device failed in use: what is the call, error minus its errno. One log
 // line names the device and the reason; the device is closed, and until the

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <cstdio>
+#include <string>
 
 #include "devices/device_backend.h"
 #include "devices/device_calls.h"
@@ -82,11 +83,11 @@ const DeviceBackend* recognise(int fd, const char* path, const DeviceBackend* wa
   char answers[kLogLineSize] = "";
   for (const DeviceBackend* backend : kBackends) {
     if (wanted != nullptr && backend != wanted) continue;
-    const int answer = backend->probe(fd);
-    if (answer == 0) return backend;
+    const Status answer = backend->probe(fd);
+    if (answer) return backend;
     const bool first = kinds[0] == '\0';
     append_format(kinds, sizeof kinds, "%s%s", first ? "" : " nor ", backend->kind);
-    append_format(answers, sizeof answers, "%s%s: %s", first ? "" : "; ", backend->probe_name, reason(answer));
+    append_format(answers, sizeof answers, "%s%s", first ? "" : "; ", answer.message().c_str());
   }
   log_format("%s: %s%s (%s); %s\r\n", path, wanted != nullptr ? "not " : "neither ", kinds, answers,
              kSilentAfterwards);
@@ -136,6 +137,11 @@ void follow_settings() {
 }
 
 }  // namespace
+
+Status probe_answer(const DeviceBackend& backend, int answer) {
+  if (answer == 0) return {};
+  return fail(ErrorKind::Unsupported, std::string(backend.probe_name) + ": " + reason(answer));
+}
 
 std::int64_t device_counter_now() { return device_calls.monotonic_ns(); }
 std::int64_t device_counter_frequency() { return kNanosPerSecond; }

@@ -46,10 +46,10 @@ struct Lirc {
 
 Lirc lirc{-1, "", 0, false, false};
 
-// What one capture heard, from its first mark on: static, as the capture
-// worker's stack is small.
+// What one capture heard, from its first mark on, in room taken when the
+// program starts: the capture allocates nothing.
 struct Reception {
-  TimingSequence timings;
+  TimingSequence timings = fixed_timings(kMaxTimings);
   double first_mark_us;  // where the first mark starts, from the capture's start
   double next_us;        // where the next entry starts
   double pending_space_us;
@@ -167,7 +167,7 @@ bool lirc_capture() {
   std::memset(SampleBuffer, kDark, kSampleCapacity);
   const double rate = samples_per_second;
   if (lirc.fd < 0 || !lirc.receives || !(rate > 0) || !read_away_stale_words()) return true;
-  reception.timings.count = 0;
+  reception.timings.clear();
   reception.next_us = reception.first_mark_us = reception.pending_space_us = 0;
   reception.unmeasured_space = reception.started = reception.full = reception.overflowed = false;
   receive(rate);
@@ -278,7 +278,9 @@ bool lirc_transmit(std::uint32_t count) {
   return true;
 }
 
-int lirc_probe(int fd) { return device_calls.ioctl(fd, LIRC_GET_FEATURES, &lirc.features); }
+Status lirc_probe(int fd) {
+  return probe_answer(kLircBackend, device_calls.ioctl(fd, LIRC_GET_FEATURES, &lirc.features));
+}
 
 // A mode the device offers, set; 0 or minus the errno of the refusal.
 int set_mode(unsigned long request, std::uint32_t mode) { return device_calls.ioctl(lirc.fd, request, &mode); }

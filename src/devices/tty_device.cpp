@@ -151,9 +151,9 @@ bool tty_check_rate() {
   return false;
 }
 
-int tty_probe(int fd) {
+Status tty_probe(int fd) {
   const int lines = device_calls.get_modem_lines(fd);
-  return lines < 0 ? lines : 0;
+  return probe_answer(kTtyBackend, lines < 0 ? lines : 0);
 }
 
 void tty_start(int fd, const char* path) {

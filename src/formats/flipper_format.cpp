@@ -247,8 +247,8 @@ bool finish_signal(const FlipperSignal& signal, SignalRemote& remote, std::strin
   if (signal.type == "raw") {
     if (!signal.has_frequency) return missing("frequency:");
     if (signal.data.empty()) return missing("data:");
-    if (signal.data.size() > kMaxTimings) {
-      error = line_error(signal.line, "more than " + std::to_string(kMaxTimings) + " timings");
+    if (signal.data.size() > kMostTimings) {
+      error = line_error(signal.line, "more than " + std::to_string(kMostTimings) + " timings");
       return false;
     }
     if (!signal_from_press(signal.data, signal.frequency_hz, signal.duty, button.signal)) {
@@ -306,7 +306,7 @@ bool read_field(std::string_view key, std::string_view value, unsigned line, Fli
       std::uint64_t us = 0;
       if (!parse_unsigned(word, us) || us == 0 || us > UINT32_MAX)
         return bad(quoted_excerpt(word) + " is not a duration in microseconds");
-      if (signal.data.size() > kMaxTimings) return bad("more than " + std::to_string(kMaxTimings) + " timings");
+      if (signal.data.size() > kMostTimings) return bad("more than " + std::to_string(kMostTimings) + " timings");
       signal.data.push_back(static_cast<std::uint32_t>(us));
     }
   } else {
@@ -322,7 +322,7 @@ std::string one_line(const std::string& text) {
   return line;
 }
 
-const TimingSequence& first_frame(const Signal& signal) { return signal.intro.count > 0 ? signal.intro : signal.repeat; }
+const TimingSequence& first_frame(const Signal& signal) { return signal.intro.count() > 0 ? signal.intro : signal.repeat; }
 
 bool names_one_of(const std::array<const char*, 3>& rows, const std::string& protocol) {
   return std::any_of(rows.begin(), rows.end(), [&](const char* row) { return row != nullptr && protocol == row; });

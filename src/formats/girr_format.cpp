@@ -209,7 +209,7 @@ class XmlReader {
 
 // "+9024 -4512 +564" (signs optional) or <flash>/<gap> children, appended to out.
 bool read_timings(const Element& part, TimingSequence& out, std::string& why) {
-  out.count = 0;
+  out.clear();
   bool mark = true;
   auto add = [&](std::string_view word, bool is_mark) {
     double us = 0;
@@ -259,7 +259,7 @@ bool read_command(const Element& command, SignalRemote& remote, std::string& err
       if (const Element* element = raw->child(part.name))
         if (!read_timings(*element, button.signal.*part.sequence, why))
           return error = line_error(element->line, why), false;
-    if (button.signal.intro.count + button.signal.repeat.count > 0) {
+    if (button.signal.intro.count() + button.signal.repeat.count() > 0) {
       remote.buttons.push_back(std::move(button));
       return true;
     }
@@ -312,7 +312,7 @@ std::string escaped(const std::string& text) {
 
 void write_timings(const char* name, const TimingSequence& sequence, std::string& text) {
   text += std::string("<") + name + ">";
-  for (std::uint32_t i = 0; i < sequence.count; ++i) {
+  for (std::uint32_t i = 0; i < sequence.count(); ++i) {
     if (i > 0) text += ' ';
     text += i % 2 == 0 ? '+' : '-';
     text += std::to_string(sequence.durations_us[i]);

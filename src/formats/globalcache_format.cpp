@@ -41,7 +41,7 @@ bool split_line(std::string_view line, std::string_view& name, std::string_view&
 }
 
 struct Sendir {
-  std::uint64_t frequency_hz = 0, count = 0, offset = 0;
+  std::uint64_t frequency_hz = 0, sends = 0, offset = 0;
   std::vector<std::uint32_t> periods;
 };
 
@@ -93,7 +93,7 @@ bool parse_command(std::string_view text, Sendir& out, std::string& why) {
   end_number();
   if (numbers.size() < 3) return why = "it ends before its first pair", false;
   out.frequency_hz = numbers[0];
-  out.count = numbers[1];
+  out.sends = numbers[1];
   out.offset = numbers[2];
   if (out.frequency_hz < kMinFrequencyHz || out.frequency_hz > kMaxFrequencyHz)
     return why = "the frequency " + std::to_string(out.frequency_hz) + " Hz is outside 15000..500000", false;
@@ -165,9 +165,9 @@ bool write_globalcache(const SignalRemote& remote, std::string& text, std::strin
     if (frequency < static_cast<long>(kMinFrequencyHz) || frequency > static_cast<long>(kMaxFrequencyHz))
       return error = "the carrier of \"" + remote.buttons[i].name + "\" is outside what sendir sends", false;
     const double period_us = 1e6 / static_cast<double>(frequency);
-    const bool own_intro = signal.intro.count > 0 && signal.repeat.count > 0 && !timing_equal(signal.intro, signal.repeat);
-    const TimingSequence& repeated = signal.repeat.count > 0 ? signal.repeat : signal.intro;
-    if (repeated.count == 0) return error = "\"" + remote.buttons[i].name + "\" sends nothing", false;
+    const bool own_intro = signal.intro.count() > 0 && signal.repeat.count() > 0 && !timing_equal(signal.intro, signal.repeat);
+    const TimingSequence& repeated = signal.repeat.count() > 0 ? signal.repeat : signal.intro;
+    if (repeated.count() == 0) return error = "\"" + remote.buttons[i].name + "\" sends nothing", false;
     std::string name = remote.buttons[i].name.empty() ? unnamed_button(i) : remote.buttons[i].name;
     std::replace_if(name.begin(), name.end(), [](char c) { return c == ':' || c == '\n' || c == '\r'; }, '_');
     std::string intro, repeat;

@@ -20,12 +20,12 @@ std::string file_name_part(const std::string& name) {
 std::vector<std::string> silent_buttons(SignalRemote& remote) {
   std::vector<std::string> names;
   std::erase_if(remote.buttons, [&](const SignalButton& button) {
-    const bool silent = button.signal.intro.count == 0 && button.signal.repeat.count == 0;
+    const bool silent = button.signal.intro.count() == 0 && button.signal.repeat.count() == 0;
     if (silent) names.push_back("left out \"" + button.name + "\": it sends nothing");
     return silent;
   });
   for (SignalButton& button : remote.buttons)
-    if (button.signal.intro.count == 0) button.signal.intro = button.signal.repeat;
+    if (button.signal.intro.count() == 0) button.signal.intro = button.signal.repeat;
   return names;
 }
 

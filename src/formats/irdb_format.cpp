@@ -61,7 +61,7 @@ std::string csv_field(const std::string& text) {
   return quoted + "\"";
 }
 
-const TimingSequence& first_frame(const Signal& signal) { return signal.intro.count > 0 ? signal.intro : signal.repeat; }
+const TimingSequence& first_frame(const Signal& signal) { return signal.intro.count() > 0 ? signal.intro : signal.repeat; }
 
 // The row and its device, subdevice and function that send signal; false with why.
 bool irdb_form(const Signal& signal, ProtocolSignal& out, std::string& why) {

@@ -114,7 +114,7 @@ class FrameBuilder {
  private:
   void add(bool mark, std::uint32_t us) {
     if (us == 0) return;
-    if (out_.count > 0 || mark) total_ += us;
+    if (out_.count() > 0 || mark) total_ += us;
     ok_ = timing_append(out_, mark, us) && ok_;
   }
   TimingSequence& out_;
@@ -207,7 +207,7 @@ void send_raw(const LircRemote& r, const std::vector<std::uint32_t>& durations, 
   finish_frame(r, repeating, frame);
 }
 
-std::string too_long(unsigned line) { return line_error(line, "more than " + std::to_string(kMaxTimings) + " timings"); }
+std::string too_long(unsigned line) { return line_error(line, "more than " + std::to_string(kMostTimings) + " timings"); }
 
 bool render_remote(const LircRemote& r, SignalRemote& out, std::string& error) {
   out.name = r.name;
@@ -431,10 +431,10 @@ std::string value_line(const char* name, std::uint64_t value, bool hex = false) 
   return line;
 }
 
-const TimingSequence& key_frame(const Signal& signal) { return signal.intro.count > 0 ? signal.intro : signal.repeat; }
+const TimingSequence& key_frame(const Signal& signal) { return signal.intro.count() > 0 ? signal.intro : signal.repeat; }
 
 bool own_repeat(const Signal& signal) {
-  return signal.intro.count > 0 && signal.repeat.count > 0 && !timing_equal(signal.intro, signal.repeat);
+  return signal.intro.count() > 0 && signal.repeat.count() > 0 && !timing_equal(signal.intro, signal.repeat);
 }
 
 // Splits the constant leading bits off the codes, in whole bytes, as irrecord does.
@@ -724,7 +724,7 @@ bool read_lirc(std::string_view text, SignalFile& out, std::string& error) {
           for (std::string_view word = first; !word.empty(); word = next_word(rest)) {
             std::uint32_t value = 0;
             if (!read_duration(word, number, value, error)) return false;
-            if (durations.size() >= kMaxTimings) return error = too_long(number), false;
+            if (durations.size() >= kMostTimings) return error = too_long(number), false;
             durations.push_back(value);
           }
         }
@@ -754,7 +754,7 @@ bool write_lirc(const SignalRemote& remote, std::string& text, std::string& erro
   if (write_bit_coded(remote, text)) return true;
   // A raw code must hold a pulse: buttons that send nothing have none to write.
   for (const SignalButton& button : remote.buttons)
-    if (button.signal.intro.count == 0) {
+    if (button.signal.intro.count() == 0) {
       error = "\"" + button.name + "\" sends nothing, which a raw code cannot say";
       return false;
     }
@@ -765,7 +765,7 @@ bool write_lirc(const SignalRemote& remote, std::string& text, std::string& erro
   std::uint64_t first_gap = 0, first_length = 0;
   for (std::size_t i = 0; i < remote.buttons.size(); ++i) {
     const TimingSequence& intro = remote.buttons[i].signal.intro;
-    const std::uint64_t gap = intro.count % 2 == 0 && intro.count > 0 ? intro.durations_us[intro.count - 1] : 0;
+    const std::uint64_t gap = intro.count() % 2 == 0 && intro.count() > 0 ? intro.durations_us[intro.count() - 1] : 0;
     const std::uint64_t length = timing_total_us(intro);
     if (i == 0) first_gap = gap, first_length = length;
     same_gaps = same_gaps && near(gap, first_gap);
@@ -797,7 +797,7 @@ bool write_lirc(const SignalRemote& remote, std::string& text, std::string& erro
     if (taken[name]++ > 0) name.append(1, '_').append(std::to_string(taken[name]));
     text += "\n          name " + name + "\n";
     const TimingSequence& intro = remote.buttons[i].signal.intro;
-    const std::uint32_t body = intro.count % 2 == 0 && intro.count > 0 ? intro.count - 1 : intro.count;
+    const std::uint32_t body = intro.count() % 2 == 0 && intro.count() > 0 ? intro.count() - 1 : intro.count();
     for (std::uint32_t k = 0; k < body; ++k) {
       std::snprintf(line, sizeof line, "%s %8u", k % kDurationsPerLine == 0 ? "           " : "", intro.durations_us[k]);
       text += line;

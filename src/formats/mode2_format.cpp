@@ -35,7 +35,7 @@ std::string one_line(const std::string& text) {
 }
 
 void append_sequence(const TimingSequence& sequence, std::string& text) {
-  for (std::uint32_t i = 0; i < sequence.count; ++i) {
+  for (std::uint32_t i = 0; i < sequence.count(); ++i) {
     char line[kMode2LineSize];
     format_mode2_line(i, sequence.durations_us[i], line);
     text += line;
@@ -58,14 +58,13 @@ bool sniff_mode2(std::string_view text) {
 bool read_mode2_text(std::string_view text, SignalFile& out, std::string& error) {
   out.remotes.assign(1, SignalRemote{});
   SignalRemote& remote = out.remotes.front();
-  static TimingSequence recording;
-  recording.count = 0;
+  TimingSequence recording;
   std::string name;
   auto end_button = [&] {
-    if (recording.count == 0) return;
+    if (recording.count() == 0) return;
     remote.buttons.emplace_back(name.empty() ? "Button " + std::to_string(remote.buttons.size() + 1) : name);
     signal_from_press(timing_entries(recording), kDefaultCarrierHz, 0, remote.buttons.back().signal);
-    recording.count = 0;
+    recording.clear();
     name.clear();
   };
   TextLines lines(text);
@@ -89,7 +88,7 @@ bool read_mode2_text(std::string_view text, SignalFile& out, std::string& error)
       case Mode2LineKind::Pulse:
       case Mode2LineKind::Space:
         if (!timing_append(recording, entry.kind == Mode2LineKind::Pulse, entry.duration_us)) {
-          error = line_error(lines.number(), "more than " + std::to_string(kMaxTimings) + " timings in one button");
+          error = line_error(lines.number(), "more than " + std::to_string(kMostTimings) + " timings in one button");
           return false;
         }
         break;
@@ -110,7 +109,7 @@ bool write_mode2_text(const SignalRemote& remote, std::string& text, std::string
     text += "# name: " + one_line(button.name) + "\n";
     const Signal& signal = button.signal;
     append_sequence(signal.intro, text);
-    if (signal.repeat.count > 0 && !timing_equal(signal.intro, signal.repeat)) append_sequence(signal.repeat, text);
+    if (signal.repeat.count() > 0 && !timing_equal(signal.intro, signal.repeat)) append_sequence(signal.repeat, text);
   }
   return true;
 }

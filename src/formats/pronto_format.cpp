@@ -99,7 +99,7 @@ bool read_words(std::string_view text, std::vector<std::uint32_t>& words, std::s
 
 bool append_pairs(const std::vector<std::uint32_t>& words, std::size_t first, std::uint32_t pairs, double period_us,
                   TimingSequence& out) {
-  out.count = 0;
+  out.clear();
   for (std::size_t i = 0; i < 2 * pairs; ++i) {
     const double us = std::round(words[first + i] * period_us);
     if (!timing_append(out, i % 2 == 0, static_cast<std::uint32_t>(us))) return false;
@@ -121,10 +121,10 @@ bool code_signal_of(const ProntoCode& code, Signal& out, std::string& error, std
     const double period_us = frequency_word * kProntoClockUs;
     if (!append_pairs(code.words, kHeaderWords, code.words[2], period_us, out.intro) ||
         !append_pairs(code.words, kHeaderWords + 2 * code.words[2], code.words[3], period_us, out.repeat)) {
-      error = line_error(code.line, "more than " + std::to_string(kMaxTimings) + " timings");
+      error = line_error(code.line, "more than " + std::to_string(kMostTimings) + " timings");
       return false;
     }
-    if (out.intro.count + out.repeat.count == 0) {
+    if (out.intro.count() + out.repeat.count() == 0) {
       error = line_error(code.line, "the code holds no pairs");
       return false;
     }
@@ -251,7 +251,7 @@ bool write_pronto(const SignalRemote& remote, std::string& text, std::string& er
     }
     const double period_us = frequency_word * kProntoClockUs;
     // A frame that repeats whole goes into the repeated part, as Pronto codes keep it.
-    const bool own_repeat = signal.repeat.count > 0 && !timing_equal(signal.intro, signal.repeat);
+    const bool own_repeat = signal.repeat.count() > 0 && !timing_equal(signal.intro, signal.repeat);
     const std::vector<std::uint32_t> once = own_repeat ? periods_of(signal.intro, period_us) : std::vector<std::uint32_t>{};
     const std::vector<std::uint32_t> repeated = periods_of(own_repeat ? signal.repeat : signal.intro, period_us);
     text += line_name(remote.buttons[i].name, i) + ":";

@@ -6,13 +6,13 @@
 #include <map>
 #include <span>
 
-#include "model/button_table.h"
+#include "model/remote.h"
 #include "notation/code_notation.h"
 #include "signal/code_layout.h"
 #include "signal/compare.h"
 #include "signal/time_unit.h"
-#include "windowing/cp1251.h"
-#include "windowing/window.h"
+#include "text/cp1251.h"
+#include "text/dialog_number.h"
 
 namespace {
 
@@ -80,8 +80,8 @@ struct ButtonFrames {
 };
 
 ButtonFrames frames_of(const Signal& signal) {
-  if (signal.intro.count == 0) return {split_frame(signal.repeat), {}, false};
-  const bool own_repeat = signal.repeat.count > 0 && !timing_equal(signal.intro, signal.repeat);
+  if (signal.intro.count() == 0) return {split_frame(signal.repeat), {}, false};
+  const bool own_repeat = signal.repeat.count() > 0 && !timing_equal(signal.intro, signal.repeat);
   return {split_frame(signal.intro), own_repeat ? split_frame(signal.repeat) : Frame{}, own_repeat};
 }
 
@@ -219,17 +219,16 @@ std::string shown_name(const std::string& utf8) { return std::string(1, '"').app
 
 }  // namespace
 
-bool code_remote(const SignalRemote& remote, CodedRemote& out, std::vector<std::string>& notes, std::string& error) {
-  out = CodedRemote{};
+Result<Remote> code_remote(const SignalRemote& remote, std::vector<std::string>& notes) {
+  Remote out;
   std::vector<ButtonFrames> frames;
   frames.reserve(remote.buttons.size());
   for (const SignalButton& button : remote.buttons) frames.push_back(frames_of(button.signal));
   const UnitChoice unit = choose_unit(frames);
-  if (unit.unit_us <= 0) {
-    error = remote.buttons.empty() ? "holds no button"
-                                   : "no time unit fits the marks and spaces of any button within 1023 characters";
-    return false;
-  }
+  if (unit.unit_us <= 0)
+    return remote.buttons.empty()
+               ? fail(ErrorKind::NotFound, "holds no button")
+               : fail(ErrorKind::Capacity, "no time unit fits the marks and spaces of any button within 1023 characters");
 
   const double carrier_hz = common_carrier(remote);
   std::map<std::string, int> taken;
@@ -265,10 +264,7 @@ bool code_remote(const SignalRemote& remote, CodedRemote& out, std::vector<std::
       ++repeat_votes[repeat_codes[i]];
     }
   }
-  if (out.buttons.empty()) {
-    error = "no button fits a code of 1023 characters";
-    return false;
-  }
+  if (out.buttons.empty()) return fail(ErrorKind::Capacity, "no button fits a code of 1023 characters");
   int most = 0;
   for (const auto& [code, votes] : repeat_votes)
     if (votes > most) {
@@ -286,24 +282,21 @@ bool code_remote(const SignalRemote& remote, CodedRemote& out, std::vector<std::
   out.data_clock = format_number(1e6 / unit.unit_us);
   if (remote.min_repeat > 0) out.packet_count = std::to_string(remote.min_repeat + 1);
   out.model = utf8_to_cp1251(remote.name).substr(0, 255);
-  return true;
+  return out;
 }
 
-bool signal_remote_from_codes(const CodedRemote& remote, double samples_per_second, SignalRemote& out,
-                              std::vector<std::string>& notes, std::string& error) {
-  out = SignalRemote{};
+Result<SignalRemote> signal_remote_from_codes(const Remote& remote, double samples_per_second,
+                                              std::vector<std::string>& notes) {
+  SignalRemote out;
   out.name = cp1251_to_utf8(remote.model);
   const auto filler = static_cast<std::int32_t>(parse_dialog_number(remote.filler.c_str()));
   const auto data_clock = static_cast<std::int32_t>(parse_dialog_number(remote.data_clock.c_str()));
-  if (data_clock <= 0) {
-    error = "the DataClock is 0, so no button has a length";
-    return false;
-  }
+  if (data_clock <= 0) return fail(ErrorKind::BadInput, "the DataClock is 0, so no button has a length");
   char bits[kCodeTextSize];
   char repeat_bits[kCodeTextSize];
-  expand_joined("", remote.repeat_code.c_str(), "", repeat_bits);
-  for (const CodedButton& button : remote.buttons) {
-    expand_joined(remote.prefix.c_str(), button.code.c_str(), remote.suffix.c_str(), bits);
+  expand_code(remote.repeat_code.c_str(), repeat_bits, "", "");
+  for (const RemoteButton& button : remote.buttons) {
+    expand_code(button.code.c_str(), bits, remote.prefix.c_str(), remote.suffix.c_str());
     SignalButton signal_button(cp1251_to_utf8(button.name));
     if (!code_signal(bits, repeat_bits, filler, data_clock, samples_per_second, signal_button.signal)) {
       notes.push_back("left out \"" + button.name + "\": it sends nothing");
@@ -311,9 +304,6 @@ bool signal_remote_from_codes(const CodedRemote& remote, double samples_per_seco
     }
     out.buttons.push_back(std::move(signal_button));
   }
-  if (out.buttons.empty()) {
-    error = "no button sends anything";
-    return false;
-  }
-  return true;
+  if (out.buttons.empty()) return fail(ErrorKind::BadInput, "no button sends anything");
+  return out;
 }

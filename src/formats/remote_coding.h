@@ -1,29 +1,16 @@
-// Between signals and the remote as the program keeps it: one Filler and one
-// DataClock for every button, each button a code of plain bits at that clock,
-// and one RepeatCode for the remote.
+// Between signals and the remote as the program keeps it (a Remote): one
+// Filler and one DataClock for every button, each button a code of plain bits
+// at that clock, and one RepeatCode for the remote. Coding sets Filler,
+// DataClock, Repeat (empty: the source says nothing), RepeatCode and Model
+// (the remote's name; empty when it has none) and the buttons.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "formats/signal_remote.h"
-
-struct CodedButton {
-  std::string name;  // code page 1251
-  std::string code;  // code text
-};
-
-// The header fields' texts and the buttons.
-struct CodedRemote {
-  std::string filler;
-  std::string data_clock;
-  std::string packet_count;  // empty: the source says nothing
-  std::string prefix;
-  std::string suffix;
-  std::string repeat_code;
-  std::string model;         // the remote's name, code page 1251; empty when it has none
-  std::vector<CodedButton> buttons;
-};
+#include "model/remote.h"
 
 // Codes the buttons of remote. The time unit is the largest that fits every
 // button's marks and spaces (the tolerances tried in turn, tightest first);
@@ -35,12 +22,13 @@ struct CodedRemote {
 // RepeatCode. Names are made fit for the table: code page 1251, no "=", at
 // most 63 characters, no two alike. notes receives a log line (without its
 // line end, code page 1251) for every button left out or renamed and every
-// value that could not be kept. False with error when no button can be coded.
-bool code_remote(const SignalRemote& remote, CodedRemote& out, std::vector<std::string>& notes, std::string& error);
+// value that could not be kept. An Error when no button can be coded.
+Result<Remote> code_remote(const SignalRemote& remote, std::vector<std::string>& notes);
 
 // The buttons as the play command sends them at samples_per_second: each the
 // Prefix, its code and the Suffix expanded, one copy with the pause after it,
 // and the RepeatCode (where there is one) as what follows while held. Names
-// become UTF-8. Buttons that send nothing are left out with a note.
-bool signal_remote_from_codes(const CodedRemote& remote, double samples_per_second, SignalRemote& out,
-                              std::vector<std::string>& notes, std::string& error);
+// become UTF-8. Buttons that send nothing are left out with a note; an Error
+// when none is left.
+Result<SignalRemote> signal_remote_from_codes(const Remote& remote, double samples_per_second,
+                                              std::vector<std::string>& notes);

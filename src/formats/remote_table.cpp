@@ -1,69 +1,54 @@
 #include "formats/remote_table.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
-#include "model/button_table.h"
+#include "model/remote.h"
 #include "model/text.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 
 constexpr const char kDefaultPacketCount[] = "5";  // as a capture leaves an empty count
 
-void set_field(RemoteHeader& header, int field, const std::string& value) {
-  bounded_copy(header.values[field], kCodeSize, value.c_str(), value.size() + 1);
-  header.present[field] = true;
-}
-
 }  // namespace
 
-void coded_from_table(const RemoteHeader& header, CodedRemote& out) {
-  out = CodedRemote{};
-  out.filler = header.values[kHeaderFiller];
-  out.data_clock = header.values[kHeaderDataClock];
-  out.packet_count = header.values[kHeaderRepeat];
-  out.prefix = header.values[kHeaderPrefix];
-  out.suffix = header.values[kHeaderSuffix];
-  out.repeat_code = header.values[kHeaderRepeatCode];
-  out.model = header.values[kHeaderModel];
-  char name[kNameSize];
-  char code[kCodeSize];
-  for (std::int32_t i = 0; i < button_count(); ++i) {
-    get_button_name(i, name);
-    get_button_code(i, code, sizeof code);
-    out.buttons.push_back({name, code});
-  }
-}
-
-void table_from_coded(const CodedRemote& coded, RemoteHeader& header, std::vector<std::string>& notes) {
-  for (int i = 0; i < kRemoteHeaderFieldCount; ++i) {
-    header.values[i][0] = '\0';
-    header.present[i] = false;
-  }
-  set_field(header, kHeaderFiller, coded.filler);
-  set_field(header, kHeaderDataClock, coded.data_clock);
-  set_field(header, kHeaderRepeat, coded.packet_count.empty() ? kDefaultPacketCount : coded.packet_count);
-  set_field(header, kHeaderPrefix, "");
-  set_field(header, kHeaderSuffix, "");
-  set_field(header, kHeaderRepeatCode, coded.repeat_code);
-  if (!coded.model.empty()) set_field(header, kHeaderModel, coded.model);
-  clear_buttons();
-  for (const CodedButton& button : coded.buttons) add_button(button.name.c_str(), button.code.c_str());
-  if (coded.buttons.size() > static_cast<std::size_t>(kButtonCapacity))
+RemoteRead imported_remote(const Remote& coded, std::vector<std::string>& notes) {
+  RemoteRead out;
+  auto set = [&out](int field, const std::string& value) {
+    out.remote.*kRemoteFields[field].value = value.substr(0, bounded_length(value.c_str(), kCodeSize - 1));
+    out.present[field] = true;
+  };
+  set(kFieldFiller, coded.filler);
+  set(kFieldDataClock, coded.data_clock);
+  set(kFieldPacketCount, coded.packet_count.empty() ? kDefaultPacketCount : coded.packet_count);
+  set(kFieldPrefix, "");
+  set(kFieldSuffix, "");
+  set(kFieldRepeatCode, coded.repeat_code);
+  if (!coded.model.empty()) set(kFieldModel, coded.model);
+  const std::size_t kept = std::min(coded.buttons.size(), static_cast<std::size_t>(kButtonCapacity));
+  out.remote.buttons.assign(coded.buttons.begin(), coded.buttons.begin() + static_cast<std::ptrdiff_t>(kept));
+  if (coded.buttons.size() > kept)
     notes.push_back("only the first 256 buttons are kept; " + std::to_string(coded.buttons.size() - kButtonCapacity) +
                     " left out");
+  return out;
 }
 
-bool read_interchange(const char* path, ReadInterchange& out, std::string& error) {
-  out = ReadInterchange{};
+Result<ReadInterchange> read_interchange(const char* path) {
+  ReadInterchange out;
   std::string text;
-  if (!read_whole_file(path, text, error)) return false;
+  std::string error;
+  if (!read_whole_file(path, text, error)) return fail(ErrorKind::Io, error);
   out.codec = sniff_codec(text);
-  if (out.codec != nullptr) return out.codec->read(text, out.file, error);
+  if (out.codec != nullptr) {
+    if (!out.codec->read(text, out.file, error)) return fail(ErrorKind::BadInput, error);
+    return out;
+  }
   out.remote_file = is_remote_file_text(text.data(), text.size());
   if (!out.remote_file)
-    error = "neither a remote file (.ir) nor a lircd.conf, Pronto Hex, Flipper or mode2 file";
-  return out.remote_file;
+    return fail(ErrorKind::Unsupported, "neither a remote file (.ir) nor a lircd.conf, Pronto Hex, Flipper or mode2 file");
+  return out;
 }
 
 std::vector<std::string> remote_names(const SignalFile& file) {
@@ -73,10 +58,12 @@ std::vector<std::string> remote_names(const SignalFile& file) {
   return names;
 }
 
-bool code_imported(const SignalRemote& remote, const char* shown_path, const FormatCodec& codec, CodedRemote& out,
-                   std::vector<std::string>& notes, std::string& error) {
+Result<Remote> code_imported(const SignalRemote& remote, const char* shown_path, const FormatCodec& codec,
+                             std::vector<std::string>& notes) {
   for (const std::string& note : remote.notes) notes.push_back(utf8_to_cp1251(note));
-  if (!code_remote(remote, out, notes, error)) return false;
+  Result<Remote> coded = code_remote(remote, notes);
+  if (!coded) return coded;
+  const Remote& out = coded.value();
   const std::size_t left_out = remote.buttons.size() - out.buttons.size();
   char summary[512];
   std::snprintf(summary, sizeof summary,
@@ -84,17 +71,18 @@ bool code_imported(const SignalRemote& remote, const char* shown_path, const For
                 shown_path, codec.description, remote.name.empty() ? "" : ", remote ",
                 utf8_to_cp1251(remote.name).c_str(), left_out, out.filler.c_str(), out.data_clock.c_str());
   notes.push_back(summary);
-  return true;
+  return coded;
 }
 
-bool export_coded(const CodedRemote& remote, double samples_per_second, const FormatCodec& codec, const char* path,
-                  std::vector<std::string>& notes, std::string& error) {
-  SignalRemote signals;
-  if (!signal_remote_from_codes(remote, samples_per_second, signals, notes, error)) return false;
+Status export_coded(const Remote& remote, double samples_per_second, const FormatCodec& codec, const char* path,
+                    std::vector<std::string>& notes) {
+  const Result<SignalRemote> signals = signal_remote_from_codes(remote, samples_per_second, notes);
+  if (!signals) return signals.error();
   std::string text;
-  if (!codec.write(signals, text, error)) return false;
-  if (!write_whole_file(path, text, error)) return false;
-  notes.push_back("exported " + std::to_string(signals.buttons.size()) + " buttons to " + path + " (" +
+  std::string error;
+  if (!codec.write(signals.value(), text, error)) return fail(ErrorKind::Unsupported, error);
+  if (!write_whole_file(path, text, error)) return fail(ErrorKind::Io, error);
+  notes.push_back("exported " + std::to_string(signals->buttons.size()) + " buttons to " + path + " (" +
                   codec.description + ")");
-  return true;
+  return {};
 }

@@ -1,5 +1,5 @@
 // The remote being worked on (its header texts and the ButtonTable) as a
-// CodedRemote and back, and the whole import and export around it, for the
+// Remote and back, and the whole import and export around it, for the
 // window and the command line alike.
 #pragma once
 
@@ -10,15 +10,12 @@
 #include "formats/remote_coding.h"
 #include "storage/remote_file.h"
 
-// The header texts and every button of the ButtonTable.
-void coded_from_table(const RemoteHeader& header, CodedRemote& out);
-
-// Makes coded the remote being worked on: the ButtonTable is refilled and
-// header gets the fields an import sets (present marks them): Filler,
-// DataClock, Repeat (5 when the source says nothing), Prefix and Suffix
-// (empty), RepeatCode, and Model when the source names the remote. Buttons
-// beyond the table's 256 are left out with a note.
-void table_from_coded(const CodedRemote& coded, RemoteHeader& header, std::vector<std::string>& notes);
+// What an import makes of coded: the fields it sets (present marks them):
+// Filler, DataClock, Repeat (5 when the source says nothing), Prefix and
+// Suffix (empty), RepeatCode, and Model when the source names the remote; the
+// others stay as they were. Buttons beyond the 256 a remote holds are left out
+// with a note.
+RemoteRead imported_remote(const Remote& coded, std::vector<std::string>& notes);
 
 // A file read by the codec that recognised it.
 struct ReadInterchange {
@@ -28,19 +25,19 @@ struct ReadInterchange {
 };
 
 // Reads path and, where its content is one of the interchange formats, parses
-// it. False with error (without the file name) when it cannot be read or parsed,
-// or is neither an interchange file nor a remote file; true with a null codec
+// it. An Error (its message without the file name) when it cannot be read or
+// parsed, or is neither an interchange file nor a remote file; a null codec
 // for a remote file.
-bool read_interchange(const char* path, ReadInterchange& out, std::string& error);
+Result<ReadInterchange> read_interchange(const char* path);
 
 // The names of the remotes in the file, in order (UTF-8).
 std::vector<std::string> remote_names(const SignalFile& file);
 
 // Codes remote (its reader's notes, the renames and whatever is left out go
-// to notes, and a summary line last). False with error when nothing can be coded.
-bool code_imported(const SignalRemote& remote, const char* shown_path, const FormatCodec& codec, CodedRemote& out,
-                   std::vector<std::string>& notes, std::string& error);
+// to notes, and a summary line last). An Error when nothing can be coded.
+Result<Remote> code_imported(const SignalRemote& remote, const char* shown_path, const FormatCodec& codec,
+                             std::vector<std::string>& notes);
 
 // Writes the remote in the codec's format to path.
-bool export_coded(const CodedRemote& remote, double samples_per_second, const FormatCodec& codec, const char* path,
-                  std::vector<std::string>& notes, std::string& error);
+Status export_coded(const Remote& remote, double samples_per_second, const FormatCodec& codec, const char* path,
+                    std::vector<std::string>& notes);

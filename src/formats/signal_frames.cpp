@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "signal/compare.h"
+#include "signal/frame_split.h"
 
 namespace {
 
@@ -12,21 +13,15 @@ struct FrameRange {
 
 // The next frame from begin: up to and including the first long space.
 FrameRange next_frame(std::span<const std::uint32_t> durations, std::size_t begin) {
-  std::size_t end = begin;
-  while (end < durations.size()) {
-    const bool long_space = !timing_is_mark(static_cast<std::uint32_t>(end)) && durations[end] >= kFrameGapUs;
-    ++end;
-    if (long_space) break;
-  }
-  return {begin, end};
+  return {begin, frame_end(durations, begin, kFrameGapUs)};
 }
 
 void copy_frame(std::span<const std::uint32_t> durations, FrameRange range, std::uint32_t gap_us,
                 TimingSequence& out) {
-  out.count = 0;
+  out.clear();
   for (std::size_t i = range.begin; i < range.end; ++i)
     timing_append(out, timing_is_mark(static_cast<std::uint32_t>(i - range.begin)), durations[i]);
-  if (out.count % 2 == 1) timing_append(out, false, gap_us);
+  if (out.count() % 2 == 1) timing_append(out, false, gap_us);
 }
 
 // The gap of a last frame that the recording cut off: what makes it as long,

@@ -169,7 +169,7 @@ bool read_raw_form(std::string_view argument, SignalButton& button, std::string&
   if (carrier_hz > static_cast<double>(kMaxCarrierHz)) return why = "a carrier above 500 kHz", false;
   std::vector<std::uint32_t> values;  // the compact form's letters
   static TimingSequence recording;
-  recording.count = 0;
+  recording.clear();
   const std::string_view text = argument.substr(comma + 1);
   bool next_mark = true;
   for (std::size_t i = 0; i < text.size();) {
@@ -203,7 +203,7 @@ bool read_raw_form(std::string_view argument, SignalButton& button, std::string&
     if (!timing_append(recording, mark, us)) return why = "more timings than a signal holds", false;
     next_mark = !mark;
   }
-  if (recording.count == 0) return why = "the code holds no mark", false;
+  if (recording.count() == 0) return why = "the code holds no mark", false;
   signal_from_press(timing_entries(recording), carrier_hz, 0, button.signal);
   return true;
 }
@@ -225,7 +225,7 @@ std::string compact(const std::vector<std::uint32_t>& durations) {
   return text;
 }
 
-const TimingSequence& first_frame(const Signal& signal) { return signal.intro.count > 0 ? signal.intro : signal.repeat; }
+const TimingSequence& first_frame(const Signal& signal) { return signal.intro.count() > 0 ? signal.intro : signal.repeat; }
 
 }  // namespace
 

@@ -16,7 +16,7 @@ bool usable_duration(double us) { return us >= 0 && us <= kLongestSignalUs; }
 // Timings as a walk sends them.
 class TimingOutput final : public WalkTarget {
  public:
-  explicit TimingOutput(TimingSequence& out) : out_(out) { out_.count = 0; }
+  explicit TimingOutput(TimingSequence& out) : out_(out) { out_.clear(); }
 
   bool duration(ItemKind kind, double us) override {
     if (!usable_duration(us)) return false;

@@ -14,6 +14,7 @@
 #include "irp/irp_render.h"
 #include "irp/irp_walk.h"
 #include "irp/protocol_table.h"
+#include "signal/frame_split.h"
 
 namespace {
 
@@ -144,8 +145,8 @@ bool next_group(std::span<const std::uint32_t> durations, std::size_t from, doub
   out.decoding.parameters.count = 0;
   out.first = out.end = durations.size();
   out.frames = 0;
-  for (std::size_t start = from + (from % 2); start < durations.size(); start += 2) {
-    if (start != from && durations[start - 1] < kFrameStartGapUs) continue;
+  for (std::size_t start = from + (from % 2); start < durations.size();
+       start = next_pause(durations, start, kFrameStartGapUs) + 1) {
     Candidate best{};
     if (!best_at(durations, start, carrier_hz, best)) continue;
     fill_decoding(*best.protocol, best.run.values, out.decoding);
@@ -164,8 +165,11 @@ std::span<const std::uint32_t> join_sequences(const Signal& signal) {
   for (const TimingSequence* sequence : {&signal.intro, &signal.repeat, &signal.ending}) {
     const std::span<const std::uint32_t> entries = timing_entries(*sequence);
     if (entries.empty()) continue;
-    if (count % 2 == 1) joined[count++] = kJoiningGapUs;
-    for (std::uint32_t duration : entries) joined[count++] = duration;
+    if (count % 2 == 1 && count < std::size(joined)) joined[count++] = kJoiningGapUs;
+    for (std::uint32_t duration : entries) {
+      if (count == std::size(joined)) break;  // longer signals decode from what fits
+      joined[count++] = duration;
+    }
   }
   return {joined, count};
 }

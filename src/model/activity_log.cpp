@@ -1,24 +1,40 @@
 #include "model/activity_log.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <thread>
 
-#include "model/main_window.h"
 #include "model/text.h"
+#include "windowing/window.h"
 
-void log_append(const char* text, std::size_t max_chars) {
-  Window* window = main_window;
-  if (window == nullptr) return;
-  // Read, append and write back as one step on the user-interface thread, so
-  // that messages of the two threads never interleave inside the log.
+namespace {
+std::atomic<LogSink*> g_sink{nullptr};
+}  // namespace
+
+void set_log_sink(LogSink* sink) { g_sink = sink; }
+
+bool WindowLog::append(const char* text, std::size_t max_chars) {
+  Window* window = window_;
+  if (window == nullptr) return false;
+  // Read, append and write back as one step on the user-interface thread.
   window->on_ui_thread([&] {
     char log[kLogSize];
-    window->get_text(control::kLog, log, sizeof log);
+    window->get_text(control_, log, sizeof log);
     bounded_append(log, sizeof log, text, max_chars);
-    window->set_text(control::kLog, log);
+    window->set_text(control_, log);
   });
+  return true;
+}
+
+void WindowLog::clear() {
+  if (Window* window = window_) window->set_text(control_, "");
+}
+
+void log_append(const char* text, std::size_t max_chars) {
+  LogSink* sink = g_sink;
+  if (sink == nullptr || !sink->append(text, max_chars)) return;
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -32,5 +48,5 @@ void log_format(const char* format, ...) {
 }
 
 void log_clear() {
-  if (Window* window = main_window) window->set_text(control::kLog, "");
+  if (LogSink* sink = g_sink) sink->clear();
 }

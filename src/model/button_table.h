@@ -4,9 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr int kButtonCapacity = 256;
-inline constexpr std::size_t kNameSize = 64;    // 63 characters and the terminator
-inline constexpr std::size_t kCodeSize = 1024;  // 1023 characters and the terminator
+#include "model/remote.h"
+
 
 struct ButtonTable {
   std::int32_t count;

@@ -5,10 +5,8 @@
 #include <utility>
 
 #include "model/button_table.h"
-#include "model/main_window.h"
 #include "model/text.h"
 #include "notation/shortcut_letters.h"
-#include "windowing/window.h"
 
 namespace {
 
@@ -68,14 +66,9 @@ void copy_text(char* out, const char* text) {
   if (out != text) bounded_copy(out, kCodeTextSize, text, kCodeTextSize);
 }
 
-void read_field(Window* window, int id, char (&text)[kCodeTextSize]) {
-  text[0] = '\0';
-  if (window != nullptr) window->get_text(id, text, sizeof text);
-}
-
 }  // namespace
 
-void expand_joined(const char* prefix, const char* code, const char* suffix, char* out) {
+void expand_code(const char* code, char* out, const char* prefix, const char* suffix) {
   char work[kCodeTextSize];
   // A joined text that would not fit fails the join: the code goes on alone.
   if (join_code(code, work, prefix, suffix) != 0) bounded_copy(work, sizeof work, code, kCodeTextSize);
@@ -86,30 +79,14 @@ void expand_joined(const char* prefix, const char* code, const char* suffix, cha
   shortcut_expand(text, out);
 }
 
-void expand_code(const char* code, char* out) {
-  char prefix[kCodeTextSize];
-  char suffix[kCodeTextSize];
-  Window* window = main_window;
-  read_field(window, control::kPrefix, prefix);
-  read_field(window, control::kSuffix, suffix);
-  expand_joined(prefix, code, suffix, out);
-}
-
-void expand_all_codes(Window& window) {
-  char prefix[kCodeTextSize];
-  char suffix[kCodeTextSize];
+void expand_all_codes(const char* prefix, const char* suffix) {
   char code[kCodeTextSize];
-  read_field(&window, control::kPrefix, prefix);
-  read_field(&window, control::kSuffix, suffix);
   const std::int32_t count = button_count();
   for (std::int32_t index = 0; index < count; ++index) {
     get_button_code(index, code, sizeof code);
-    expand_joined(prefix, code, suffix, code);
+    expand_code(code, code, prefix, suffix);
     set_button_code(index, code);
   }
-  // Only now: every expansion above needed both fields.
-  window.set_text(control::kPrefix, "");
-  window.set_text(control::kSuffix, "");
 }
 
 int join_code(const char* code, char* out, const char* prefix, const char* suffix) {

@@ -3,8 +3,8 @@
 // A code text mixes bits "0"/"1", the shortcut letters "a" to "d" ("01",
 // "011", "0001", "0000001"), run-length groups "[count:character]" (count 1 to
 // 511, character 0x21 to 0x7F) and, at the very start of the joined text, the
-// RC5 form "RC5:aa:cc". The full code of a button is the Prefix field + its
-// code + the Suffix field of the main window.
+// RC5 form "RC5:aa:cc". The full code of a button is the remote's Prefix + its
+// code + the remote's Suffix.
 //
 // Every result is held to 1023 characters (1024-byte buffers); a step whose
 // result would not fit fails and the caller keeps the text it had. Nothing here
@@ -13,22 +13,24 @@
 
 #include <cstddef>
 
-class Window;
-
 inline constexpr std::size_t kCodeTextSize = 1024;  // 1023 characters and the terminator
 
-// out (kCodeTextSize bytes) receives the expansion of Prefix + code + Suffix,
-// read from the registered main window (empty when none is registered). out may
-// be the same buffer as code. Safe on the capture worker: about 3 KB of stack.
-void expand_code(const char* code, char* out);
+// The remote's code texts beside its buttons' codes, as the optimiser reads
+// and rewrites them.
+struct CodeFields {
+  char prefix[kCodeTextSize];
+  char suffix[kCodeTextSize];
+  char repeat_code[kCodeTextSize];
+};
 
-// expand_code with the prefix and suffix given instead of read from the main
-// window, for callers that hold a remote without one. out may be code's buffer.
-void expand_joined(const char* prefix, const char* code, const char* suffix, char* out);
+// out (kCodeTextSize bytes) receives the expansion of prefix + code + suffix.
+// out may be the same buffer as code. Safe on the capture worker: about 3 KB
+// of stack.
+void expand_code(const char* code, char* out, const char* prefix, const char* suffix);
 
-// Replaces every code of the button table by its expansion with window's
-// Prefix and Suffix folded in, then empties both fields.
-void expand_all_codes(Window& window);
+// Replaces every code of the button table by its expansion with prefix and
+// suffix folded in; the caller then empties its Prefix and Suffix.
+void expand_all_codes(const char* prefix, const char* suffix);
 
 // out (kCodeTextSize bytes) := prefix + code + suffix, each taken whole. 0, or
 // -1 with out untouched when the joined text would pass 1023 characters.

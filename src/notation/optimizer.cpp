@@ -4,13 +4,11 @@
 
 #include "model/activity_log.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
 #include "model/settings.h"
 #include "model/text.h"
 #include "notation/code_notation.h"
 #include "notation/prefix_suffix.h"
 #include "notation/shortcut_letters.h"
-#include "windowing/window.h"
 
 namespace {
 
@@ -33,11 +31,9 @@ void compact_every_code(int (*compact)(const char*, char*)) {
   }
 }
 
-void rle_compact_field(Window& window, int id) {
-  char text[kCodeTextSize];
+void rle_compact_field(char (&text)[kCodeTextSize]) {
   char compacted[kCodeTextSize];
-  window.get_text(id, text, sizeof text);
-  if (rle_compact(text, compacted) == 0) window.set_text(id, compacted);
+  if (rle_compact(text, compacted) == 0) std::memcpy(text, compacted, sizeof compacted);
 }
 
 // Characters that a group may repeat and still expand to the same run: "]"
@@ -57,7 +53,7 @@ std::size_t append_group(char* out, std::size_t length, std::size_t count, char 
 
 }  // namespace
 
-void optimize_codes(Window& window) {
+void optimize_codes(CodeFields& fields) {
   const std::int32_t count = button_count();
   if (count == 0) {
     log_text("nothing to optimize");
@@ -83,14 +79,14 @@ void optimize_codes(Window& window) {
   }
   if (settings.PrefixSuffix != 0 && count >= 2) {
     log_text("prefix/suffix...");
-    extract_prefix_suffix(window);
+    extract_prefix_suffix(fields);
   }
   if (settings.RLE != 0) {
     log_text("RLE...");
     compact_every_code(rle_compact);
-    rle_compact_field(window, control::kPrefix);
-    rle_compact_field(window, control::kSuffix);
-    rle_compact_field(window, control::kRepeatCode);
+    rle_compact_field(fields.prefix);
+    rle_compact_field(fields.suffix);
+    rle_compact_field(fields.repeat_code);
   }
   log_text("done");
 }

@@ -2,12 +2,12 @@
 // each stage in the activity log.
 #pragma once
 
-class Window;
+#include "notation/code_notation.h"
 
 // Runs the steps the optimiser switches of the settings select over the button
-// table and window's Prefix, Suffix and RepeatCode fields. The optimise command
+// table and the remote's Prefix, Suffix and RepeatCode. The optimise command
 // empties the log and runs expand_all_codes first, so it starts from bits.
-void optimize_codes(Window& window);
+void optimize_codes(CodeFields& fields);
 
 // All or nothing: 0 when every code was an RC-5 frame and is now its RC5 form,
 // -1 when no code was changed.

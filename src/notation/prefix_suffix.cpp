@@ -4,9 +4,7 @@
 #include <cstring>
 
 #include "model/button_table.h"
-#include "model/main_window.h"
 #include "notation/code_notation.h"
-#include "windowing/window.h"
 
 namespace {
 
@@ -58,7 +56,7 @@ void normalize_final_zeroes() {
   }
 }
 
-void extract_prefix_suffix(Window& window) {
+void extract_prefix_suffix(CodeFields& fields) {
   const std::int32_t count = button_count();
   if (count == 0) return;
   char first[kCodeTextSize];
@@ -73,7 +71,7 @@ void extract_prefix_suffix(Window& window) {
     prefix_length = same;
   }
   first[prefix_length] = '\0';
-  window.set_text(control::kPrefix, first);
+  std::memcpy(fields.prefix, first, prefix_length + 1);
   if (prefix_length > 0) {
     for (std::int32_t index = 0; index < count; ++index) {
       get_button_code(index, code, sizeof code);
@@ -94,7 +92,7 @@ void extract_prefix_suffix(Window& window) {
       ++same;
     suffix_length = same;
   }
-  window.set_text(control::kSuffix, last + last_length - suffix_length);
+  std::memcpy(fields.suffix, last + last_length - suffix_length, suffix_length + 1);
   if (suffix_length > 0) {
     for (std::int32_t index = 0; index < count; ++index) {
       get_button_code(index, code, sizeof code);

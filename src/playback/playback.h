@@ -1,10 +1,9 @@
 // Playback: code text to a sampled waveform in the SampleBuffer, and the
-// main window's play command that sends it through the transmit loop.
+// play command that sends it through the transmit loop.
 #pragma once
 
 #include <cstdint>
 
-#include "windowing/window.h"
 
 // Appends one copy of bits (every '1' a carrier burst, any other character
 // silence) at filler Hz and data_clock bit/s from index sample_count on,
@@ -21,8 +20,9 @@ void append_pause(std::int32_t milliseconds);
 // clock afresh, so the copies after the first are the first one repeated.
 void synthesize_copies(const char* bits, std::int32_t filler, std::int32_t data_clock, std::int32_t copies);
 
-// The play command: shows the selected button, expands its code with the
-// prefix and suffix, synthesises it as many times as the packet-count field
-// says (25 ms after each copy) and sends the whole waveform. Returns when the
-// last sample is sent.
-void play_selected_button(Window& window);
+// The play command's sending: code expanded with prefix and suffix,
+// synthesised copies times (25 ms after each copy) at filler Hz and
+// data_clock bit/s from the start of the sample store, and the whole
+// waveform sent. Returns when the last sample is sent.
+void play_code(const char* code, const char* prefix, const char* suffix, std::int32_t filler,
+               std::int32_t data_clock, std::int32_t copies);

@@ -29,7 +29,7 @@ PlayedBitSamples played_bit_samples(double samples_per_second, std::int32_t data
 
 bool lay_out_bits(const char* bits, std::int32_t data_clock, double samples_per_second, double pause_ms,
                   TimingSequence& out) {
-  out.count = 0;
+  out.clear();
   if (data_clock <= 0 || !(samples_per_second > 0)) return false;
   const PlayedBitSamples bit = played_bit_samples(samples_per_second, data_clock);
   double run_samples = 0;
@@ -48,8 +48,8 @@ bool lay_out_bits(const char* bits, std::int32_t data_clock, double samples_per_
   if (first_bit) return false;
   if (!timing_append(out, run_is_mark, to_micros(run_samples, samples_per_second))) return false;
   const auto pause_us = static_cast<std::uint32_t>(std::lround(pause_ms * 1000.0));
-  if (out.count > 0 && !timing_append(out, false, pause_us)) return false;
-  return out.count > 0;
+  if (out.count() > 0 && !timing_append(out, false, pause_us)) return false;
+  return out.count() > 0;
 }
 
 std::uint64_t units_in(std::uint32_t duration_us, double unit_us) {

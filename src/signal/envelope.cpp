@@ -17,7 +17,7 @@ std::uint32_t to_micros(std::size_t samples, double samples_per_second) {
 }  // namespace
 
 bool envelope_to_timings(std::span<const std::uint8_t> samples, double samples_per_second, TimingSequence& out) {
-  out.count = 0;
+  out.clear();
   if (!(samples_per_second > 0)) return true;
   bool complete = true;
   std::size_t run_start = 0;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -72,54 +73,73 @@ void format_mode2_line(std::uint32_t index, std::uint32_t duration_us, char (&li
   std::snprintf(line, sizeof line, "%s %u", timing_is_mark(index) ? "pulse" : "space", duration_us);
 }
 
-bool read_mode2(const char* path, TimingSequence& out, char* error, std::size_t error_size) {
-  out.count = 0;
-  std::FILE* file = std::fopen(path, "rb");
+Result<TimingSequence> load_mode2(const std::string& path, std::uint32_t most) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    std::snprintf(error, error_size, "cannot open %s: %s", path, std::strerror(errno));
-    return false;
+    const int reason = errno;
+    return fail(reason == ENOENT ? ErrorKind::NotFound : ErrorKind::Io,
+                "cannot open " + path + ": " + std::strerror(reason));
   }
+  TimingSequence out;
+  out.limit = most;
   char line[kLineSize];
   bool cut = false;
   unsigned line_number = 0;
-  bool ok = true;
-  while (ok && read_line(file, line, cut)) {
+  const auto at_line = [&](const std::string& problem) {
+    return path + ": line " + std::to_string(line_number) + ": " + problem;
+  };
+  Status status;
+  while (status.ok() && read_line(file, line, cut)) {
     ++line_number;
     const Mode2Line entry = parse_mode2_line(line);
     if (entry.kind == Mode2LineKind::Skipped || entry.kind == Mode2LineKind::Blank) continue;
     if (entry.kind == Mode2LineKind::Malformed || cut) {
-      std::snprintf(error, error_size, "%s: line %u: %s", path, line_number,
-                    entry.kind == Mode2LineKind::Malformed ? entry.problem : "malformed number of microseconds");
-      ok = false;
-      break;
-    }
-    if (!timing_append(out, entry.kind == Mode2LineKind::Pulse, entry.duration_us)) {
-      std::snprintf(error, error_size, "%s: line %u: more than %u timings", path, line_number, kMaxTimings);
-      ok = false;
+      status = fail(ErrorKind::BadInput,
+                    at_line(entry.kind == Mode2LineKind::Malformed ? entry.problem : "malformed number of microseconds"));
+    } else if (!timing_append(out, entry.kind == Mode2LineKind::Pulse, entry.duration_us)) {
+      status = fail(ErrorKind::Capacity, at_line("more than " + std::to_string(most) + " timings"));
     }
   }
-  if (ok && std::ferror(file) != 0) {
-    std::snprintf(error, error_size, "cannot read %s", path);
-    ok = false;
-  }
+  if (status.ok() && std::ferror(file) != 0) status = fail(ErrorKind::Io, "cannot read " + path);
   std::fclose(file);
-  if (!ok) out.count = 0;
-  return ok;
+  if (!status) return status.error();
+  return out;
 }
 
-bool write_mode2(const char* path, const TimingSequence& sequence, char* error, std::size_t error_size) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) {
-    std::snprintf(error, error_size, "cannot create %s: %s", path, std::strerror(errno));
-    return false;
-  }
+Status save_mode2(const std::string& path, const TimingSequence& sequence) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return fail(ErrorKind::Io, "cannot create " + path + ": " + std::strerror(errno));
   bool ok = true;
-  for (std::uint32_t i = 0; ok && i < sequence.count && i < kMaxTimings; ++i) {
+  for (std::uint32_t i = 0; ok && i < sequence.count(); ++i) {
     char line[kMode2LineSize];
     format_mode2_line(i, sequence.durations_us[i], line);
     ok = std::fprintf(file, "%s\n", line) > 0;
   }
   if (std::fclose(file) != 0) ok = false;
-  if (!ok) std::snprintf(error, error_size, "cannot write %s completely", path);
-  return ok;
+  if (!ok) return fail(ErrorKind::Io, "cannot write " + path + " completely");
+  return {};
+}
+
+namespace {
+
+bool copy_message(const Error& error, char* text, std::size_t size) {
+  if (size > 0) std::snprintf(text, size, "%s", error.message.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool read_mode2(const char* path, TimingSequence& out, char* error, std::size_t error_size, std::uint32_t most) {
+  Result<TimingSequence> read = load_mode2(path, most);
+  if (!read) {
+    out.clear();
+    return copy_message(read.error(), error, error_size);
+  }
+  out = std::move(read).value();
+  return true;
+}
+
+bool write_mode2(const char* path, const TimingSequence& sequence, char* error, std::size_t error_size) {
+  const Status written = save_mode2(path, sequence);
+  return written ? true : copy_message(written.error(), error, error_size);
 }

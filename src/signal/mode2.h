@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <string>
+
+#include "base/result.h"
 #include "signal/timing.h"
 
 // One line of a mode2 text: an entry, a line that carries none (a comment,
@@ -23,10 +26,16 @@ void format_mode2_line(std::uint32_t index, std::uint32_t duration_us, char (&li
 
 // Reads a mode2 file. Comments ("#..."), "timeout N", "code ..." and blank
 // lines are skipped; a space before the first pulse is dropped and runs of the
-// same kind are merged. On failure returns false with a message in error
-// (naming the line for a malformed entry) and leaves out empty.
-bool read_mode2(const char* path, TimingSequence& out, char* error, std::size_t error_size);
+// same kind are merged. The error names the file, and the line for a
+// malformed entry or for the one beyond most entries.
+Result<TimingSequence> load_mode2(const std::string& path, std::uint32_t most = kMaxTimings);
 
-// Writes the sequence as "pulse N" / "space N" lines. False with a message in
-// error when the file cannot be written completely.
+// Writes the sequence as "pulse N" / "space N" lines; an error when the file
+// cannot be written completely.
+Status save_mode2(const std::string& path, const TimingSequence& sequence);
+
+// The same for callers that hold the message in a buffer of error_size bytes
+// (cut to fit): false on failure, and out then empty.
+bool read_mode2(const char* path, TimingSequence& out, char* error, std::size_t error_size,
+                std::uint32_t most = kMaxTimings);
 bool write_mode2(const char* path, const TimingSequence& sequence, char* error, std::size_t error_size);

@@ -1,29 +1,31 @@
 #include "sim/sample_remotes.h"
 
 #include <cstring>
+#include <string>
+
+#include "irp/protocol_engine.h"
 
 namespace {
 
 // NEC: a 9 ms / 4.5 ms header, then address, inverted address, command and
 // inverted command, each 8 bits least significant first; a bit is a 560 us
 // mark and a space of one unit ("0") or three ("1"); a final mark ends it.
+// Encoded here rather than from the table's NEC1 row, whose unit is 564 us at
+// 38.4 kHz: the samples send the nominal 560 us at 38 kHz that the learning
+// results of these buttons have always been measured on.
 constexpr std::uint32_t kNecUnitUs = 560;
 constexpr std::uint32_t kNecHeaderMarkUs = 9000;
 constexpr std::uint32_t kNecHeaderSpaceUs = 4500;
 constexpr std::uint32_t kNecRepeatSpaceUs = 2250;
 constexpr std::uint32_t kNecPeriodUs = 108000;
 
-// RC-5: 14 Manchester bits of two 889 us halves, most significant first:
-// two start bits, the toggle bit, 5 address bits and 6 command bits. A "1"
-// is dark then light, a "0" light then dark.
+// RC-5 and Sony SIRC-12 frames are the protocol table's RC5 and Sony12 rows
+// rendered by the engine. RC-5 sends 14 Manchester bits of two 889 us halves;
+// SIRC-12 a 2.4 ms header mark, then 12 bits of a 600 us space and a mark of
+// one unit or two.
 constexpr std::uint32_t kRc5HalfBitUs = 889;
 constexpr std::uint32_t kRc5PeriodUs = 113778;  // 128 bit times of 64 carrier periods
-
-// Sony SIRC, 12 bits: a 2.4 ms header mark, then per bit a 600 us space and
-// a mark of one unit ("0") or two ("1"): 7 command bits, 5 address bits,
-// least significant first.
 constexpr std::uint32_t kSonyUnitUs = 600;
-constexpr std::uint32_t kSonyHeaderMarkUs = 2400;
 constexpr std::uint32_t kSonyPeriodUs = 45000;
 
 void mark(TimingSequence& sequence, std::uint32_t duration_us) { timing_append(sequence, true, duration_us); }
@@ -31,7 +33,19 @@ void space(TimingSequence& sequence, std::uint32_t duration_us) { timing_append(
 
 // Frames end with their last mark: what follows belongs to the gap.
 void drop_trailing_space(TimingSequence& sequence) {
-  if (sequence.count > 0 && !timing_is_mark(sequence.count - 1)) --sequence.count;
+  if (sequence.count() > 0 && !timing_is_mark(sequence.count() - 1)) sequence.durations_us.pop_back();
+}
+
+// The first frame of a button of a protocol of the table (its intro, or the
+// frame it repeats where it has none), ending with its last mark.
+void table_frame(const char* protocol, std::uint32_t address, std::uint32_t command, TimingSequence& frame) {
+  const ProtocolParameters given{2, {{"D", address}, {"F", command}}};
+  Signal signal;
+  std::string error;
+  signal_clear(signal);
+  encode_protocol(protocol, given, signal, error);  // the values lie in the protocols' ranges
+  frame = signal.intro.count() > 0 ? signal.intro : signal.repeat;
+  drop_trailing_space(frame);
 }
 
 void nec_byte(TimingSequence& frame, std::uint32_t value) {
@@ -67,13 +81,7 @@ void rc5_button(SampleButton& button, const char* name, std::uint32_t address, s
   button.protocol = "RC-5";
   button.carrier_hz = 36000;
   button.duty = 0.25;
-  const std::uint32_t word = (0x3u << 12) | ((address & 0x1F) << 6) | (command & 0x3F);  // toggle 0
-  for (int bit = 13; bit >= 0; --bit) {
-    const bool one = ((word >> bit) & 1) != 0;
-    timing_append(button.frame, !one, kRc5HalfBitUs);
-    timing_append(button.frame, one, kRc5HalfBitUs);
-  }
-  drop_trailing_space(button.frame);
+  table_frame("RC5", address, command, button.frame);  // toggle 0
   button.frame_period_us = kRc5PeriodUs;
   button.unit_us = kRc5HalfBitUs;
   button.address = address;
@@ -85,12 +93,7 @@ void sony_button(SampleButton& button, const char* name, std::uint32_t address, 
   button.protocol = "SIRC-12";
   button.carrier_hz = 40000;
   button.duty = 1.0 / 3;
-  const std::uint32_t word = (command & 0x7F) | ((address & 0x1F) << 7);
-  mark(button.frame, kSonyHeaderMarkUs);
-  for (int bit = 0; bit < 12; ++bit) {
-    space(button.frame, kSonyUnitUs);
-    mark(button.frame, ((word >> bit) & 1) != 0 ? 2 * kSonyUnitUs : kSonyUnitUs);
-  }
+  table_frame("Sony12", address, command, button.frame);
   button.frame_period_us = kSonyPeriodUs;
   button.unit_us = kSonyUnitUs;
   button.address = address;

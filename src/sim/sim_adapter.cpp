@@ -1,5 +1,6 @@
 #include "sim/sim_adapter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -98,7 +99,7 @@ void begin_frame(const TimingSequence& sequence, std::int64_t start_ps) {
 }
 
 void start_remote(double carrier_hz, double duty, std::int64_t start_ps, std::int64_t period_ps) {
-  remote.active = remote.frame.count > 0 && timing_total_us(remote.frame) > 0;
+  remote.active = remote.frame.count() > 0 && timing_total_us(remote.frame) > 0;
   if (!remote.active) return;
   remote.frame_period_ps = period_ps;
   remote.carrier_period_ps = carrier_hz > 0 ? std::llround(static_cast<double>(kPicosPerSecond) / carrier_hz) : 0;
@@ -107,7 +108,7 @@ void start_remote(double carrier_hz, double duty, std::int64_t start_ps, std::in
   // Before the first frame the remote is in a gap that ends at the start time.
   remote.started = false;
   remote.playing = &remote.frame;
-  remote.index = remote.frame.count;
+  remote.index = remote.frame.count();
   remote.frame_start_ps = start_ps;
   remote.entry_start_ps = clock_state.now_ps;
   remote.entry_end_ps = start_ps;
@@ -118,11 +119,11 @@ bool remote_light(std::int64_t t) {
   if (!remote.active) return false;
   while (t >= remote.entry_end_ps) {
     const TimingSequence& playing = *remote.playing;
-    if (remote.index + 1 < playing.count) {
+    if (remote.index + 1 < playing.count()) {
       ++remote.index;
       remote.entry_start_ps = remote.entry_end_ps;
       remote.entry_end_ps += entry_ps(playing, remote.index);
-    } else if (remote.index < playing.count) {
+    } else if (remote.index < playing.count()) {
       // The frame is over: a gap until the next frame starts.
       if (remote.frame_period_ps == 0) {
         remote.active = false;
@@ -130,18 +131,18 @@ bool remote_light(std::int64_t t) {
       }
       std::int64_t next_start = remote.frame_start_ps + remote.frame_period_ps;
       if (next_start < remote.entry_end_ps) next_start = remote.entry_end_ps;  // a frame longer than its period
-      remote.index = playing.count;
+      remote.index = playing.count();
       remote.frame_start_ps = next_start;
       remote.entry_start_ps = remote.entry_end_ps;
       remote.entry_end_ps = next_start;
     } else {
       // While held, every frame after the first is the repeat frame, where there is one.
-      const bool repeating = remote.started && remote.repeat.count > 0;
+      const bool repeating = remote.started && remote.repeat.count() > 0;
       begin_frame(repeating ? remote.repeat : remote.frame, remote.entry_end_ps);
       remote.started = true;
     }
   }
-  if (remote.index >= remote.playing->count || !timing_is_mark(remote.index)) return false;
+  if (remote.index >= remote.playing->count() || !timing_is_mark(remote.index)) return false;
   if (receiver.demodulating || remote.carrier_period_ps == 0) return true;
   return (t - remote.entry_start_ps) % remote.carrier_period_ps < remote.carrier_on_ps;
 }
@@ -247,8 +248,8 @@ void sim_configure(const SimConfig& config) {
   receiver.noise_threshold = noise >= 1 ? UINT64_MAX : static_cast<std::uint64_t>(std::ldexp(noise, 64));
   random_state = config.seed;
   remote.active = false;
-  remote.frame.count = 0;
-  remote.repeat.count = 0;
+  remote.frame.clear();
+  remote.repeat.clear();
   led.on = false;
   sim_led_clear();
 }
@@ -265,15 +266,12 @@ void sim_hold(const SampleButton& button, std::uint32_t start_delay_us) {
 
 void sim_send(const TimingSequence& sequence, double carrier_hz, double duty, std::uint32_t start_delay_us,
               bool loop) {
-  remote.frame.count = 0;
-  for (std::uint32_t i = 0; i < sequence.count && i < kMaxTimings; ++i) {
-    remote.frame.durations_us[i] = sequence.durations_us[i];
-    remote.frame.count = i + 1;
-  }
-  remote.repeat.count = 0;
+  const auto entries = timing_entries(sequence);
+  remote.frame.durations_us.assign(entries.begin(), entries.begin() + std::min<std::size_t>(entries.size(), kMaxTimings));
+  remote.repeat.clear();
   std::int64_t period_ps = 0;
   if (loop) {
-    const bool ends_dark = remote.frame.count > 0 && !timing_is_mark(remote.frame.count - 1);
+    const bool ends_dark = remote.frame.count() > 0 && !timing_is_mark(remote.frame.count() - 1);
     period_ps = static_cast<std::int64_t>(timing_total_us(remote.frame) + (ends_dark ? 0 : kSimLoopGapUs)) *
                 kPicosPerMicro;
   }
@@ -284,7 +282,7 @@ void sim_send(const TimingSequence& sequence, double carrier_hz, double duty, st
 void sim_release() { remote.active = false; }
 
 bool sim_led_timings(TimingSequence& out) {
-  out.count = 0;
+  out.clear();
   if (led.overflow || led.edge_count == 0) return false;
   const std::int64_t carrier_ps = led_carrier_period_ps();
   // Dark gaps inside a mark last less than a carrier period; twice that
@@ -301,7 +299,7 @@ bool sim_led_timings(TimingSequence& out) {
       if (!timing_append(out, false, to_micros(mark_start - mark_end))) return false;
     }
   }
-  return out.count > 0;
+  return out.count() > 0;
 }
 
 double sim_led_carrier_hz() {

@@ -1,44 +1,24 @@
 #include "storage/remote_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "model/activity_log.h"
-#include "model/button_table.h"
-#include "model/main_window.h"
 #include "model/text.h"
 #include "storage/atomic_file.h"
 #include "storage/text_file.h"
 
 namespace {
 
-enum class Section { None, General, Device, Buttons };
-
-struct HeaderField {
-  Section section;
-  const char* key;
-  int control;
-  bool code_text;  // written whole, up to 1023 characters, as the codes depend on it
-};
-
-// The ten header values, in the order they are written.
-constexpr HeaderField kHeaderFields[kRemoteHeaderFieldCount] = {
-    {Section::General, "Filler", control::kFiller, false},
-    {Section::General, "DataClock", control::kDataClock, false},
-    {Section::General, "Repeat", control::kPacketCount, false},
-    {Section::General, "Prefix", control::kPrefix, true},
-    {Section::General, "Suffix", control::kSuffix, true},
-    {Section::General, "RepeatCode", control::kRepeatCode, true},
-    {Section::Device, "Class", control::kDeviceClass, false},
-    {Section::Device, "Manufacturer", control::kManufacturer, false},
-    {Section::Device, "Model", control::kModel, false},
-    {Section::Device, "Comment", control::kComment, false},
-};
-
-constexpr std::size_t kHeaderValueSize = 256;  // other header values are written with at most 255 characters
 constexpr const char kExtension[] = ".ir";
+
+// The file's sections: the header's two, then the buttons.
+enum class Section { None, General, Device, Buttons };
 
 struct SectionName {
   Section section;
@@ -57,6 +37,15 @@ const char* section_line(Section section) {
   return "";
 }
 
+Section file_section(RemoteSection section) {
+  return section == RemoteSection::General ? Section::General : Section::Device;
+}
+
+// text cut as a buffer of size bytes holds it.
+std::string cut(const std::string& text, std::size_t size) {
+  return text.substr(0, bounded_length(text.c_str(), size - 1));
+}
+
 }  // namespace
 
 bool is_remote_file_text(const char* text, std::size_t size) {
@@ -72,48 +61,42 @@ bool is_remote_file_text(const char* text, std::size_t size) {
   return blank;
 }
 
-int remote_header_control(int field) {
-  return field >= 0 && field < kRemoteHeaderFieldCount ? kHeaderFields[field].control : 0;
-}
-
-bool write_remote_file(const char* path, const RemoteHeader& header) {
+Status write_remote_file(const char* path, const Remote& remote) {
   AtomicFile file;
   atomic_begin(file, path);
   Section section = Section::None;
-  for (int i = 0; i < kRemoteHeaderFieldCount; ++i) {
-    const HeaderField& field = kHeaderFields[i];
-    if (field.section != section) {
+  for (const RemoteField& field : kRemoteFields) {
+    if (file_section(field.section) != section) {
       if (section != Section::None) atomic_write(file, "\r\n", 2);
-      atomic_print(file, "%s\r\n", section_line(section = field.section));
+      atomic_print(file, "%s\r\n", section_line(section = file_section(field.section)));
     }
-    const char* value = header.values[i];
+    const std::string& value = remote.*field.value;
     atomic_print(file, "%s=", field.key);
-    atomic_write(file, value, bounded_length(value, field.code_text ? kCodeSize - 1 : kHeaderValueSize - 1));
+    atomic_write(file, value.c_str(), bounded_length(value.c_str(), field.size - 1));
     atomic_write(file, "\r\n", 2);
   }
   atomic_print(file, "\r\n%s\r\n", section_line(Section::Buttons));
-  char name[kNameSize];
-  char code[kCodeSize];
-  for (std::int32_t i = 0; i < button_count(); ++i) {
-    get_button_name(i, name);
-    get_button_code(i, code, sizeof code);
-    atomic_print(file, "%15s=", name);
-    atomic_write(file, code, std::strlen(code));
+  const std::size_t count = std::min(remote.buttons.size(), static_cast<std::size_t>(kButtonCapacity));
+  for (std::size_t i = 0; i < count; ++i) {
+    const RemoteButton& button = remote.buttons[i];
+    atomic_print(file, "%15s=", cut(button.name, kNameSize).c_str());
+    atomic_write(file, button.code.c_str(), bounded_length(button.code.c_str(), kCodeSize - 1));
     atomic_write(file, "\r\n", 2);
   }
   atomic_write(file, "\r\n", 2);
-  return atomic_finish(file);
+  if (!atomic_finish(file)) return fail(ErrorKind::Io, std::string(path) + ": cannot be written");
+  return {};
 }
 
-bool read_remote_file(const char* path, RemoteHeader& header) {
+Result<RemoteRead> read_remote_file(const char* path) {
   std::FILE* file = open_for_reading(path);
-  if (file == nullptr) return false;
-  for (int i = 0; i < kRemoteHeaderFieldCount; ++i) {
-    header.values[i][0] = '\0';
-    header.present[i] = false;
+  if (file == nullptr) {
+    const int error = errno;
+    Error failure = fail(ErrorKind::Io, std::string(path) + ": cannot read: " + std::strerror(error));
+    errno = error;
+    return failure;
   }
-  clear_buttons();
-
+  RemoteRead read;
   Section section = Section::None;
   char line[kLineSize];
   char key[kKeySize];
@@ -124,20 +107,21 @@ bool read_remote_file(const char* path, RemoteHeader& header) {
       if (std::strcmp(line, s.line) == 0) section = s.section;
     if (!split_key_value(line, key, value)) continue;
     if (section == Section::Buttons) {
-      add_button(key, value);
+      if (read.remote.buttons.size() < static_cast<std::size_t>(kButtonCapacity))
+        read.remote.buttons.push_back({cut(key, kNameSize), cut(value, kCodeSize)});
       continue;
     }
-    for (int i = 0; i < kRemoteHeaderFieldCount; ++i)
-      if (kHeaderFields[i].section == section && std::strcmp(key, kHeaderFields[i].key) == 0) {
-        bounded_copy(header.values[i], kCodeSize, value, sizeof value);
-        header.present[i] = true;
+    for (int i = 0; i < kRemoteFieldCount; ++i)
+      if (file_section(kRemoteFields[i].section) == section && std::strcmp(key, kRemoteFields[i].key) == 0) {
+        read.remote.*kRemoteFields[i].value = cut(value, kCodeSize);
+        read.present[i] = true;
       }
   }
   std::fclose(file);
-  return true;
+  return read;
 }
 
-void save_remote_file(char* path, Window& window) {
+void save_remote_file(char* path, const Remote& remote) {
   const std::size_t length = bounded_length(path, kRemotePathSize);
   if (length == kRemotePathSize) return;  // not a text at all: no terminator within the buffer
   if (std::strstr(path, kExtension) == nullptr) {
@@ -147,23 +131,15 @@ void save_remote_file(char* path, Window& window) {
     }
     bounded_append(path, kRemotePathSize, kExtension, sizeof kExtension);
   }
-  static RemoteHeader header;  // 10 KB: kept off the stack
-  for (int i = 0; i < kRemoteHeaderFieldCount; ++i)
-    window.get_text(kHeaderFields[i].control, header.values[i],
-                    kHeaderFields[i].code_text ? kCodeSize : kHeaderValueSize);
-  write_remote_file(path, header);
+  (void)write_remote_file(path, remote);  // a failure is in the log already
 }
 
-void load_remote_file(const char* path, Window& window) {
-  static RemoteHeader header;
-  if (!read_remote_file(path, header)) {
+bool load_remote_file(const char* path, RemoteRead& out) {
+  Result<RemoteRead> read = read_remote_file(path);
+  if (!read) {
     log_file_failure("Cannot load", path, errno);
-    return;
+    return false;
   }
-  // Only now that the file is open does the old remote give way; a remote
-  // without a Prefix or Suffix key must not keep the previous remote's.
-  window.set_text(control::kPrefix, "");
-  window.set_text(control::kSuffix, "");
-  for (int i = 0; i < kRemoteHeaderFieldCount; ++i)
-    if (header.present[i]) window.set_text(kHeaderFields[i].control, header.values[i]);
+  out = std::move(read.value());
+  return true;
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "model/activity_log.h"
 #include "model/text.h"
@@ -251,8 +252,11 @@ void load_settings() {
   std::fclose(file);
 }
 
-void save_settings() {
-  if (!path_usable()) return;
+namespace {
+
+// Writes the file from `settings`; false when it was not written (the log says why).
+bool write_settings_file() {
+  if (!path_usable()) return false;
   AtomicFile file;
   atomic_begin(file, path);
   Section section = Section::None;
@@ -267,5 +271,16 @@ void save_settings() {
     atomic_write(file, "\r\n", 2);
   }
   atomic_write(file, "\r\n", 2);
-  atomic_finish(file);
+  return atomic_finish(file);
+}
+
+}  // namespace
+
+void save_settings() { write_settings_file(); }
+
+Status save_cpu_speed(std::int32_t cpu_speed) {
+  settings.CPUspeed = cpu_speed;
+  if (!write_settings_file())
+    return fail(ErrorKind::Io, std::string(path[0] != '\0' ? path : "vantrel.ini") + ": the settings were not saved");
+  return {};
 }

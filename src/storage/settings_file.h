@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/result.h"
 #include "model/settings.h"
 
 // Forms the settings path, the directory + "/vantrel.ini", in a buffer of PATH_MAX
@@ -24,6 +25,11 @@ void load_settings();
 // same folder and renamed over the old file only when complete, so a failed save
 // leaves the old file whole; the failure is one line in the activity log.
 void save_settings();
+
+// A measured sampling rate kept as CPUspeed: the record's field set from the
+// value, then saved as save_settings saves it. An Error when the file was not
+// written (the log has said why).
+Status save_cpu_speed(std::int32_t cpu_speed);
 
 // "-12" and "+12" exactly, "signal" and "invertedsignal" in any case; every other text is 0.
 LineMode line_mode_from_text(const char* text);

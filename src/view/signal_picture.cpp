@@ -8,7 +8,7 @@
 
 #include "signal/code_layout.h"
 #include "signal/timing.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "windowing/display_language.h"
 
 namespace {
@@ -233,7 +233,6 @@ void build_picture(const PictureSources& sources, SignalPictureModel& out) {
 
   // The code as the play command lays out one copy, with the pause after it.
   const auto code = std::make_unique<TimingSequence>();
-  code->count = 0;
   const CodeSources* code_sources = sources.code;
   if (code_sources != nullptr &&
       !lay_out_bits(code_sources->bits, code_sources->data_clock, code_sources->samples_per_second, kCopyPauseMs,

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 
@@ -170,8 +170,12 @@ void write_axis(std::string& out, const Scale& scale, double bottom) {
 }
 
 // The marks' bands lie beneath the lanes, their names and notes above them.
+// The frames that are neither the key nor the repeat, as many as a capture
+// has, share one group and its tint instead of a class each: ImageMagick's
+// renderer refuses a file with some hundred elements that carry a class.
 void write_marks(std::string& out, const SignalPicture& picture, const Scale& scale, double bottom, bool notes) {
   out += notes ? "<g class=\"mark-notes\">\n" : "<g class=\"marks\">\n";
+  std::string frames;
   for (int i = 0; i < picture.mark_count(); ++i) {
     const PictureMark mark = picture.mark(i);
     if (mark.span.last_us <= scale.span.first_us || mark.span.first_us >= scale.span.last_us) continue;
@@ -182,9 +186,14 @@ void write_marks(std::string& out, const SignalPicture& picture, const Scale& sc
     if (!notes) {
       // A frame's band reaches up into the strip of the frames' names.
       const double band_top = worst ? top : top - kMarkStripHeight;
-      append(out, "<rect class=\"%s\" %s x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n",
-             mark_class(mark.kind), tint_attributes(mark_tint(mark.kind), "fill-opacity").c_str(), left, band_top,
-             right - left, worst ? kLaneHeight : bottom - band_top);
+      const double height = worst ? kLaneHeight : bottom - band_top;
+      if (mark.kind == MarkKind::Frame)
+        append(frames, "<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n", left, band_top,
+               right - left, height);
+      else
+        append(out, "<rect class=\"%s\" %s x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n",
+               mark_class(mark.kind), tint_attributes(mark_tint(mark.kind), "fill-opacity").c_str(), left, band_top,
+               right - left, height);
       continue;
     }
     if (mark.text == nullptr || mark.text[0] == '\0') continue;
@@ -192,10 +201,13 @@ void write_marks(std::string& out, const SignalPicture& picture, const Scale& sc
     if (worst)
       append(out, "<rect fill=\"#ffffff\" fill-opacity=\"0.8\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"14\"/>\n",
              left + 1, top, kNoteCharWidth * static_cast<double>(code_points(text)) + 4);
-    append(out, "<text class=\"%s\" x=\"%.2f\" y=\"%.2f\">", worst ? "worst-note" : "frame-note", left + 3,
-           worst ? top + 11 : top - 3);
+    append(out, "<text class=\"%s\" fill=\"%s\" x=\"%.2f\" y=\"%.2f\">", worst ? "worst-note" : "frame-note",
+           worst ? "#af1414" : "#6e5a1e", left + 3, worst ? top + 11 : top - 3);
     out += text + "</text>\n";
   }
+  if (!frames.empty())
+    out += "<g class=\"" + std::string(mark_class(MarkKind::Frame)) + "\" " +
+           tint_attributes(mark_tint(MarkKind::Frame), "fill-opacity") + ">\n" + frames + "</g>\n";
   out += "</g>\n";
 }
 
@@ -208,7 +220,8 @@ void write_lane(std::string& out, const SignalPicture& picture, int lane, const 
   const Tint tint = lane_tint(info.look);
   append(out, "<g class=\"lane\" id=\"lane-%s\" %s stroke=\"#%06x\">\n", look_name(info.look),
          tint_attributes(tint, "fill-opacity").c_str(), static_cast<unsigned>(tint.rgb));
-  append(out, "<text class=\"lane-name\" x=\"6\" y=\"%.2f\" stroke=\"none\" fill=\"#3c3c3c\">%s</text>\n",
+  append(out,
+         "<text class=\"lane-name\" x=\"6\" y=\"%.2f\" stroke=\"none\" fill=\"#3c3c3c\" fill-opacity=\"1\">%s</text>\n",
          top + kLaneHeight / 2 + 4, xml_text(info.name).c_str());
   append(out, "<line class=\"dark-level\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", scale.left, low,
          scale.right, low);
@@ -227,27 +240,32 @@ void write_lane(std::string& out, const SignalPicture& picture, int lane, const 
     out += "\"/>\n</g>\n";
     return;
   }
+  // One rectangle a mark, and the texts in groups of their own, with no class
+  // each (see write_marks).
+  std::string digits, lengths;
   for (std::size_t i = 0; i < total; ++i) {
     const LevelRun& run = runs[i];
     const double left = scale.clamped_x(run.start_us);
     const double right = scale.clamped_x(run.end_us);
     if (run.light)
-      append(out, "<rect class=\"mark\" x=\"%.3f\" y=\"%.2f\" width=\"%.3f\" height=\"%.2f\"/>\n",
-             left, high, std::max(0.05, right - left), low - high);
+      append(out, "<rect x=\"%.3f\" y=\"%.2f\" width=\"%.3f\" height=\"%.2f\"/>\n", left, high,
+             std::max(0.05, right - left), low - high);
     if (info.look == LaneLook::Bits && right - left >= kDigitRoom)
-      append(out, "<text class=\"digit\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\" stroke=\"none\">%c</text>\n",
-             (left + right) / 2, (high + low) / 2 + 4, run.light ? '1' : '0');
+      append(digits, "<text x=\"%.2f\" y=\"%.2f\">%c</text>\n", (left + right) / 2, (high + low) / 2 + 4,
+             run.light ? '1' : '0');
     if (info.look != LaneLook::Bits && info.look != LaneLook::Capture && right - left >= kLengthRoom)
-      append(out, "<text class=\"length\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\" stroke=\"none\">%.0f</text>\n",
-             (left + right) / 2, run.light ? (high + low) / 2 + 4 : low - 3, run.end_us - run.start_us);
+      append(lengths, "<text x=\"%.2f\" y=\"%.2f\">%.0f</text>\n", (left + right) / 2,
+             run.light ? (high + low) / 2 + 4 : low - 3, run.end_us - run.start_us);
   }
+  constexpr char kSmallText[] = "font-size=\"9\" fill-opacity=\"1\" stroke=\"none\" text-anchor=\"middle\"";
+  if (!digits.empty()) out += std::string("<g class=\"digits\" ") + kSmallText + ">\n" + digits + "</g>\n";
+  if (!lengths.empty()) out += std::string("<g class=\"lengths\" ") + kSmallText + ">\n" + lengths + "</g>\n";
   out += "</g>\n";
 }
 
 }  // namespace
 
-bool write_svg(const SignalPicture& picture, TimeSpan span, const char* title, const char* path, char* error,
-               std::size_t error_size) {
+Status save_svg(const SignalPicture& picture, TimeSpan span, const char* title, const char* path) {
   if (!(span.length_us() > 0)) span = {span.first_us, span.first_us + kShortestSpanUs};
   const int lanes = picture.lane_count();
   const double bottom = lane_top(lanes) - kLaneGap;
@@ -260,8 +278,6 @@ bool write_svg(const SignalPicture& picture, TimeSpan span, const char* title, c
          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
          "font-family=\"DejaVu Sans, Arial, sans-serif\" font-size=\"11\">\n",
          kWidth, height, kWidth, height);
-  out += "<style>.worst-note{fill:#af1414}.frame-note{fill:#6e5a1e}.digit,.length{font-size:9px;fill-opacity:1}"
-         ".lane-name,.tick{fill-opacity:1}</style>\n";
   append(out, "<rect width=\"%.0f\" height=\"%.0f\" fill=\"#fcfcfa\"/>\n", kWidth, height);
   char length[32];
   format_duration(span.length_us(), length, sizeof length);
@@ -275,15 +291,18 @@ bool write_svg(const SignalPicture& picture, TimeSpan span, const char* title, c
   out += "</svg>\n";
 
   std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) {
-    std::snprintf(error, error_size, "cannot be written: %s", std::strerror(errno));
-    return false;
-  }
+  if (file == nullptr) return fail(ErrorKind::Io, std::string("cannot be written: ") + std::strerror(errno));
   const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
   const int write_errno = errno;
-  if (std::fclose(file) != 0 || !written) {
-    std::snprintf(error, error_size, "cannot be written completely: %s", std::strerror(written ? errno : write_errno));
-    return false;
-  }
-  return true;
+  if (std::fclose(file) != 0 || !written)
+    return fail(ErrorKind::Io,
+                std::string("cannot be written completely: ") + std::strerror(written ? errno : write_errno));
+  return {};
+}
+
+bool write_svg(const SignalPicture& picture, TimeSpan span, const char* title, const char* path, char* error,
+               std::size_t error_size) {
+  const Status saved = save_svg(picture, span, title, path);
+  if (!saved && error_size > 0) std::snprintf(error, error_size, "%s", saved.message().c_str());
+  return saved.ok();
 }

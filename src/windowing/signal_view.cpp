@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "windowing/display_language.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text/dialog_number.h"
 #include "windowing/dialog_template.h"
 
 // The notifications the logic looks at.
@@ -125,5 +126,3 @@ class WindowSystem {
   virtual Window& show_modeless(const DialogTemplate& dialog, DialogHandler& handler) = 0;
 };
 
-// The dialog manager's reading of a number field's text.
-std::uint32_t parse_dialog_number(const char* text);

@@ -7,7 +7,7 @@
 
 #include "main_window_fixture.h"
 #include "port/machine_ops.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 using vantrel_test::file_exists;
 using vantrel_test::scratch_dir;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/test_env.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 

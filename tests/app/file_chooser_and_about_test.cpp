@@ -11,9 +11,9 @@
 #include "app/dialog_templates.h"
 #include "app/file_chooser.h"
 #include "app/program_icon.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "support/test_env.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "windowing/headless/headless.h"
 
 using vantrel_test::scratch_dir;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "main_window_fixture.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 
@@ -107,7 +107,10 @@ TEST_F(InterchangeWindowTest, SaveAsWritesTheFileTypeChosen) {
   system_.answer_next_file_dialog(scratch_dir() + "/tv", 1);  // LIRC, without a suffix
   w.click(control::kSaveAs);
   EXPECT_EQ(std::string(main_window_state.remote_path), scratch_dir() + "/tv.conf");
-  EXPECT_NE(read_file(scratch_dir() + "/tv.conf").find("name KEY_MUTE"), std::string::npos);
+  // A NEC remote's buttons share one layout: written bit-coded, as irrecord writes it.
+  const std::string conf = read_file(scratch_dir() + "/tv.conf");
+  EXPECT_NE(conf.find("flags SPACE_ENC|CONST_LENGTH"), std::string::npos) << conf;
+  EXPECT_NE(conf.find("          KEY_MUTE "), std::string::npos) << conf;
   system_.answer_next_file_dialog(scratch_dir() + "/tv.flipper.ir", 2);
   w.click(control::kSaveAs);
   const std::string flipper = read_file(scratch_dir() + "/tv.flipper.ir");

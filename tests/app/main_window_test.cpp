@@ -9,11 +9,11 @@
 
 #include "main_window_fixture.h"
 #include "model/activity_log.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/sample_store.h"
 #include "port/line_io.h"
 #include "storage/settings_file.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 using vantrel_test::read_file;
 using vantrel_test::scratch_dir;

@@ -5,13 +5,13 @@
 
 #include "app/dialog_templates.h"
 #include "app/settings_dialog.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/settings.h"
 #include "port/line_io.h"
 #include "sim/sim_adapter.h"
 #include "storage/settings_file.h"
 #include "support/test_env.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "windowing/headless/headless.h"
 
 using vantrel_test::read_file;

@@ -13,7 +13,7 @@
 #include "signal/code_layout.h"
 #include "signal/envelope.h"
 #include "sim/sample_remotes.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace sc = signal_control;
 using vantrel_test::read_file;
@@ -134,9 +134,9 @@ TEST_F(SignalWindowTest, TheSeriesHandedToTheViewAreTheCaptureTheCodeAndWhatTheL
     const double key_start = analysis_report.frames[analysis_report.key_frame].first_sample * us_per_sample;
     EXPECT_NEAR(code_marks[0].start_us, key_start, 1e-6);
     double at = key_start;
-    for (std::uint32_t i = 0; i < played.count; i += 2) {
+    for (std::uint32_t i = 0; i < played.count(); i += 2) {
       EXPECT_NEAR(code_marks[i / 2].start_us, at, 1e-6) << "mark " << i / 2;
-      at += played.durations_us[i] + (i + 1 < played.count ? played.durations_us[i + 1] : 0);
+      at += played.durations_us[i] + (i + 1 < played.count() ? played.durations_us[i + 1] : 0);
     }
     // Each code mark lies on a mark of the envelope.
     const auto envelope_marks = marks_of(picture, LaneLook::Envelope, {key_start, key_start + 70000});

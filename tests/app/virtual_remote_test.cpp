@@ -5,7 +5,7 @@
 #include "app/virtual_remote.h"
 #include "main_window_fixture.h"
 #include "sim/sample_remotes.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 using vantrel_test::write_file;
 namespace rc = remote_control;

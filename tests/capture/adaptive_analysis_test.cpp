@@ -8,7 +8,7 @@
 #include "capture/capture_run.h"
 #include "capture_fixtures.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "port/machine_ops.h"
@@ -114,7 +114,7 @@ TEST_F(AdaptiveAnalysisTest, NoiseAloneIsNamedAndLeavesTheRemoteAsItWas) {
 
 TEST_F(AdaptiveAnalysisTest, TwoButtonsInOneCaptureAreNamedAndNeitherIsLearned) {
   static TimingSequence press;
-  press.count = 0;
+  press.clear();
   append_frames(press, {9000, 4500, 560, 560, 560, 1690, 560, 560, 560}, 5);
   append_frames(press, {9000, 4500, 560, 1690, 560, 560, 560, 1690, 560}, 5);
   sim_send(press, 38000, 0.33, kStartDelayUs, false);
@@ -134,7 +134,7 @@ TEST_F(AdaptiveAnalysisTest, AFrameNoUnitCanExpressWithinACodeIsNamed) {
   }
   frame.push_back(300);
   static TimingSequence press;
-  press.count = 0;
+  press.clear();
   append_frames(press, frame, 6);
   sim_send(press, 38000, 0.33, kStartDelayUs, false);
   capture();

@@ -53,8 +53,8 @@ TEST(GlitchFilter, LeavesEveryCleanCaptureInTheCarrierRangeAsItWas) {
   const MachineOps saved = machine_ops;
   install_simulated_adapter();
   static TimingSequence frame;
-  frame.count = 0;
-  for (std::uint32_t us : {9000u, 4500u, 560u, 560u, 560u, 1690u, 560u}) timing_append(frame, frame.count % 2 == 0, us);
+  frame.clear();
+  for (std::uint32_t us : {9000u, 4500u, 560u, 560u, 560u, 1690u, 560u}) timing_append(frame, frame.count() % 2 == 0, us);
   static std::uint8_t before[kSampleCapacity];
   struct Edge {
     double rate;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/learn_apply.h"
 #include "capture/bit_slicing.h"
 #include "capture/capture_run.h"
 #include "capture/interval_histogram.h"
@@ -69,12 +70,12 @@ void expect_reproduces(const std::string& code, double bit_rate_hz, const Timing
                        const std::string& what) {
   const double bit_us = 1e6 / bit_rate_hz;
   const auto runs = runs_of(code);
-  ASSERT_GT(runs.size(), sequence.count) << what << ": " << code;
-  for (std::uint32_t i = 0; i < sequence.count; ++i) {
+  ASSERT_GT(runs.size(), sequence.count()) << what << ": " << code;
+  for (std::uint32_t i = 0; i < sequence.count(); ++i) {
     EXPECT_EQ(runs[i].first, timing_is_mark(i)) << what << " entry " << i;
     EXPECT_NEAR(runs[i].second * bit_us, sequence.durations_us[i], bit_us) << what << " entry " << i;
   }
-  EXPECT_FALSE(runs[sequence.count].first) << what;
+  EXPECT_FALSE(runs[sequence.count()].first) << what;
 }
 
 double field_number(HeadlessDialog& window, int id) { return std::atof(window.text(id).c_str()); }
@@ -125,7 +126,7 @@ class LearningTest : public CaptureWindowTest {
     EXPECT_NEAR(clock, button.bit_rate_hz, button.bit_rate_hz / 50) << what;
 
     expect_reproduces(key_text, clock, button.frame, what + ", frame");
-    if (button.repeat.count > 0) {
+    if (button.repeat.count() > 0) {
       EXPECT_EQ(window().text(1029), repeat_key_text) << what;
       expect_reproduces(repeat_key_text, clock, button.repeat, what + ", repeat frame");
     } else {
@@ -274,7 +275,9 @@ TEST_F(LearningTest, KeepsCpuSpeedWithinATwentiethOfTheRate) {
     samples_per_second = 700000.0f;
     settings.CPUspeed = c.cpu_speed_before;
     configure(kPlainReceiver, SimConfig{.read_cost_s = c.read_cost_s});
-    capture_thread(window());
+    LearnResult learned;
+    capture_thread(window(), &learned);
+    apply_learn_result(learned);  // the program keeps the rate the capture measured
     EXPECT_EQ(settings.CPUspeed, c.cpu_speed_after) << c.name;
     EXPECT_EQ(file_exists("vantrel.ini"), c.saved) << c.name;
     if (c.saved) {

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "cli_run.h"
+#include "irp/protocol_engine.h"
 #include "signal/compare.h"
 #include "signal/mode2.h"
 #include "sim/sample_remotes.h"
 #include "signal/timing.h"
 #include "support/test_env.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 
 using vantrel_test::file_exists;
@@ -92,14 +93,14 @@ TimingSequence read_timings(const std::string& path) {
   return sequence;
 }
 
-std::size_t marks_in(const TimingSequence& sequence) { return (sequence.count + 1) / 2; }
+std::size_t marks_in(const TimingSequence& sequence) { return (sequence.count() + 1) / 2; }
 
 // A played press matches a sample frame when every mark and space lasts as
 // long within one bit time of the learned clock.
 void expect_same_timings(const TimingSequence& played, const TimingSequence& frame, double bit_us,
                          const std::string& what) {
-  ASSERT_EQ(played.count, frame.count) << what;
-  for (std::uint32_t i = 0; i < frame.count; ++i)
+  ASSERT_EQ(played.count(), frame.count()) << what;
+  for (std::uint32_t i = 0; i < frame.count(); ++i)
     EXPECT_NEAR(played.durations_us[i], frame.durations_us[i], bit_us) << what << ", entry " << i;
 }
 
@@ -185,9 +186,9 @@ INSTANTIATE_TEST_SUITE_P(Protocols, SampleRemoteTest, testing::Values("NEC", "RC
 
 TEST_F(CliTest, LearnSucceedsOnlyWhenTheCaptureHeldAClearCode) {
   static TimingSequence press;
-  press.count = 0;
-  for (std::uint32_t i = 0; i < sample_button(0).frame.count; ++i)
-    press.durations_us[press.count++] = sample_button(0).frame.durations_us[i];
+  press.clear();
+  for (std::uint32_t i = 0; i < sample_button(0).frame.count(); ++i)
+    press.durations_us.push_back(sample_button(0).frame.durations_us[i]);
   char error[256];
   ASSERT_TRUE(write_mode2("press.mode2", press, error, sizeof error)) << error;
 
@@ -229,7 +230,7 @@ TEST_F(CliTest, LearnSucceedsOnlyWhenTheCaptureHeldAClearCode) {
 // the code and plays it back as recorded.
 TEST_F(CliTest, TheAdaptiveAnalysisLearnsWhatThePlainOneCannotAndChecksIt) {
   static TimingSequence press;
-  press.count = 0;
+  press.clear();
   for (int copy = 0; copy < 8; ++copy) {
     for (int bit = 0; bit < 10; ++bit) {
       timing_append(press, true, 141);
@@ -256,7 +257,7 @@ TEST_F(CliTest, TheAdaptiveAnalysisLearnsWhatThePlainOneCannotAndChecksIt) {
   expect_run({"--simulate", "--sim-output", "sent.mode2", "play", "remote.ir", "Power", "--count", "1"}, 0);
   const TimingSequence sent = read_timings("sent.mode2");
   const TimingDeviation replay =
-      compare_timings(std::span(press.durations_us, 21), timing_entries(sent), kReceiverTolerance);
+      compare_timings(std::span(press.durations_us).first(21), timing_entries(sent), kReceiverTolerance);
   EXPECT_TRUE(replay.within) << "worst " << replay.worst_us << " us at " << replay.worst_index;
 
   // A slower port learns the same button.
@@ -538,8 +539,8 @@ TEST_F(CliTest, ShowAndDecodeNameWhatEachButtonSends) {
   expect_run({"--simulate", "--sim-output", "mute.mode2", "play", "protocols.ir", "Тише", "--count", "1"}, 0);
   TimingSequence recording = read_timings("power.mode2");
   const TimingSequence mute = read_timings("mute.mode2");
-  for (std::uint32_t d : {60000u, 900u, 9000u, 300u, 60000u}) timing_append(recording, recording.count % 2 == 0, d);
-  for (std::uint32_t i = 0; i < mute.count; ++i) timing_append(recording, i % 2 == 0, mute.durations_us[i]);
+  for (std::uint32_t d : {60000u, 900u, 9000u, 300u, 60000u}) timing_append(recording, recording.count() % 2 == 0, d);
+  for (std::uint32_t i = 0; i < mute.count(); ++i) timing_append(recording, i % 2 == 0, mute.durations_us[i]);
   char error[256];
   ASSERT_TRUE(write_mode2("pressed.mode2", recording, error, sizeof error)) << error;
   EXPECT_EQ(expect_run({"decode", "pressed.mode2"}, 0).out, "RC5 D=0 F=12\nunknown\nRC5 D=0 F=13\n");
@@ -556,6 +557,27 @@ TEST_F(CliTest, ShowAndDecodeNameWhatEachButtonSends) {
     EXPECT_EQ(line_count(run.err), 1) << run.err;
     EXPECT_NE(run.err.find(f.message), std::string::npos) << run.err;
   }
+}
+
+// Far more timings than a press holds: forty held NEC buttons one after another.
+TEST_F(CliTest, DecodeReadsARecordingOfManyPresses) {
+  TimingSequence recording;
+  std::string expected;
+  for (int f = 0; f < 40; ++f) {
+    ProtocolParameters given{2, {{"D", 4}, {"F", f}}};
+    Signal signal;
+    std::string error;
+    ASSERT_TRUE(encode_protocol("NEC1", given, signal, error)) << error;
+    TimingSequence press;
+    held_press(signal, 2e6, press);
+    for (std::uint32_t i = 0; i < press.count(); ++i) timing_append(recording, i % 2 == 0, press.durations_us[i]);
+    timing_append(recording, false, 200000);
+    expected += "NEC1 D=4 F=" + std::to_string(f) + "\n";
+  }
+  ASSERT_GT(recording.count(), kMaxTimings);
+  char error[256];
+  ASSERT_TRUE(write_mode2("held.mode2", recording, error, sizeof error)) << error;
+  EXPECT_EQ(expect_run({"decode", "held.mode2"}, 0).out, expected);
 }
 
 TEST_F(CliTest, AddMakesAButtonFromAProtocolThatPlaysAsTheProtocol) {

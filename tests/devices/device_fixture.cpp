@@ -7,7 +7,7 @@
 #include "devices/line_devices.h"
 #include "model/activity_log.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "port/hardware_ops.h"

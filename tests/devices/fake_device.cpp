@@ -185,9 +185,9 @@ std::vector<Mark> marks_of_held_press(const TimingSequence& frame, const TimingS
   std::vector<Mark> marks;
   double frame_start = start_us;
   for (bool first = true; frame_start < until_us; first = false) {
-    const TimingSequence& playing = first || repeat.count == 0 ? frame : repeat;
+    const TimingSequence& playing = first || repeat.count() == 0 ? frame : repeat;
     double t = frame_start;
-    for (std::uint32_t i = 0; i < playing.count; ++i) {
+    for (std::uint32_t i = 0; i < playing.count(); ++i) {
       if (timing_is_mark(i) && t + playing.durations_us[i] <= until_us) marks.push_back({t, t + playing.durations_us[i]});
       t += playing.durations_us[i];
     }

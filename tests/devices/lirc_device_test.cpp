@@ -14,9 +14,9 @@
 #include "capture/analysis_report.h"
 #include "device_fixture.h"
 #include "devices/line_devices.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "playback/playback.h"
@@ -24,6 +24,7 @@
 #include "port/machine_ops.h"
 #include "signal/compare.h"
 #include "sim/sim_adapter.h"
+#include "app/window_codes.h"
 
 namespace device_test {
 namespace {
@@ -73,7 +74,7 @@ class LircDeviceTest : public DeviceTest {
   // What the device was told to send, as one sequence: each write, then the space waited after it.
   TimingSequence sent() {
     static TimingSequence all;
-    all.count = 0;
+    all.clear();
     for (std::size_t i = 0; i < kernel.writes.size(); ++i) {
       for (std::size_t v = 0; v < kernel.writes[i].size(); ++v)
         timing_append(all, v % 2 == 0, kernel.writes[i][v]);
@@ -221,7 +222,7 @@ TEST_F(LircDeviceTest, PlaybackSendsWhatTheVirtualLedSendsAtTheLearnedCarrier) {
   const TimingSequence device = sent();
   const TimingDeviation deviation = compare_timings(timing_entries(led), timing_entries(device), {0.01, 3});
   EXPECT_TRUE(deviation.within) << "worst " << deviation.worst_us << " us at " << deviation.worst_index;
-  EXPECT_EQ(device.count, led.count);
+  EXPECT_EQ(device.count(), led.count());
   ASSERT_EQ(kernel.carriers.size(), 1u);
   EXPECT_NEAR(kernel.carriers[0], 38000, 380);
   // The synthesis lights 8 or 9 of every 18.4 samples of a 38 kHz carrier.

@@ -10,7 +10,7 @@
 
 #include "device_fixture.h"
 #include "devices/line_devices.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "playback/playback.h"

@@ -14,7 +14,7 @@
 #include "irp/protocol_engine.h"
 #include "signal/code_layout.h"
 #include "support/test_env.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 
@@ -39,13 +39,12 @@ SignalRemote read_remote(const std::string& name, const char* codec) {
   return file.remotes.empty() ? SignalRemote{} : file.remotes.front();
 }
 
-CodedRemote coded(const SignalRemote& remote, std::vector<std::string>* notes_out = nullptr) {
-  CodedRemote out;
+Remote coded(const SignalRemote& remote, std::vector<std::string>* notes_out = nullptr) {
   std::vector<std::string> notes;
-  std::string error;
-  EXPECT_TRUE(code_remote(remote, out, notes, error)) << error;
+  Result<Remote> out = code_remote(remote, notes);
+  EXPECT_TRUE(out.ok()) << (out.ok() ? "" : out.message());
   if (notes_out) *notes_out = notes;
-  return out;
+  return out.ok() ? out.value() : Remote{};
 }
 
 TimingSequence sequence_of(const std::vector<std::uint32_t>& durations) {
@@ -67,7 +66,7 @@ bool contains(const std::vector<std::string>& notes, const std::string& text) {
 }
 
 TEST(RemoteCoding, ALircRemoteBecomesCodesAtItsUnitWithItsRepeatCode) {
-  const CodedRemote remote = coded(read_remote("nec.conf", "lirc"));
+  const Remote remote = coded(read_remote("nec.conf", "lirc"));
   const double unit_us = 1e6 / std::atof(remote.data_clock.c_str());
   EXPECT_NEAR(unit_us, 562.5, 1);
   EXPECT_EQ(remote.filler, "38000.00");
@@ -104,7 +103,7 @@ TEST(RemoteCoding, NamesAreMadeFitForTheTableAndEachRenameIsLogged) {
   SignalRemote remote;
   for (const auto& c : cases) remote.buttons.push_back(button(c.given, frame));
   std::vector<std::string> notes;
-  const CodedRemote result = coded(remote, &notes);
+  const Remote result = coded(remote, &notes);
   ASSERT_EQ(result.buttons.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(cp1251_to_utf8(result.buttons[i].name), cases[i].kept);
@@ -126,17 +125,16 @@ TEST(RemoteCoding, ButtonsThatFitNoCommonUnitAreLeftOutByName) {
   remote.buttons.push_back(button("Odd", odd));
   remote.buttons.push_back(button("Long", long_one));
   std::vector<std::string> notes;
-  const CodedRemote result = coded(remote, &notes);
+  const Remote result = coded(remote, &notes);
   EXPECT_NEAR(1e6 / std::atof(result.data_clock.c_str()), 562.5, 2);
   ASSERT_EQ(result.buttons.size(), 3u);
   EXPECT_TRUE(contains(notes, "left out \"Odd\": its marks and spaces are no multiples of")) << notes.front();
   EXPECT_TRUE(contains(notes, "left out \"Long\": longer than 1023 characters"));
 
-  CodedRemote none;
-  std::string error;
   SignalRemote empty;
-  EXPECT_FALSE(code_remote(empty, none, notes, error));
-  EXPECT_EQ(error, "holds no button");
+  const Result<Remote> none = code_remote(empty, notes);
+  EXPECT_FALSE(none.ok());
+  EXPECT_EQ(none.message(), "holds no button");
 }
 
 // Every mark and space of a frame within one bit period, or within 1 % of a
@@ -146,31 +144,31 @@ TEST(RemoteCoding, ButtonsThatFitNoCommonUnitAreLeftOutByName) {
 // every copy, and a frame that ends on its last mark with a gap of at least it.
 void expect_same_frame(const TimingSequence& expected, const TimingSequence& actual, double unit_us,
                        const std::string& what) {
-  const bool gap_added = expected.count % 2 == 1 && actual.count == expected.count + 1;
+  const bool gap_added = expected.count() % 2 == 1 && actual.count() == expected.count() + 1;
   if (gap_added) {
-    EXPECT_GE(actual.durations_us[expected.count], kPauseUs - unit_us) << what;
+    EXPECT_GE(actual.durations_us[expected.count()], kPauseUs - unit_us) << what;
   }
-  ASSERT_EQ(actual.count, expected.count + (gap_added ? 1 : 0)) << what;
-  for (std::uint32_t i = 0; i < expected.count; ++i) {
-    const bool gap = i + 1 == expected.count && i % 2 == 1;
+  ASSERT_EQ(actual.count(), expected.count() + (gap_added ? 1 : 0)) << what;
+  for (std::uint32_t i = 0; i < expected.count(); ++i) {
+    const bool gap = i + 1 == expected.count() && i % 2 == 1;
     const double want = gap ? std::max<double>(expected.durations_us[i], kPauseUs) : expected.durations_us[i];
     EXPECT_NEAR(actual.durations_us[i], want, std::max(unit_us, 0.01 * want)) << what << ", entry " << i;
   }
 }
 
-const TimingSequence& key_frame(const Signal& signal) { return signal.intro.count > 0 ? signal.intro : signal.repeat; }
+const TimingSequence& key_frame(const Signal& signal) { return signal.intro.count() > 0 ? signal.intro : signal.repeat; }
 
 std::string up_to_last_mark(const std::string& code) { return code.substr(0, code.find_last_of('1') + 1); }
 
 // Whether one gap for the whole remote spaces every button's copies as its
 // code does: the codes end in as many zeros, or last as long.
-bool one_gap_fits(const CodedRemote& remote) {
-  auto zeros = [](const CodedButton& b) { return b.code.size() - up_to_last_mark(b.code).size(); };
+bool one_gap_fits(const Remote& remote) {
+  auto zeros = [](const RemoteButton& b) { return b.code.size() - up_to_last_mark(b.code).size(); };
   auto same = [&](auto measure) {
     return std::all_of(remote.buttons.begin(), remote.buttons.end(),
-                       [&](const CodedButton& b) { return measure(b) == measure(remote.buttons.front()); });
+                       [&](const RemoteButton& b) { return measure(b) == measure(remote.buttons.front()); });
   };
-  return same(zeros) || same([](const CodedButton& b) { return b.code.size(); });
+  return same(zeros) || same([](const RemoteButton& b) { return b.code.size(); });
 }
 
 // Which signals of a Flipper file are written as a protocol, in order.
@@ -193,11 +191,12 @@ struct RoundTrip {
 class ImportExportTest : public testing::TestWithParam<RoundTrip> {};
 
 // The codes as the adapter plays them, written in codec's format (into text) and read back.
-SignalRemote through(const CodedRemote& codes, const FormatCodec& codec, std::string* text_out = nullptr) {
-  SignalRemote played;
+SignalRemote through(const Remote& codes, const FormatCodec& codec, std::string* text_out = nullptr) {
   std::vector<std::string> notes;
   std::string error, text;
-  EXPECT_TRUE(signal_remote_from_codes(codes, kSamplesPerSecond, played, notes, error)) << error;
+  const Result<SignalRemote> from_codes = signal_remote_from_codes(codes, kSamplesPerSecond, notes);
+  EXPECT_TRUE(from_codes.ok()) << (from_codes.ok() ? "" : from_codes.message());
+  const SignalRemote played = from_codes.ok() ? from_codes.value() : SignalRemote{};
   EXPECT_TRUE(codec.write(played, text, error)) << error;
   SignalFile again;
   EXPECT_TRUE(codec.read(text, again, error)) << codec.name << ": " << error << "\n" << text;
@@ -212,7 +211,7 @@ TEST_P(ImportExportTest, ImportThenExportGivesBackEveryMarkAndSpaceWithinABit) {
   const FormatCodec& codec = *find_codec(trip.codec);
   const SignalRemote original = read_remote(trip.fixture, trip.codec);
   std::vector<std::string> notes;
-  const CodedRemote codes = coded(original, &notes);
+  const Remote codes = coded(original, &notes);
   const double unit_us = 1e6 / std::atof(codes.data_clock.c_str());
   const double filler_hz = std::atof(codes.filler.c_str());
   const SignalRemote back = through(codes, codec);
@@ -222,7 +221,7 @@ TEST_P(ImportExportTest, ImportThenExportGivesBackEveryMarkAndSpaceWithinABit) {
     const Signal& got = back.buttons[i].signal;
     const std::string& name = original.buttons[i].name;
     expect_same_frame(key_frame(want), key_frame(got), unit_us, name);
-    if (trip.keeps_repeat && want.intro.count > 0 && !timing_equal(want.intro, want.repeat))
+    if (trip.keeps_repeat && want.intro.count() > 0 && !timing_equal(want.intro, want.repeat))
       expect_same_frame(want.repeat, got.repeat, unit_us, name + " repeat");
     EXPECT_NEAR(got.carrier_hz, filler_hz, 0.01 * filler_hz) << name;
     if (std::fabs(want.carrier_hz - filler_hz) > 0.02 * filler_hz) {
@@ -232,11 +231,11 @@ TEST_P(ImportExportTest, ImportThenExportGivesBackEveryMarkAndSpaceWithinABit) {
 }
 
 // What the engine says each button of codes sends, as the adapter plays it.
-std::vector<std::string> decodings(const CodedRemote& codes) {
-  SignalRemote played;
+std::vector<std::string> decodings(const Remote& codes) {
   std::vector<std::string> notes, said;
-  std::string error;
-  EXPECT_TRUE(signal_remote_from_codes(codes, kSamplesPerSecond, played, notes, error)) << error;
+  const Result<SignalRemote> from_codes = signal_remote_from_codes(codes, kSamplesPerSecond, notes);
+  EXPECT_TRUE(from_codes.ok()) << (from_codes.ok() ? "" : from_codes.message());
+  const SignalRemote played = from_codes.ok() ? from_codes.value() : SignalRemote{};
   for (const SignalButton& button : played.buttons) {
     ProtocolDecoding decoding{};
     decode_signal(button.signal, decoding);
@@ -254,7 +253,7 @@ std::vector<std::string> decodings(const CodedRemote& codes) {
 // marks and spaces (at a unit of their own where the remote mixes protocols).
 TEST_P(ImportExportTest, ExportThenImportGivesBackTheSameCodes) {
   const RoundTrip& trip = GetParam();
-  const CodedRemote codes = coded(read_remote(trip.fixture, trip.codec));
+  const Remote codes = coded(read_remote(trip.fixture, trip.codec));
   const std::vector<std::string> sent = decodings(codes);
   for (const FormatCodec& codec : kFormatCodecs) {
     // Pronto keeps whole carrier periods (26 us at 38 kHz): the recorded raw
@@ -264,7 +263,7 @@ TEST_P(ImportExportTest, ExportThenImportGivesBackTheSameCodes) {
     // protocols only, are judged within their quantum by the round-trip tests.
     if (!keeps_microseconds(codec)) continue;
     std::string text;
-    const CodedRemote back = coded(through(codes, codec, &text));
+    const Remote back = coded(through(codes, codec, &text));
     SCOPED_TRACE(std::string(trip.fixture) + " through " + codec.name);
     const bool lirc = codec.name == std::string("lirc"), flipper = codec.name == std::string("flipper");
     const std::vector<bool> parsed = flipper ? parsed_signals(text) : std::vector<bool>(codes.buttons.size());

@@ -18,7 +18,7 @@ using vantrel_test::source_path;
 std::string fixture(const std::string& name) { return source_path("tests/data/formats/" + name); }
 
 std::vector<unsigned> entries(const TimingSequence& sequence) {
-  return std::vector<unsigned>(sequence.durations_us, sequence.durations_us + sequence.count);
+  return std::vector<unsigned>(sequence.durations_us.begin(), sequence.durations_us.end());
 }
 
 SignalFile read_fixture(const std::string& name, const char* codec) {
@@ -244,13 +244,13 @@ TEST(Formats, AnExportedLircFileIsDecodedByLircAsTheOriginalsButtons) {
   };
   for (const auto& c : cases) {
     const SignalRemote original = read_fixture(c.fixture, "lirc").remotes.at(0);
-    CodedRemote codes;
-    SignalRemote played;
     std::vector<std::string> notes;
     std::string error, text;
-    ASSERT_TRUE(code_remote(original, codes, notes, error)) << error;
-    ASSERT_TRUE(signal_remote_from_codes(codes, 700000, played, notes, error)) << error;
-    ASSERT_TRUE(write_lirc(played, text, error)) << error;
+    const Result<Remote> codes = code_remote(original, notes);
+    ASSERT_TRUE(codes.ok()) << codes.message();
+    const Result<SignalRemote> played = signal_remote_from_codes(*codes, 700000, notes);
+    ASSERT_TRUE(played.ok()) << played.message();
+    ASSERT_TRUE(write_lirc(*played, text, error)) << error;
     EXPECT_EQ(text.find("RAW_CODES") == std::string::npos, c.bit_coded) << c.fixture << "\n" << text;
     vantrel_test::write_file("export.conf", text);
     std::vector<unsigned> sent = vantrel_test::irsimsend("export.conf", "");

@@ -31,8 +31,8 @@ struct Trip {
 };
 
 void expect_within(const TimingSequence& a, const TimingSequence& b, double quantum_us, const std::string& what) {
-  ASSERT_EQ(a.count, b.count) << what;
-  for (std::uint32_t i = 0; i < a.count; ++i)
+  ASSERT_EQ(a.count(), b.count()) << what;
+  for (std::uint32_t i = 0; i < a.count(); ++i)
     EXPECT_LE(std::fabs(double(a.durations_us[i]) - double(b.durations_us[i])), quantum_us + 1) << what << " entry " << i;
 }
 
@@ -110,8 +110,8 @@ TEST(Broadlink, CodesReadAsTheirTicksSayAndWriteBackTheSame) {
   ASSERT_TRUE(broadlink_decode(hex, signal).ok());
   const std::vector<unsigned> want{unsigned(std::lround(273 * kBroadlinkTickUs)), unsigned(std::lround(136 * kBroadlinkTickUs)),
                                    unsigned(std::lround(17 * kBroadlinkTickUs)), unsigned(std::lround(17 * kBroadlinkTickUs))};
-  ASSERT_GE(signal.intro.count, 4u);
-  EXPECT_EQ(std::vector<unsigned>(signal.intro.durations_us, signal.intro.durations_us + 4), want);
+  ASSERT_GE(signal.intro.count(), 4u);
+  EXPECT_EQ(std::vector<unsigned>(signal.intro.durations_us.begin(), signal.intro.durations_us.begin() + 4), want);
   const Result<std::string> back = broadlink_encode(signal, BroadlinkText::Hex);
   ASSERT_TRUE(back.ok()) << back.message();
   EXPECT_EQ(*back, hex);
@@ -172,7 +172,7 @@ TEST(SmartIr, CommandsAreButtonsNamedByTheirPathAndTheKindIsKept) {
   ASSERT_TRUE(read_smartir(fixture("smartir_climate.json"), climate, error));
   const TimingSequence& intro = climate.remotes[0].buttons.at(1).signal.intro;
   int pauses = 0;
-  for (std::uint32_t i = 1; i < intro.count; i += 2) pauses += intro.durations_us[i] >= 10000 ? 1 : 0;
+  for (std::uint32_t i = 1; i < intro.count(); i += 2) pauses += intro.durations_us[i] >= 10000 ? 1 : 0;
   EXPECT_EQ(pauses, 3);  // 25 ms, 35 ms and the gap after the press
 }
 
@@ -204,8 +204,8 @@ TEST(GlobalCache, CompressedCodesReadAsTheirPlainFormAndTheOffsetSplitsTheRepeat
       for (unsigned& p : periods) p = static_cast<unsigned>(std::lround(p * 25.0));
       return periods;
     };
-    EXPECT_EQ(std::vector<unsigned>(signal.intro.durations_us, signal.intro.durations_us + signal.intro.count), us(c.intro_periods)) << c.line;
-    EXPECT_EQ(std::vector<unsigned>(signal.repeat.durations_us, signal.repeat.durations_us + signal.repeat.count), us(c.repeat_periods)) << c.line;
+    EXPECT_EQ(std::vector<unsigned>(signal.intro.durations_us.begin(), signal.intro.durations_us.end()), us(c.intro_periods)) << c.line;
+    EXPECT_EQ(std::vector<unsigned>(signal.repeat.durations_us.begin(), signal.repeat.durations_us.end()), us(c.repeat_periods)) << c.line;
     EXPECT_EQ(signal.carrier_hz, 40000);
   }
   const struct {
@@ -237,7 +237,7 @@ TEST(CArrays, ArraysAreButtonsWithTheCarrierTheSourceGives) {
   EXPECT_EQ(remote.buttons[0].signal.carrier_hz, 38000);
   EXPECT_EQ(remote.buttons[1].signal.carrier_hz, 36000);
   EXPECT_EQ(remote.buttons[2].signal.carrier_hz, 38000);
-  EXPECT_EQ(remote.buttons[1].signal.intro.count, 67u);
+  EXPECT_EQ(remote.buttons[1].signal.intro.count(), 67u);
   EXPECT_FALSE(read_c_arrays("uint16_t a[] = {100, 2x0};\n", file, error));
   EXPECT_EQ(error, "line 1: a: \"2x0\" is not a duration in microseconds");
 }
@@ -248,14 +248,14 @@ TEST(EspHome, EveryTransmitRawIsAButtonNamedByTheNameBeforeIt) {
   ASSERT_TRUE(read_esphome(fixture("esphome_tv.yaml"), file, error)) << error;
   const SignalRemote& remote = file.remotes.at(0);
   ASSERT_EQ(button_names(remote), (std::vector<std::string>{"TV Power", "TV Volume Up", "TV Mute"}));
-  for (const SignalButton& button : remote.buttons) EXPECT_EQ(button.signal.intro.count, 67u) << button.name;
+  for (const SignalButton& button : remote.buttons) EXPECT_EQ(button.signal.intro.count(), 67u) << button.name;
   EXPECT_EQ(remote.buttons[2].signal.carrier_hz, 36000);
   EXPECT_FALSE(read_esphome("- remote_transmitter.transmit_raw:\n    code: [100, -x]\n", file, error));
   EXPECT_EQ(error, "line 2: malformed code: \"[100, -x]\"");
 }
 
 std::vector<unsigned> entries(const TimingSequence& sequence) {
-  return std::vector<unsigned>(sequence.durations_us, sequence.durations_us + sequence.count);
+  return std::vector<unsigned>(sequence.durations_us.begin(), sequence.durations_us.end());
 }
 
 // The protocol form's Data is the frame's bits as sent, the first the
@@ -346,7 +346,7 @@ TEST(Irdb, LinesAreSentAsTheirRowsAndButtonsTheFileCannotSayAreNamed) {
   EXPECT_EQ(entries(remote.buttons[1].signal.intro), entries(want.intro));
   remote.buttons.emplace_back("odd");
   for (std::uint32_t us : {3000u, 1000u, 500u, 1500u, 500u, 30000u})
-    timing_append(remote.buttons.back().signal.intro, remote.buttons.back().signal.intro.count % 2 == 0, us);
+    timing_append(remote.buttons.back().signal.intro, remote.buttons.back().signal.intro.count() % 2 == 0, us);
   remote.buttons.back().signal.carrier_hz = 38000;
   std::string text;
   ASSERT_TRUE(write_irdb(remote, text, error)) << error;

@@ -15,7 +15,7 @@ namespace {
 constexpr double kSamplesPerSecond = 700000;
 
 std::vector<unsigned> entries(const TimingSequence& sequence) {
-  return std::vector<unsigned>(sequence.durations_us, sequence.durations_us + sequence.count);
+  return std::vector<unsigned>(sequence.durations_us.begin(), sequence.durations_us.end());
 }
 
 // The row's marks and spaces, every one, at the carrier given.
@@ -112,12 +112,14 @@ std::string exported(const Signal& signal) {
   SignalRemote remote;
   remote.buttons.emplace_back("B");
   remote.buttons.back().signal = signal;
-  CodedRemote codes;
-  SignalRemote played;
   std::vector<std::string> notes;
   std::string error, text;
-  EXPECT_TRUE(code_remote(remote, codes, notes, error)) << error;
-  EXPECT_TRUE(signal_remote_from_codes(codes, kSamplesPerSecond, played, notes, error)) << error;
+  const Result<Remote> codes = code_remote(remote, notes);
+  EXPECT_TRUE(codes.ok()) << (codes.ok() ? "" : codes.message());
+  const Result<SignalRemote> from_codes =
+      signal_remote_from_codes(codes.ok() ? codes.value() : Remote{}, kSamplesPerSecond, notes);
+  EXPECT_TRUE(from_codes.ok()) << (from_codes.ok() ? "" : from_codes.message());
+  const SignalRemote played = from_codes.ok() ? from_codes.value() : SignalRemote{};
   EXPECT_TRUE(write_flipper(played, text, error)) << error;
   return text;
 }
@@ -150,7 +152,7 @@ TEST(ProtocolForms, AButtonNoFlipperProtocolSendsIsWrittenRaw) {
   // Timings that no protocol explains.
   Signal odd;
   signal_clear(odd);
-  for (std::uint32_t us : {3000u, 1000u, 500u, 1500u, 500u, 30000u}) timing_append(odd.intro, odd.intro.count % 2 == 0, us);
+  for (std::uint32_t us : {3000u, 1000u, 500u, 1500u, 500u, 30000u}) timing_append(odd.intro, odd.intro.count() % 2 == 0, us);
   odd.repeat = odd.intro;
   odd.carrier_hz = 38000;
   const std::string text = exported(odd);

@@ -19,7 +19,7 @@
 #include "app/button_protocol.h"
 #include "capture/capture_run.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/settings.h"
 #include "protocol_samples.h"
 #include "sim/sim_adapter.h"

@@ -50,15 +50,15 @@ std::string decoded(const std::vector<std::uint32_t>& timings, double carrier_hz
 }
 
 std::vector<std::uint32_t> entries(const TimingSequence& sequence) {
-  return {sequence.durations_us, sequence.durations_us + sequence.count};
+  return sequence.durations_us;
 }
 
 // Frames of a sequence, each up to and with its gap of 20 ms or more.
 std::vector<std::vector<std::uint32_t>> frames_of(const TimingSequence& sequence) {
   std::vector<std::vector<std::uint32_t>> frames(1);
-  for (std::uint32_t i = 0; i < sequence.count; ++i) {
+  for (std::uint32_t i = 0; i < sequence.count(); ++i) {
     frames.back().push_back(sequence.durations_us[i]);
-    if (!timing_is_mark(i) && sequence.durations_us[i] >= 20000 && i + 1 < sequence.count) frames.emplace_back();
+    if (!timing_is_mark(i) && sequence.durations_us[i] >= 20000 && i + 1 < sequence.count()) frames.emplace_back();
   }
   return frames;
 }
@@ -67,7 +67,7 @@ TEST(ProtocolConventions, ProtocolsThatDifferAfterTheFirstFrameAreToldApartByThe
   const ProtocolParameters nec = parameters({{"D", 4}, {"F", 8}});
   Signal signal = encoded("NEC1", nec);
   EXPECT_EQ(decoded(signal), "NEC1 D=4 F=8");
-  signal.repeat.count = 0;
+  signal.repeat.clear();
   EXPECT_EQ(decoded(signal), "NEC2 D=4 F=8") << "one frame alone is the protocol that repeats it whole";
   EXPECT_EQ(decoded(encoded("NEC2", nec)), "NEC2 D=4 F=8");
 
@@ -84,7 +84,7 @@ TEST(ProtocolConventions, ProtocolsThatDifferAfterTheFirstFrameAreToldApartByThe
 
   signal = encoded("NECx1", nec);
   EXPECT_EQ(decoded(signal), "NECx1 D=4 F=8");
-  signal.repeat.count = 0;
+  signal.repeat.clear();
   EXPECT_EQ(decoded(signal), "NECx2 D=4 F=8");
 }
 
@@ -139,7 +139,7 @@ TEST(ProtocolConventions, TheSimulatorsSampleRemotesDecodeAsTheirProtocols) {
   for (int i = 0; i < sample_button_count(); ++i) {
     const SampleButton& button = sample_button(i);
     std::vector<std::uint32_t> press = entries(button.frame);
-    if (button.repeat.count > 0) {
+    if (button.repeat.count() > 0) {
       press.push_back(button.frame_period_us - static_cast<std::uint32_t>(timing_total_us(button.frame)));
       for (std::uint32_t d : entries(button.repeat)) press.push_back(d);
     }
@@ -202,7 +202,7 @@ TEST(ProtocolEncoding, BadProtocolsNamesAndValuesAreOneLineNamingWhatIsValid) {
     std::string error;
     EXPECT_FALSE(encode_protocol(c.protocol, c.given, signal, error)) << c.protocol;
     EXPECT_EQ(error, c.message);
-    EXPECT_EQ(signal.intro.count + signal.repeat.count, 0u);
+    EXPECT_EQ(signal.intro.count() + signal.repeat.count(), 0u);
   }
   std::string error;
   ASSERT_TRUE(encode_protocol("nec1", parameters({{"d", 4}, {"f", 8}}), signal, error)) << error;

@@ -96,8 +96,8 @@ bool read_send(const std::string& send, std::string& protocol, ProtocolParameter
 }
 
 void fill_sequence(const std::vector<std::uint32_t>& timings, TimingSequence& sequence) {
-  sequence.count = 0;
-  for (std::uint32_t duration : timings) sequence.durations_us[sequence.count++] = duration;
+  sequence.clear();
+  for (std::uint32_t duration : timings) sequence.durations_us.push_back(duration);
 }
 
 class VectorFileTest : public testing::TestWithParam<std::string> {};
@@ -164,7 +164,7 @@ class EveryProtocolTest : public testing::TestWithParam<int> {
       const ProtocolParameters parameters = random_parameters(protocol(), random);
       std::string error;
       ASSERT_TRUE(encode_protocol(protocol(), parameters, signal, error)) << error;
-      ASSERT_GT(signal.intro.count + signal.repeat.count, 0u);
+      ASSERT_GT(signal.intro.count() + signal.repeat.count(), 0u);
       check(parameters, signal, random, trial);
     }
   }
@@ -209,9 +209,9 @@ TEST_P(EveryProtocolTest, TimingsAsAReceiverMeasuresThemStillDecode) {
 // The first frame of what a protocol repeats (or of its intro): up to the
 // first gap of 20 ms, which ends every frame with a gap of its own inside a sequence.
 std::vector<std::uint32_t> first_frame(const Signal& signal) {
-  const TimingSequence& sequence = signal.repeat.count > 0 ? signal.repeat : signal.intro;
+  const TimingSequence& sequence = signal.repeat.count() > 0 ? signal.repeat : signal.intro;
   std::vector<std::uint32_t> frame;
-  for (std::uint32_t i = 0; i < sequence.count; ++i) {
+  for (std::uint32_t i = 0; i < sequence.count(); ++i) {
     frame.push_back(sequence.durations_us[i]);
     if (!timing_is_mark(i) && sequence.durations_us[i] >= 20000) break;
   }
@@ -236,7 +236,7 @@ TEST_P(EveryProtocolTest, AFrameThatMissesABitIsNotTakenForTheOneSent) {
     // As a button's signal: the frame from its first entry, no later frame start tried.
     static Signal changed;
     signal_clear(changed);
-    for (std::uint32_t duration : frame) changed.intro.durations_us[changed.intro.count++] = duration;
+    for (std::uint32_t duration : frame) changed.intro.durations_us.push_back(duration);
     changed.carrier_hz = signal.carrier_hz;
     ProtocolDecoding decoding;
     decode_signal(changed, decoding);

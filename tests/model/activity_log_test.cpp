@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "model/activity_log.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "windowing/headless/headless.h"
 
 namespace {
@@ -22,8 +22,8 @@ class NoBehaviour : public DialogHandler {
 
 class ActivityLogTest : public testing::Test {
  protected:
-  void SetUp() override { main_window = &window; }
-  void TearDown() override { main_window = nullptr; }
+  void SetUp() override { register_main_window(&window); }
+  void TearDown() override { register_main_window(nullptr); }
   HeadlessSystem system;
   NoBehaviour behaviour;
   HeadlessDialog& window = system.open(kLogWindow, behaviour);
@@ -79,7 +79,29 @@ TEST_F(ActivityLogTest, WorkerMessagesArriveThroughTheUserInterfaceThread) {
 }
 
 TEST(ActivityLogWithoutWindow, AppendsNothing) {
-  main_window = nullptr;
+  register_main_window(nullptr);
   log_append("nowhere", 7);  // must not crash
   log_clear();
+}
+
+// Any registered sink takes the log, each text as cut; with none, nothing fails.
+TEST(ActivityLogSink, TakesEveryTextAndTheClearingAndCanBeRemoved) {
+  struct Lines final : LogSink {
+    bool append(const char* text, std::size_t max_chars) override {
+      kept.append(text, std::min(max_chars, std::char_traits<char>::length(text)));
+      return true;
+    }
+    void clear() override { kept = "(cleared)"; }
+    std::string kept;
+  } lines;
+  set_log_sink(&lines);
+  log_format("filler=%d hz\r\n", 36000);
+  log_append("abcdef", 3);
+  EXPECT_EQ(lines.kept, "filler=36000 hz\r\nabc");
+  log_clear();
+  EXPECT_EQ(lines.kept, "(cleared)");
+  set_log_sink(nullptr);
+  log_append("lost", 4);
+  log_clear();
+  EXPECT_EQ(lines.kept, "(cleared)");
 }

@@ -5,6 +5,7 @@
 
 #include "notation/code_notation.h"
 #include "notation_fixture.h"
+#include "app/window_codes.h"
 
 namespace {
 

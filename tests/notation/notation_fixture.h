@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/settings.h"
 #include "notation/code_notation.h"
 #include "support/field_window.h"
+#include "app/window_codes.h"
 
 namespace notation_test {
 

@@ -11,6 +11,7 @@
 #include "notation/code_notation.h"
 #include "notation/optimizer.h"
 #include "notation_fixture.h"
+#include "app/window_codes.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ class OptimizerPropertyTest : public NotationTest {
  protected:
   void SetUp() override {
     NotationTest::SetUp();
-    main_window = nullptr;  // the log stays quiet, so no message waits its millisecond
+    register_main_window(nullptr);  // the log stays quiet, so no message waits its millisecond
   }
 
   void optimise() {
@@ -146,7 +147,7 @@ class OptimizerPropertyTest : public NotationTest {
   }
 
   void expect_expands_back(const Remote& remote, bool final_zeros_changed) {
-    main_window = &window;
+    register_main_window(&window);
     const std::vector<std::string> now = codes();
     for (std::size_t i = 0; i < now.size(); ++i) {
       const std::string bits = expand(now[i]);
@@ -155,7 +156,7 @@ class OptimizerPropertyTest : public NotationTest {
       else
         ASSERT_EQ(bits, remote.codes[i]) << "button " << i;
     }
-    main_window = nullptr;
+    register_main_window(nullptr);
     char repeat[kCodeTextSize];
     if (rle_expand(field(control::kRepeatCode).c_str(), repeat) != 0) repeat[0] = '\0';
     EXPECT_EQ(repeat, remote.repeat_code);

@@ -6,6 +6,7 @@
 #include "notation/code_notation.h"
 #include "notation/optimizer.h"
 #include "notation_fixture.h"
+#include "app/window_codes.h"
 
 namespace {
 

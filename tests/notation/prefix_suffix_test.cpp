@@ -5,6 +5,7 @@
 
 #include "notation/prefix_suffix.h"
 #include "notation_fixture.h"
+#include "app/window_codes.h"
 
 namespace {
 

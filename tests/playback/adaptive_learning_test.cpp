@@ -15,13 +15,14 @@
 #include "capture/analysis_report.h"
 #include "capture/capture_run.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/settings.h"
 #include "play_window.h"
 #include "playback/playback.h"
 #include "remote_corpus.h"
 #include "signal/compare.h"
 #include "sim/sim_adapter.h"
+#include "app/window_codes.h"
 
 namespace {
 
@@ -92,9 +93,9 @@ class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testin
       why = text + window->text(control::kLog);
       if (std::getenv("VANTREL_CORPUS_FAILURES") != nullptr) {
         why += "\nled:";
-        for (std::uint32_t i = 0; i < led.count; ++i) why += " " + std::to_string(led.durations_us[i]);
+        for (std::uint32_t i = 0; i < led.count(); ++i) why += " " + std::to_string(led.durations_us[i]);
         why += "\nremote:";
-        for (std::uint32_t i = 0; i < button.frame.count; ++i) why += " " + std::to_string(button.frame.durations_us[i]);
+        for (std::uint32_t i = 0; i < button.frame.count(); ++i) why += " " + std::to_string(button.frame.durations_us[i]);
       }
     }
     return deviation.within;

@@ -8,7 +8,7 @@
 
 #include "capture/capture_run.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "notation/code_notation.h"
@@ -18,6 +18,7 @@
 #include "sim/sim_adapter.h"
 #include "storage/settings_file.h"
 #include "support/test_env.h"
+#include "app/window_codes.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_P(LearnThenPlayTest, LedSendsTheLearnedFrameEveryCopy) {
   char bits[kCodeTextSize];
   expand_code(button_table.codes[0], bits);
   const std::vector<BitRun> learned = bit_runs(bits);
-  ASSERT_GT(learned.size(), button.frame.count);
+  ASSERT_GT(learned.size(), button.frame.count());
   ASSERT_TRUE(learned.front().mark) << bits;
 
   window->type(control::kPacketCount, "2");
@@ -75,7 +76,7 @@ TEST_P(LearnThenPlayTest, LedSendsTheLearnedFrameEveryCopy) {
   play_selected_button(*window);
   TimingSequence led;
   ASSERT_TRUE(sim_led_timings(led));
-  ASSERT_EQ(led.count, kCopies * button.frame.count + kCopies - 1) << bits;
+  ASSERT_EQ(led.count(), kCopies * button.frame.count() + kCopies - 1) << bits;
 
   const double sample_us = 1e6 / samples_per_second;
   const double bit_us = 1e6 / learned_clock;
@@ -84,8 +85,8 @@ TEST_P(LearnThenPlayTest, LedSendsTheLearnedFrameEveryCopy) {
   // mark ends with the last light pulse of its final carrier period.
   auto tolerance_us = [&](std::uint32_t bit_count) { return (bit_count + 2) * sample_us + carrier_us; };
   for (std::uint32_t copy = 0; copy < kCopies; ++copy) {
-    for (std::uint32_t i = 0; i < button.frame.count; ++i) {
-      const std::uint32_t sent = led.durations_us[copy * (button.frame.count + 1) + i];
+    for (std::uint32_t i = 0; i < button.frame.count(); ++i) {
+      const std::uint32_t sent = led.durations_us[copy * (button.frame.count() + 1) + i];
       const double learned_us = learned[i].bits * bit_us;
       EXPECT_NEAR(sent, learned_us, tolerance_us(learned[i].bits)) << "copy " << copy << " entry " << i;
       EXPECT_NEAR(sent, button.frame.durations_us[i], bit_us + tolerance_us(learned[i].bits))
@@ -94,7 +95,7 @@ TEST_P(LearnThenPlayTest, LedSendsTheLearnedFrameEveryCopy) {
   }
   // Between the copies: the code's trailing dark bits, the pause, nothing else.
   const std::uint32_t dark_bits = learned.back().mark ? 0 : learned.back().bits;
-  EXPECT_NEAR(led.durations_us[button.frame.count], dark_bits * bit_us + kPauseUs,
+  EXPECT_NEAR(led.durations_us[button.frame.count()], dark_bits * bit_us + kPauseUs,
               tolerance_us(dark_bits) + sample_us);
   EXPECT_NEAR(sim_led_carrier_hz(), learned_filler, learned_filler / 100);
 }

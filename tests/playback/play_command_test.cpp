@@ -5,13 +5,14 @@
 #include <utility>
 #include <vector>
 
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "playback/playback.h"
 #include "play_window.h"
 #include "port/machine_ops.h"
 #include "support/test_env.h"
+#include "app/window_codes.h"
 
 namespace {
 

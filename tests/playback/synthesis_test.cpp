@@ -230,10 +230,10 @@ TEST(Synthesis, LaysOutBitsAsTheCodeLayoutSays) {
     envelope_to_timings(std::span(SampleBuffer, sample_count), samples_per_second, sent);
     static TimingSequence laid_out;
     ASSERT_TRUE(lay_out_bits("0011100101000", data_clock, samples_per_second, 0, laid_out));
-    ASSERT_EQ(laid_out.count, 6u) << data_clock;
+    ASSERT_EQ(laid_out.count(), 6u) << data_clock;
     // The final zeros are a space the envelope cannot see the end of.
-    EXPECT_EQ(sent.count, 5u) << data_clock;
-    for (std::uint32_t i = 0; i < sent.count; ++i)
+    EXPECT_EQ(sent.count(), 5u) << data_clock;
+    for (std::uint32_t i = 0; i < sent.count(); ++i)
       EXPECT_NEAR(sent.durations_us[i], laid_out.durations_us[i], 1.0) << data_clock << " entry " << i;
   }
 }

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "reliability_fixture.h"
 #include "signal/mode2.h"
 #include "storage/settings_file.h"
@@ -99,7 +99,7 @@ TEST_F(ReliabilityTest, LinesOfTenThousandCharactersKeepWhatFitsAndTheLinesAfter
   char error[128] = "";
   EXPECT_FALSE(read_mode2("long.mode2", sequence, error, sizeof error));
   EXPECT_NE(std::string(error).find("line 3"), std::string::npos) << error;
-  EXPECT_EQ(sequence.count, 0u);
+  EXPECT_EQ(sequence.count(), 0u);
 }
 
 TEST_F(ReliabilityTest, AFileOfThreeHundredButtonsFillsTheTableAndSavesItWhole) {
@@ -164,9 +164,9 @@ TEST_F(ReliabilityTest, BinaryGarbageLoadsAsWhateverItSaysWithinEveryCapacity) {
     TimingSequence sequence{};
     char error[64];
     if (read_mode2("garbage.mode2", sequence, error, sizeof error)) {
-      EXPECT_LE(sequence.count, kMaxTimings);
+      EXPECT_LE(sequence.count(), kMaxTimings);
     } else {
-      EXPECT_EQ(sequence.count, 0u);
+      EXPECT_EQ(sequence.count(), 0u);
       EXPECT_LT(std::strlen(error), sizeof error);
     }
     w.close(0);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "capture/key_selection.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "port/hardware_ops.h"
 #include "port/machine_ops.h"
 #include "reliability_fixture.h"

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "capture/key_selection.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/text.h"
 #include "notation/code_notation.h"
 #include "reliability_fixture.h"
 #include "sim/sample_remotes.h"
 #include "storage/settings_file.h"
 #include "storage/storage_fixture.h"
+#include "app/window_codes.h"
 
 using reliability_test::occurrences;
 using reliability_test::only_these_in;

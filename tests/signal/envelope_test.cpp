@@ -23,7 +23,7 @@ TEST(Envelope, RenderedTimingsReadBackWithoutDriftAndTheOpenDarkRunLeftOut) {
   EXPECT_EQ(end, 100 + static_cast<std::size_t>(200 * 333 * 0.7 + 0.5));
   static TimingSequence back;
   ASSERT_TRUE(envelope_to_timings(samples, 700000, back));
-  ASSERT_EQ(back.count, 199u) << "the final space runs on into the open dark";
+  ASSERT_EQ(back.count(), 199u) << "the final space runs on into the open dark";
   const TimingDeviation deviation = compare_timings(std::span(timings).first(199), timing_entries(back), {0, 2});
   EXPECT_TRUE(deviation.within) << "worst " << deviation.worst_us << " us at " << deviation.worst_index;
 }

@@ -13,7 +13,7 @@ using vantrel_test::read_file;
 using vantrel_test::write_file;
 
 std::vector<std::uint32_t> entries(const TimingSequence& sequence) {
-  return std::vector<std::uint32_t>(sequence.durations_us, sequence.durations_us + sequence.count);
+  return std::vector<std::uint32_t>(sequence.durations_us.begin(), sequence.durations_us.end());
 }
 
 TEST(Mode2, ReadsPulsesAndSpacesAndSkipsWhatOtherToolsAdd) {
@@ -59,11 +59,11 @@ TEST(Mode2, AMalformedLineIsAnErrorNamingIt) {
     SCOPED_TRACE(c.text);
     write_file("bad.mode2", c.text);
     TimingSequence sequence{};
-    sequence.count = 3;
+    sequence.durations_us.assign(3, 1);
     char error[128] = "";
     EXPECT_FALSE(read_mode2("bad.mode2", sequence, error, sizeof error));
     EXPECT_NE(std::string(error).find(c.line), std::string::npos) << error;
-    EXPECT_EQ(sequence.count, 0u);
+    EXPECT_EQ(sequence.count(), 0u);
   }
 }
 
@@ -84,7 +84,7 @@ TEST(Mode2, TooManyEntriesAndMissingFilesAreErrors) {
 TEST(Mode2, WrittenFilesReadBackTheSame) {
   TimingSequence sequence{};
   const std::uint32_t timings[] = {9000, 4500, 560, 1690, 560, UINT32_MAX};
-  for (const std::uint32_t us : timings) sequence.durations_us[sequence.count++] = us;
+  for (const std::uint32_t us : timings) sequence.durations_us.push_back(us);
   char error[128] = "";
   ASSERT_TRUE(write_mode2("out.mode2", sequence, error, sizeof error)) << error;
   EXPECT_EQ(read_file("out.mode2"), "pulse 9000\nspace 4500\npulse 560\nspace 1690\npulse 560\nspace 4294967295\n");
@@ -94,6 +94,31 @@ TEST(Mode2, WrittenFilesReadBackTheSame) {
 
   EXPECT_FALSE(write_mode2("no/such/folder/out.mode2", sequence, error, sizeof error));
   EXPECT_NE(std::string(error).find("no/such/folder/out.mode2"), std::string::npos);
+}
+
+// Callers tell a missing file from a malformed one, and either from a
+// recording longer than they asked for, by the error's kind.
+TEST(Mode2, ErrorsSayWhatKindOfFailureTheyAre) {
+  write_file("three.mode2", "pulse 500\nspace 500\npulse 500\n");
+  write_file("bad.mode2", "pulse 500\nspace x\n");
+  const struct {
+    const char* path;
+    std::uint32_t most;
+    ErrorKind kind;
+  } cases[] = {
+      {"absent.mode2", kMaxTimings, ErrorKind::NotFound},
+      {"bad.mode2", kMaxTimings, ErrorKind::BadInput},
+      {"three.mode2", 2, ErrorKind::Capacity},
+  };
+  for (const auto& c : cases) {
+    const Result<TimingSequence> read = load_mode2(c.path, c.most);
+    ASSERT_FALSE(read.ok()) << c.path;
+    EXPECT_EQ(read.error().kind, c.kind) << c.path << ": " << read.message();
+  }
+  const Result<TimingSequence> read = load_mode2("three.mode2", 3);
+  ASSERT_TRUE(read.ok()) << read.message();
+  EXPECT_EQ(read->count(), 3u);
+  EXPECT_EQ(save_mode2("no/such/folder/out.mode2", *read).error().kind, ErrorKind::Io);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 bool near(std::uint32_t us, std::uint32_t expected) { return us + 50 >= expected && us <= expected + 50; }
 
 bool decode_nec(const TimingSequence& frame, std::uint32_t& address, std::uint32_t& command) {
-  if (frame.count != 67 || !near(frame.durations_us[0], 9000) || !near(frame.durations_us[1], 4500)) return false;
+  if (frame.count() != 67 || !near(frame.durations_us[0], 9000) || !near(frame.durations_us[1], 4500)) return false;
   std::uint32_t word = 0;
   for (int bit = 0; bit < 32; ++bit) {
     if (!near(frame.durations_us[2 + 2 * bit], 560)) return false;
@@ -34,7 +34,7 @@ bool decode_rc5(const TimingSequence& frame, std::uint32_t& address, std::uint32
   bool halves[28];
   int count = 1;
   halves[0] = false;
-  for (std::uint32_t i = 0; i < frame.count; ++i) {
+  for (std::uint32_t i = 0; i < frame.count(); ++i) {
     const std::uint32_t us = frame.durations_us[i];
     const int units = near(us, 889) ? 1 : (near(us, 1778) ? 2 : 0);
     if (units == 0 || count + units > 28) return false;
@@ -52,7 +52,7 @@ bool decode_rc5(const TimingSequence& frame, std::uint32_t& address, std::uint32
 }
 
 bool decode_sony(const TimingSequence& frame, std::uint32_t& address, std::uint32_t& command) {
-  if (frame.count != 25 || !near(frame.durations_us[0], 2400)) return false;
+  if (frame.count() != 25 || !near(frame.durations_us[0], 2400)) return false;
   std::uint32_t word = 0;
   for (int bit = 0; bit < 12; ++bit) {
     if (!near(frame.durations_us[1 + 2 * bit], 600)) return false;
@@ -86,7 +86,7 @@ TEST(SampleRemotes, EachFrameDecodesToItsAddressAndCommand) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(address, button.address);
     EXPECT_EQ(command, button.command);
-    EXPECT_TRUE(timing_is_mark(button.frame.count - 1));  // frames end with a mark
+    EXPECT_TRUE(timing_is_mark(button.frame.count() - 1));  // frames end with a mark
     EXPECT_LT(timing_total_us(button.frame), button.frame_period_us);
     EXPECT_EQ(find_sample_button(button.name), &button);
   }
@@ -118,7 +118,7 @@ TEST(SampleRemotes, ProtocolParameters) {
     EXPECT_EQ(button->frame_period_us, c.period_us);
     EXPECT_EQ(button->unit_us, c.unit_us);
     EXPECT_DOUBLE_EQ(button->bit_rate_hz, 1e6 / c.unit_us);
-    EXPECT_EQ(button->repeat.count, c.repeat_count);
+    EXPECT_EQ(button->repeat.count(), c.repeat_count);
   }
   const SampleButton& nec = *find_sample_button("nec-power");
   EXPECT_EQ(nec.repeat.durations_us[0], 9000u);

@@ -43,9 +43,9 @@ std::vector<LineRun> held_envelope(const SampleButton& button, double total_us) 
   std::vector<LineRun> runs;
   double elapsed = 0;
   for (int frame = 0; elapsed < total_us; ++frame) {
-    const TimingSequence& sequence = frame > 0 && button.repeat.count > 0 ? button.repeat : button.frame;
+    const TimingSequence& sequence = frame > 0 && button.repeat.count() > 0 ? button.repeat : button.frame;
     double frame_us = 0;
-    for (std::uint32_t i = 0; i < sequence.count; ++i) {
+    for (std::uint32_t i = 0; i < sequence.count(); ++i) {
       runs.push_back({timing_is_mark(i), static_cast<double>(sequence.durations_us[i])});
       frame_us += sequence.durations_us[i];
     }
@@ -112,7 +112,7 @@ TEST_F(SimAdapterTest, ACaptureOfEachSampleButtonShowsItsProtocolTimings) {
       ASSERT_EQ(runs[i].light, expected[i - 1].light) << "run " << i;
       ASSERT_NEAR(runs[i].us, expected[i - 1].us, kSampleUs) << "run " << i;
     }
-    EXPECT_GT(runs.size(), button.frame.count + 3);  // more than one frame was seen
+    EXPECT_GT(runs.size(), button.frame.count() + 3);  // more than one frame was seen
   }
 }
 
@@ -220,7 +220,7 @@ TEST_F(SimAdapterTest, ARecordedPressPlaysOnceOrLooped) {
     config.demodulating = true;
     sim_configure(config);
     TimingSequence sequence{};
-    for (std::uint32_t i = 0; i < c.timings.size(); ++i) sequence.durations_us[sequence.count++] = c.timings[i];
+    for (std::uint32_t i = 0; i < c.timings.size(); ++i) sequence.durations_us.push_back(c.timings[i]);
     sim_send(sequence, 38000, 0.5, 5000, c.loop);
     sample_line();
     const std::vector<LineRun> runs = captured_runs();
@@ -333,8 +333,8 @@ TEST_F(SimAdapterTest, TheLedGivesBackWhatWasTransmitted) {
     transmit_samples();
     TimingSequence sent{};
     ASSERT_TRUE(sim_led_timings(sent));
-    ASSERT_EQ(sent.count, expected.size());
-    for (std::uint32_t i = 0; i < sent.count; ++i) {
+    ASSERT_EQ(sent.count(), expected.size());
+    for (std::uint32_t i = 0; i < sent.count(); ++i) {
       EXPECT_NEAR(sent.durations_us[i], expected[i], kSampleUs) << "entry " << i;
     }
     EXPECT_NEAR(sim_led_carrier_hz(), kRate / kPulsePeriod, 0.001 * kRate / kPulsePeriod);
@@ -349,7 +349,7 @@ TEST_F(SimAdapterTest, TheLedRecordsOnlyWhatASignalLineCarries) {
   transmit_samples();
   TimingSequence sent{};
   EXPECT_FALSE(sim_led_timings(sent));
-  EXPECT_EQ(sent.count, 0u);
+  EXPECT_EQ(sent.count(), 0u);
   EXPECT_EQ(sim_led_carrier_hz(), 0);
 }
 
@@ -365,7 +365,7 @@ TEST_F(SimAdapterTest, AnEnvelopeWithoutCarrierIsSentAsIs) {
   transmit_samples();
   TimingSequence sent{};
   ASSERT_TRUE(sim_led_timings(sent));
-  ASSERT_EQ(sent.count, 7u);
+  ASSERT_EQ(sent.count(), 7u);
   for (std::uint32_t i = 0; i < 7; ++i) EXPECT_NEAR(sent.durations_us[i], runs[i] * kSampleUs, kSampleUs);
   EXPECT_EQ(sim_led_carrier_hz(), 0);
   sim_led_clear();

@@ -1,3 +1,4 @@
+#include "app/remote_window.h"
 #include "storage/remote_file.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,10 @@
 #include <vector>
 
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "storage_fixture.h"
 #include "support/test_env.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 using storage_test::FileSizeLimit;
 using vantrel_test::file_exists;
@@ -257,4 +258,51 @@ TEST_F(RemoteFile, AFullTableOfLongCodesAndRussianNamesComesBackWhole) {
   load_remote_file("full.ir", window);
   EXPECT_EQ(fields(), expected);
   EXPECT_EQ(buttons(), table);
+}
+
+// The remote as a value, with more than the window holds: the file keeps what
+// the window would (256 buttons, names of 63 and codes of 1023 characters,
+// header texts cut to their room) and reads back as that.
+TEST_F(RemoteFile, ARemoteValueIsWrittenAndReadAsTheWindowHoldsIt) {
+  Remote remote;
+  remote.filler = "38000";
+  remote.prefix = std::string(1100, '1');
+  remote.model = std::string(300, 'm');
+  for (int i = 0; i < kButtonCapacity + 10; ++i)
+    remote.buttons.push_back({std::string(70, 'n') + std::to_string(i), std::string(1100, 'a')});
+  ASSERT_TRUE(write_remote_file("value.ir", remote).ok());
+
+  const Result<RemoteRead> read = read_remote_file("value.ir");
+  ASSERT_TRUE(read.ok());
+  const Remote& back = read->remote;
+  EXPECT_EQ(back.filler, "38000");
+  EXPECT_EQ(back.prefix, std::string(1023, '1'));
+  EXPECT_EQ(back.model, std::string(255, 'm'));
+  ASSERT_EQ(back.buttons.size(), static_cast<std::size_t>(kButtonCapacity));
+  EXPECT_EQ(back.buttons.front().name, std::string(63, 'n'));
+  EXPECT_EQ(back.buttons.back().code, std::string(1023, 'a'));
+  for (bool present : read->present) EXPECT_TRUE(present);  // every key is written, empty or not
+
+  write_file("sparse.ir", "[Device]\r\nModel=RC 5\r\n");
+  const Result<RemoteRead> sparse = read_remote_file("sparse.ir");
+  ASSERT_TRUE(sparse.ok());
+  for (int i = 0; i < kRemoteFieldCount; ++i) EXPECT_EQ(sparse->present[i], i == kFieldModel) << kRemoteFields[i].key;
+
+  const Result<RemoteRead> missing = read_remote_file("missing.ir");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.message(), "missing.ir: cannot read: No such file or directory");
+}
+
+TEST_F(RemoteFile, AFailedWriteOfAValueIsAnErrorAndKeepsTheOldFile) {
+  write_file("kept.ir", "[General]\r\n");
+  Remote remote;
+  remote.buttons.assign(40, {"Power", std::string(1000, '1')});
+  Status written;
+  {
+    FileSizeLimit limit(100);
+    written = write_remote_file("kept.ir", remote);
+  }
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.message(), "kept.ir: cannot be written");
+  EXPECT_EQ(read_file("kept.ir"), "[General]\r\n");
 }

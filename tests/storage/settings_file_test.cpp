@@ -12,7 +12,7 @@
 
 #include "storage_fixture.h"
 #include "support/test_env.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 using storage_test::FileSizeLimit;
 using vantrel_test::read_file;
@@ -322,6 +322,24 @@ TEST_F(SettingsFile, AFailedSaveKeepsTheOldFileAndLogsOneLine) {
   EXPECT_EQ(read_file(file), "[DSP]\r\nBaudMax=4800\r\n");
   EXPECT_EQ(storage_test::folder_entries(scratch_dir()), before);  // no temporary file left
   EXPECT_EQ(log(), "Cannot save \"" + file + "\": File too large\r\n");
+}
+
+TEST_F(SettingsFile, AMeasuredRateIsSavedAsCpuSpeedWithTheRestOfTheRecord) {
+  fill_settings();
+  save_settings();
+  std::string expected = read_file(file);
+  const std::string old_line = "CPUspeed=" + std::to_string(settings.CPUspeed) + "\r\n";
+  ASSERT_NE(expected.find(old_line), std::string::npos);
+  expected.replace(expected.find(old_line), old_line.size(), "CPUspeed=812345\r\n");
+
+  EXPECT_TRUE(save_cpu_speed(812345).ok());
+  EXPECT_EQ(settings.CPUspeed, 812345);
+  EXPECT_EQ(read_file(file), expected);
+
+  set_settings_directory((scratch_dir() + "/missing").c_str());
+  const Status failed = save_cpu_speed(700000);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.message(), scratch_dir() + "/missing/vantrel.ini: the settings were not saved");
 }
 
 TEST_F(SettingsFile, AFolderThatCannotHoldTheFileIsNamedInTheLog) {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/settings.h"
 #include "support/test_env.h"
 #include "support/field_window.h"

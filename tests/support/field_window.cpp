@@ -29,9 +29,9 @@ const DialogTemplate kFieldWindow{130, "Vantrel", 0, 0, 424, 285, "MS Sans Serif
 
 }  // namespace
 
-FieldWindow::FieldWindow() : dialog_(system_.open(kFieldWindow, behaviour_)) { main_window = &dialog_; }
+FieldWindow::FieldWindow() : dialog_(system_.open(kFieldWindow, behaviour_)) { register_main_window(&dialog_); }
 
-FieldWindow::~FieldWindow() { main_window = nullptr; }
+FieldWindow::~FieldWindow() { register_main_window(nullptr); }
 
 std::string shipped_settings(Analysis analysis) {
   std::string text = read_file(source_path("config/vantrel.ini"));

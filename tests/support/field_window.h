@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "windowing/headless/headless.h"
 
 namespace vantrel_test {

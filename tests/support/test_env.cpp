@@ -112,7 +112,7 @@ long xpath_count(const std::string& path, const std::string& expression) {
 }
 
 std::string svg_lane_marks(const std::string& lane) {
-  return "//*[local-name()=\"g\"][@id=\"lane-" + lane + "\"]/*[local-name()=\"rect\"][@class=\"mark\"]";
+  return "//*[local-name()=\"g\"][@id=\"lane-" + lane + "\"]/*[local-name()=\"rect\"]";
 }
 
 }  // namespace vantrel_test

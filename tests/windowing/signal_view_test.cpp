@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "app/dialog_templates.h"
 #include "app/main_window.h"
 #include "app/virtual_remote.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "signal/mode2.h"
 #include "sim/sim_adapter.h"
 #include "signal/timing.h"

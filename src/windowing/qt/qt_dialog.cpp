@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "windowing/qt/qt_signal_view.h"
 
 // ---------------------------------------------------------------- calls from other threads

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "windowing/qt/qt_support.h"
 #include "windowing/display_language.h"
 

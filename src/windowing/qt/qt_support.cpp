@@ -16,7 +16,7 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "windowing/display_language.h"
 
 QString to_qstring(std::string_view cp1251) {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 #include "windowing/qt/qt_window_system.h"
 
 namespace qt_test {

@@ -15,7 +15,7 @@
 #include "app/program_icon.h"
 #include "app/protocol_dialog.h"
 #include "app/settings_dialog.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "model/settings.h"
 #include "windowing/qt/qt_fixture.h"
 #include "support/test_env.h"

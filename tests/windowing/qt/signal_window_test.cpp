@@ -16,7 +16,7 @@
 #include "app/virtual_remote.h"
 #include "capture/analysis_report.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "sim/sample_remotes.h"
 #include "sim/sim_adapter.h"
 #include "support/field_window.h"

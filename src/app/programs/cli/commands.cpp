@@ -5,44 +5,33 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adapter_setup.h"
 #include "app/button_protocol.h"
 #include "app/main_window.h"
 #include "app/protocol_button.h"
+#include "app/remote_window.h"
 #include "app/signal_window.h"
 #include "capture/analysis_report.h"
 #include "formats/remote_table.h"
 #include "irp/protocol_engine.h"
-#include "model/button_list.h"
+#include "app/button_list.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
+#include "model/sample_store.h"
 #include "notation/code_notation.h"
-#include "remote_fields.h"
 #include "remote_paths.h"
 #include "signal/mode2.h"
 #include "storage/remote_file.h"
 #include "view/signal_picture.h"
 #include "view/svg_plot.h"
 #include "window_session.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
+#include "app/window_codes.h"
 
 namespace {
-
-// The remote's values as show prints them, under the keys of the remote file.
-struct HeaderField {
-  const char* key;
-  int control;
-};
-
-constexpr HeaderField kHeaderFields[] = {
-    {"Filler", control::kFiller},      {"DataClock", control::kDataClock},
-    {"Repeat", control::kPacketCount}, {"Prefix", control::kPrefix},
-    {"Suffix", control::kSuffix},      {"RepeatCode", control::kRepeatCode},
-    {"Class", control::kDeviceClass},  {"Manufacturer", control::kManufacturer},
-    {"Model", control::kModel},        {"Comment", control::kComment},
-};
 
 void print_field(const char* label, const std::string& cp1251_value) {
   if (cp1251_value.empty())
@@ -66,11 +55,12 @@ SettingsPlace settings_place_warned() {
 // A remote that must be there: named, and readable before the window tries it,
 // since the window's load reports a failure only in the log.
 bool name_existing_remote(const CliOptions& options, NamedFile& remote) {
-  std::string problem;
-  if (!name_file(options.remote_path, false, remote, problem)) {
-    report_error(options.remote_path, problem);
+  Result<NamedFile> named = name_file(options.remote_path, false);
+  if (!named) {
+    report_error(options.remote_path, named.message());
     return false;
   }
+  remote = std::move(named.value());
   if (const int error = read_error(remote.path); error != 0) {
     report_error(remote.shown, std::string("cannot read: ") + std::strerror(error));
     return false;
@@ -80,11 +70,12 @@ bool name_existing_remote(const CliOptions& options, NamedFile& remote) {
 
 // A remote that the command saves: named with ".ir", and writable before any work is done.
 bool name_target(const std::string& given, NamedFile& target) {
-  std::string problem;
-  if (!name_file(given, true, target, problem)) {
-    report_error(given, problem);
+  Result<NamedFile> named = name_file(given, true);
+  if (!named) {
+    report_error(given, named.message());
     return false;
   }
+  target = std::move(named.value());
   if (const std::string why = write_problem(target.path); !why.empty()) {
     report_error(target.shown, "cannot be saved" + why);
     return false;
@@ -216,25 +207,23 @@ int show(const CliOptions& options) {
   NamedFile remote;
   if (!name_existing_remote(options, remote)) return kExitFailed;
 
+  // Loaded as the window loads it, so another tool's file shows as its import.
   WindowSession session(stdout);
   session.load(remote.path);
-  HeadlessDialog& window = session.window();
-  for (const HeaderField& field : kHeaderFields)
-    print_field((std::string(field.key) + ":").c_str(), window.text(field.control));
-  std::printf("Buttons:      %d\n", button_count());
-  char name[kNameSize];
-  static char code[kCodeSize];
+  const Remote values = remote_from_window(session.window());
+  for (const RemoteField& field : kRemoteFields)
+    print_field((std::string(field.key) + ":").c_str(), values.*field.value);
+  std::printf("Buttons:      %d\n", static_cast<int>(values.buttons.size()));
   static char bits[kCodeTextSize];
-  for (std::int32_t i = 0; i < button_count(); ++i) {
-    get_button_name(i, name);
-    get_button_code(i, code, sizeof code);
-    expand_code(code, bits);
+  for (std::size_t i = 0; i < values.buttons.size(); ++i) {
+    const RemoteButton& button = values.buttons[i];
+    expand_code(button.code.c_str(), bits, values.prefix.c_str(), values.suffix.c_str());
     std::printf("\n");
-    print_field(("Button " + std::to_string(i + 1) + ":").c_str(), name);
-    print_field("  Code:", code);
+    print_field(("Button " + std::to_string(i + 1) + ":").c_str(), button.name);
+    print_field("  Code:", button.code);
     print_field("  Bits:", bits);
     char protocol[kProtocolTextSize];
-    describe_button_code(window, code, protocol, sizeof protocol);
+    describe_button_code(values, button.code.c_str(), protocol, sizeof protocol);
     print_field("  Protocol:", protocol);
   }
   return kExitDone;
@@ -248,12 +237,12 @@ void print_notes(const std::vector<std::string>& notes) {
 int import_remote(const CliOptions& options) {
   NamedFile remote;
   if (!name_target(options.remote_path, remote)) return kExitFailed;
-  ReadInterchange read;
-  std::string error;
-  if (!read_interchange(options.other_path.c_str(), read, error)) {
-    report_error(options.other_path, error);
+  const Result<ReadInterchange> interchange = read_interchange(options.other_path.c_str());
+  if (!interchange) {
+    report_error(options.other_path, interchange.message());
     return kExitFailed;
   }
+  const ReadInterchange& read = interchange.value();
   if (read.codec == nullptr) {
     report_error(options.other_path, "is a remote file already, not a lircd.conf, Pronto Hex, Flipper or mode2 file");
     return kExitFailed;
@@ -269,19 +258,16 @@ int import_remote(const CliOptions& options) {
       return kExitFailed;
     }
   }
-  CodedRemote coded;
   std::vector<std::string> notes;
-  const bool coded_ok = code_imported(read.file.remotes[chosen], options.other_path.c_str(), *read.codec, coded,
-                                      notes, error);
-  if (!coded_ok) {
+  const Result<Remote> coded = code_imported(read.file.remotes[chosen], options.other_path.c_str(), *read.codec, notes);
+  if (!coded) {
     print_notes(notes);
-    report_error(options.other_path, error);
+    report_error(options.other_path, coded.message());
     return kExitFailed;
   }
-  static RemoteHeader header;
-  table_from_coded(coded, header, notes);
+  const RemoteRead imported = imported_remote(coded.value(), notes);
   print_notes(notes);
-  if (!write_remote_file(remote.path.c_str(), header)) {
+  if (!write_remote_file(remote.path.c_str(), imported.remote)) {
     report_error(remote.shown, "cannot be written");
     return kExitFailed;
   }
@@ -297,9 +283,9 @@ bool looks_like_remote(const std::string& path) {
 // One line per group of frames that one protocol explains; "unknown" for
 // whatever lies between them that none does.
 int decode_recording(const NamedFile& file) {
-  static TimingSequence recording;
+  TimingSequence recording;
   char error[512];
-  if (!read_mode2(file.shown.c_str(), recording, error, sizeof error)) {
+  if (!read_mode2(file.shown.c_str(), recording, error, sizeof error, kMostTimings)) {
     std::fprintf(stderr, "vantrel-cli: %s (neither a remote file nor a mode2 recording)\n", error);
     return kExitFailed;
   }
@@ -317,18 +303,27 @@ int decode_recording(const NamedFile& file) {
   return kExitDone;
 }
 
+// A remote file read for a command that needs no window; false with the
+// error reported when it cannot be read.
+bool read_remote(const NamedFile& file, Remote& out) {
+  Result<RemoteRead> read = read_remote_file(file.path.c_str());
+  if (!read) {
+    report_error(file.shown, std::string("cannot read: ") + std::strerror(errno));
+    return false;
+  }
+  out = std::move(read->remote);
+  return true;
+}
+
 // One line per button: its name and what it sends.
 int decode_remote(const NamedFile& file) {
-  RemoteFields fields;
-  fields.load(file.path);
-  char name[kNameSize];
-  static char code[kCodeSize];
+  samples_per_second = kOpeningSamplesPerSecond;  // what the window plays at until a capture measures
+  Remote remote;
+  if (!read_remote(file, remote)) return kExitFailed;
   char text[kProtocolTextSize];
-  for (std::int32_t i = 0; i < button_count(); ++i) {
-    get_button_name(i, name);
-    get_button_code(i, code, sizeof code);
-    describe_button_code(fields.window(), code, text, sizeof text);
-    std::printf("%s: %s\n", cp1251_to_utf8(name).c_str(), text);
+  for (const RemoteButton& button : remote.buttons) {
+    describe_button_code(remote, button.code.c_str(), text, sizeof text);
+    std::printf("%s: %s\n", cp1251_to_utf8(button.name).c_str(), text);
   }
   return kExitDone;
 }
@@ -337,19 +332,13 @@ int decode_remote(const NamedFile& file) {
 int export_remote(const CliOptions& options) {
   NamedFile remote;
   if (!name_existing_remote(options, remote)) return kExitFailed;
-  static RemoteHeader header;
-  if (!read_remote_file(remote.path.c_str(), header)) {
-    report_error(remote.shown, std::string("cannot read: ") + std::strerror(errno));
-    return kExitFailed;
-  }
-  CodedRemote coded;
-  coded_from_table(header, coded);
+  Remote values;
+  if (!read_remote(remote, values)) return kExitFailed;
   std::vector<std::string> notes;
-  std::string error;
-  const bool done = export_coded(coded, kOpeningSamplesPerSecond, *find_codec(options.format),
-                                 options.other_path.c_str(), notes, error);
+  const Status done =
+      export_coded(values, kOpeningSamplesPerSecond, *find_codec(options.format), options.other_path.c_str(), notes);
   print_notes(notes);
-  if (!done) report_error(options.other_path, error);
+  if (!done) report_error(options.other_path, done.message());
   return done ? kExitDone : kExitFailed;
 }
 
@@ -357,25 +346,21 @@ int export_remote(const CliOptions& options) {
 int plot(const CliOptions& options) {
   NamedFile remote;
   if (!name_existing_remote(options, remote)) return kExitFailed;
-  static RemoteHeader header;
-  if (!read_remote_file(remote.path.c_str(), header)) {
-    report_error(remote.shown, std::string("cannot read: ") + std::strerror(errno));
-    return kExitFailed;
-  }
-  const int index = find_button(utf8_to_cp1251(options.button_name));
+  Remote values;
+  if (!read_remote(remote, values)) return kExitFailed;
+  const int index = find_remote_button(values, utf8_to_cp1251(options.button_name));
   if (index < 0) {
     report_no_button(remote, options);
     return kExitFailed;
   }
-  char code[kCodeSize];
   char bits[kCodeTextSize];
-  get_button_code(index, code, sizeof code);
-  expand_joined(header.values[kHeaderPrefix], code, header.values[kHeaderSuffix], bits);
-  auto number = [&](RemoteHeaderField field) {
-    const std::uint32_t value = parse_dialog_number(header.values[field]);
+  expand_code(values.buttons[static_cast<std::size_t>(index)].code.c_str(), bits, values.prefix.c_str(),
+              values.suffix.c_str());
+  auto number = [](const std::string& text) {
+    const std::uint32_t value = parse_dialog_number(text.c_str());
     return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
   };
-  const CodeSources code_sources{bits, number(kHeaderFiller), number(kHeaderDataClock), kOpeningSamplesPerSecond};
+  const CodeSources code_sources{bits, number(values.filler), number(values.data_clock), kOpeningSamplesPerSecond};
   PictureSources sources;
   sources.code = &code_sources;
   static SignalPictureModel picture;
@@ -401,19 +386,20 @@ int add(const CliOptions& options) {
   NamedFile remote;
   bool exists = false;
   if (!name_remote_to_extend(options.remote_path, remote, exists)) return kExitFailed;
-  RemoteFields fields;
-  if (exists) fields.load(remote.path);
-  std::string problem;
+  samples_per_second = kOpeningSamplesPerSecond;  // what the window plays at until a capture measures
+  Remote values;
+  if (exists && !read_remote(remote, values)) return kExitFailed;
   const std::string name = utf8_to_cp1251(options.button_name);
-  if (!add_protocol_button(fields.window(), name.c_str(), options.protocol, options.protocol_parameters, problem)) {
-    report_error(remote.shown, problem + "; the file was not changed");
+  const Status added = add_protocol_button(values, name.c_str(), options.protocol, options.protocol_parameters);
+  if (!added) {
+    report_error(remote.shown, added.message() + "; the file was not changed");
     return kExitFailed;
   }
-  if (!fields.save(remote.path, remote.shown)) return kExitFailed;
-  static char code[kCodeSize];
+  const FileStamp before = file_stamp(remote.path);
+  (void)write_remote_file(remote.path.c_str(), values);  // a failure shows as no new file
+  if (!saved_anew(before, remote.path, remote.shown)) return kExitFailed;
   char text[kProtocolTextSize];
-  get_button_code(button_count() - 1, code, sizeof code);
-  describe_button_code(fields.window(), code, text, sizeof text);
+  describe_button_code(values, values.buttons.back().code.c_str(), text, sizeof text);
   std::printf("%s: %s\n", options.button_name.c_str(), text);
   return kExitDone;
 }

@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "model/button_table.h"
 #include "formats/format_codec.h"
 #include "model/settings.h"
 #include "sim/sample_remotes.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 
@@ -58,7 +59,8 @@ std::string name_problem(const std::string& utf8) {
   return "";
 }
 
-using Apply = bool (*)(CliOptions& options, const char* value, std::string& problem);
+// Takes an option's value into options; an Error saying what is wrong with it.
+using Apply = Status (*)(CliOptions& options, const char* value);
 
 struct KnownOption {
   const char* name;
@@ -69,21 +71,18 @@ struct KnownOption {
   Command also = Command::None;  // a second command it belongs to
 };
 
-bool bad_value(std::string& problem, const char* value, const char* expected) {
-  problem = quoted(value) + " is not " + expected;
-  return false;
+Error bad_value(const char* value, const char* expected) {
+  return fail(ErrorKind::Usage, quoted(value) + " is not " + expected);
 }
 
-bool apply_plot(CliOptions& options, const char* value, std::string& problem) {
-  if (*value == '\0') {
-    problem = "OUT.svg is an empty name";
-    return false;
-  }
+Status apply_plot(CliOptions& options, const char* value) {
+  if (*value == '\0')
+    return fail(ErrorKind::Usage, "OUT.svg is an empty name");
   options.plot_path = value;
-  return true;
+  return {};
 }
 
-bool apply_rx_line(CliOptions& options, const char* value, std::string& problem) {
+Status apply_rx_line(CliOptions& options, const char* value) {
   static constexpr struct {
     const char* name;
     std::int32_t line;
@@ -91,9 +90,9 @@ bool apply_rx_line(CliOptions& options, const char* value, std::string& problem)
   for (const auto& entry : kLines)
     if (strcasecmp(value, entry.name) == 0) {
       options.sim.line = entry.line;
-      return true;
+      return {};
     }
-  return bad_value(problem, value, "DCD, DSR, CTS or RI");
+  return bad_value(value, "DCD, DSR, CTS or RI");
 }
 
 // One of two words: chosen is false for the first, true for the second.
@@ -103,126 +102,123 @@ bool read_choice(const char* value, const char* first, const char* second, bool&
   return true;
 }
 
-bool apply_receiver(CliOptions& options, const char* value, std::string& problem) {
+Status apply_receiver(CliOptions& options, const char* value) {
   bool demodulating = false;
   if (!read_choice(value, "raw", "demodulating", demodulating))
-    return bad_value(problem, value, "raw or demodulating");
+    return bad_value(value, "raw or demodulating");
   options.sim.demodulating = demodulating;
-  return true;
+  return {};
 }
 
-bool apply_polarity(CliOptions& options, const char* value, std::string& problem) {
+Status apply_polarity(CliOptions& options, const char* value) {
   if (!read_choice(value, "dark", "light", options.sim.asserted_by_light))
-    return bad_value(problem, value, "dark or light");
-  return true;
+    return bad_value(value, "dark or light");
+  return {};
 }
 
-bool apply_sample(CliOptions& options, const char* value, std::string& problem) {
-  if (find_sample_button(value) == nullptr) {
-    problem = "no built-in sample is called " + quoted(value) + " (vantrel-cli --help lists them)";
-    return false;
-  }
+Status apply_sample(CliOptions& options, const char* value) {
+  if (find_sample_button(value) == nullptr)
+    return fail(ErrorKind::Usage,
+                "no built-in sample is called " + quoted(value) + " (vantrel-cli --help lists them)");
   options.sim.sample_name = value;
-  return true;
+  return {};
 }
 
-bool apply_name(CliOptions& options, const char* value, std::string& problem) {
-  if (const std::string why = name_problem(value); !why.empty()) {
-    problem = quoted(value) + " " + why;
-    return false;
-  }
+Status apply_name(CliOptions& options, const char* value) {
+  if (const std::string why = name_problem(value); !why.empty())
+    return fail(ErrorKind::Usage, quoted(value) + " " + why);
   options.button_name = value;
-  return true;
+  return {};
 }
 
-bool apply_count(CliOptions& options, const char* value, std::string& problem) {
+Status apply_count(CliOptions& options, const char* value) {
   std::uint64_t count = 0;
   if (!read_whole(value, kMaxCount, count) || count == 0)
-    return bad_value(problem, value, "a whole number from 1 to 1000");
+    return bad_value(value, "a whole number from 1 to 1000");
   options.count = static_cast<std::uint32_t>(count);
-  return true;
+  return {};
 }
 
-bool apply_carrier(CliOptions& options, const char* value, std::string& problem) {
+Status apply_carrier(CliOptions& options, const char* value) {
   double hz = 0;
   if (!read_decimal(value, 1000, 1000000, hz))
-    return bad_value(problem, value, "a frequency from 1000 to 1000000 Hz");
+    return bad_value(value, "a frequency from 1000 to 1000000 Hz");
   options.sim.carrier_hz = hz;
-  return true;
+  return {};
 }
 
-bool apply_duty(CliOptions& options, const char* value, std::string& problem) {
+Status apply_duty(CliOptions& options, const char* value) {
   double percent = 0;
-  if (!read_decimal(value, 1, 99, percent)) return bad_value(problem, value, "a percentage from 1 to 99");
+  if (!read_decimal(value, 1, 99, percent)) return bad_value(value, "a percentage from 1 to 99");
   options.sim.duty_percent = percent;
-  return true;
+  return {};
 }
 
-bool apply_delay(CliOptions& options, const char* value, std::string& problem) {
+Status apply_delay(CliOptions& options, const char* value) {
   std::uint64_t ms = 0;
   if (!read_whole(value, kMaxDelayMs, ms))
-    return bad_value(problem, value, "a whole number of milliseconds from 0 to 60000");
+    return bad_value(value, "a whole number of milliseconds from 0 to 60000");
   options.sim.delay_ms = static_cast<std::uint32_t>(ms);
-  return true;
+  return {};
 }
 
-bool apply_jitter(CliOptions& options, const char* value, std::string& problem) {
+Status apply_jitter(CliOptions& options, const char* value) {
   if (!read_decimal(value, 0, 100, options.sim.jitter_percent))
-    return bad_value(problem, value, "a percentage from 0 to 100");
-  return true;
+    return bad_value(value, "a percentage from 0 to 100");
+  return {};
 }
 
-bool apply_noise(CliOptions& options, const char* value, std::string& problem) {
+Status apply_noise(CliOptions& options, const char* value) {
   if (!read_decimal(value, 0, 1, options.sim.noise_rate))
-    return bad_value(problem, value, "a rate from 0 to 1");
-  return true;
+    return bad_value(value, "a rate from 0 to 1");
+  return {};
 }
 
-bool apply_rate(CliOptions& options, const char* value, std::string& problem) {
+Status apply_rate(CliOptions& options, const char* value) {
   if (!read_decimal(value, 1000, 10000000, options.sim.samples_per_second))
-    return bad_value(problem, value, "a rate from 1000 to 10000000 samples per second");
-  return true;
+    return bad_value(value, "a rate from 1000 to 10000000 samples per second");
+  return {};
 }
 
-bool apply_device(CliOptions& options, const char* value, std::string& problem) {
-  if (*value == '\0') return bad_value(problem, value, "a device path");
+Status apply_device(CliOptions& options, const char* value) {
+  if (*value == '\0') return bad_value(value, "a device path");
   options.device_path = value;
-  return true;
+  return {};
 }
 
-bool apply_seed(CliOptions& options, const char* value, std::string& problem) {
-  if (!read_whole(value, UINT64_MAX, options.sim.seed)) return bad_value(problem, value, "a whole number");
-  return true;
+Status apply_seed(CliOptions& options, const char* value) {
+  if (!read_whole(value, UINT64_MAX, options.sim.seed)) return bad_value(value, "a whole number");
+  return {};
 }
 
-bool apply_format(CliOptions& options, const char* value, std::string& problem) {
-  if (find_codec(value) == nullptr) return bad_value(problem, value, "lirc, pronto, flipper or mode2");
+Status apply_format(CliOptions& options, const char* value) {
+  if (find_codec(value) == nullptr) return bad_value(value, "lirc, pronto, flipper or mode2");
   options.format = value;
-  return true;
+  return {};
 }
 
 const KnownOption kOptions[] = {
     {"--name", true, false, Command::Learn, apply_name, Command::Add},
     {"--strict", false, false, Command::Learn,
-     [](CliOptions& o, const char*, std::string&) { return o.strict = true; }},
+     [](CliOptions& o, const char*) -> Status { return o.strict = true, Status{}; }},
     {"--count", true, false, Command::Play, apply_count},
     {"--output", true, false, Command::Optimise,
-     [](CliOptions& o, const char* v, std::string&) { return o.output_path = v, true; }},
+     [](CliOptions& o, const char* v) -> Status { return o.output_path = v, Status{}; }},
     {"--remote", true, false, Command::Import,
-     [](CliOptions& o, const char* v, std::string&) { return o.source_remote = v, true; }},
+     [](CliOptions& o, const char* v) -> Status { return o.source_remote = v, Status{}; }},
     {"--format", true, false, Command::Export, apply_format},
     {"--device", true, false, Command::None, apply_device},
     {"--plot", true, false, Command::Learn, apply_plot},
     {"--simulate", false, false, Command::None,
-     [](CliOptions& o, const char*, std::string&) { return o.sim.enabled = true; }},
+     [](CliOptions& o, const char*) -> Status { return o.sim.enabled = true, Status{}; }},
     {"--sim-input", true, true, Command::Learn,
-     [](CliOptions& o, const char* v, std::string&) { return o.sim.input_path = v, true; }},
+     [](CliOptions& o, const char* v) -> Status { return o.sim.input_path = v, Status{}; }},
     {"--sim-sample", true, true, Command::Learn, apply_sample},
     {"--sim-carrier", true, true, Command::None, apply_carrier},
     {"--sim-duty", true, true, Command::None, apply_duty},
     {"--sim-delay", true, true, Command::None, apply_delay},
     {"--sim-loop", false, true, Command::None,
-     [](CliOptions& o, const char*, std::string&) { return o.sim.loop = true; }},
+     [](CliOptions& o, const char*) -> Status { return o.sim.loop = true, Status{}; }},
     {"--sim-receiver", true, true, Command::None, apply_receiver},
     {"--sim-line", true, true, Command::None, apply_rx_line},
     {"--sim-polarity", true, true, Command::None, apply_polarity},
@@ -231,7 +227,7 @@ const KnownOption kOptions[] = {
     {"--sim-seed", true, true, Command::None, apply_seed},
     {"--sim-rate", true, true, Command::None, apply_rate},
     {"--sim-output", true, true, Command::Play,
-     [](CliOptions& o, const char* v, std::string&) { return o.sim.output_path = v, true; }},
+     [](CliOptions& o, const char* v) -> Status { return o.sim.output_path = v, Status{}; }},
 };
 
 const KnownOption* find_option(std::string_view name) {
@@ -373,8 +369,9 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
         else
           option_problem = std::string(known->name) + " needs a value";
       }
-      if (option_problem.empty() && !known->apply(options, value, option_problem))
-        option_problem = std::string(known->name) + ": " + option_problem;
+      if (option_problem.empty())
+        if (const Status applied = known->apply(options, value); !applied)
+          option_problem = std::string(known->name) + ": " + applied.message();
       given.push_back(known);
     }
     if (problem.empty()) problem = option_problem;

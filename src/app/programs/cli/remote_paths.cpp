@@ -11,21 +11,17 @@
 #include "app/file_chooser.h"
 #include "storage/text_file.h"
 
-bool name_file(const std::string& given, bool add_extension, NamedFile& file, std::string& problem) {
+Result<NamedFile> name_file(const std::string& given, bool add_extension) {
+  NamedFile file;
   file.shown = given;
   if (add_extension && given.find(".ir") == std::string::npos) file.shown += ".ir";
   std::error_code failure;
   const std::filesystem::path absolute = std::filesystem::absolute(file.shown, failure);
-  if (failure) {
-    problem = "cannot be made absolute: " + failure.message();
-    return false;
-  }
+  if (failure) return fail(ErrorKind::BadInput, "cannot be made absolute: " + failure.message());
   file.path = absolute.lexically_normal().string();
-  if (file.path.size() > kFileChooserPathSize - 1) {
-    problem = "the full path is longer than the 255 characters that the file dialogs take";
-    return false;
-  }
-  return true;
+  if (file.path.size() > kFileChooserPathSize - 1)
+    return fail(ErrorKind::Capacity, "the full path is longer than the 255 characters that the file dialogs take");
+  return file;
 }
 
 int read_error(const std::string& path) {

@@ -7,15 +7,17 @@
 #include <ctime>
 #include <string>
 
+#include "base/result.h"
+
 struct NamedFile {
   std::string shown;  // as the user gave it (with ".ir" when that was added), for messages
   std::string path;   // absolute: the file dialogs move the process to the chosen file's folder
 };
 
-// file := given, made absolute; with add_extension ".ir" is appended to a
-// name that has no ".ir" in it, as saving a remote does. False with the
-// problem when the path is longer than the file dialogs' 255 characters.
-bool name_file(const std::string& given, bool add_extension, NamedFile& file, std::string& problem);
+// given, made absolute; with add_extension ".ir" is appended to a name that
+// has no ".ir" in it, as saving a remote does. An Error when the path is
+// longer than the file dialogs' 255 characters.
+Result<NamedFile> name_file(const std::string& given, bool add_extension);
 
 // 0 when path opens for reading, else the errno value (EISDIR for a folder).
 int read_error(const std::string& path);

@@ -6,10 +6,10 @@
 
 #include "app/dialog_templates.h"
 #include "model/button_table.h"
-#include "model/main_window.h"
+#include "app/main_window_controls.h"
 #include "options.h"
 #include "remote_paths.h"
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ WindowSession::WindowSession(std::FILE* out, const SettingsPlace* settings_place
 WindowSession::~WindowSession() {
   window_->click(control::kClose);
   end_log_line();
-  main_window = nullptr;
+  register_main_window(nullptr);
 }
 
 // The log only grows, until a capture or the optimiser empties it and it

@@ -1,4 +1,4 @@
-#include "windowing/cp1251.h"
+#include "text/cp1251.h"
 
 std::string cp1251_to_utf8(std::string_view cp1251_bytes) {
   std::string out;

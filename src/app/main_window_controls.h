@@ -1,12 +1,14 @@
-// The main window as the other subsystems see it: the one dialog whose fields
-// hold the remote's header values, addressed by control number.
+// The main window's controls by number, and the window itself: the one dialog
+// whose fields hold the remote being worked on. Only the app reads them; the
+// subsystems get the remote as a value.
 #pragma once
 
+#include "model/activity_log.h"
 #include "windowing/window.h"
 
-// The window that log_append, code expansion, the analysis and the file
-// operations address; registered when the main window opens, null before.
-extern Window* main_window;
+// The main window, registered when it opens, null before. Header-only, so that
+// whoever registers it needs nothing of the app's library.
+inline Window* main_window = nullptr;
 
 // Control numbers of the main window (dialog 130).
 namespace control {
@@ -41,3 +43,10 @@ inline constexpr int kSignal = 1070;         // "Сигнал": the signal windo
 inline constexpr int kProtocol = 1060;       // the protocol the current code sends
 inline constexpr int kAddFromProtocol = 1061;  // opens the dialog that makes a button from a protocol
 }  // namespace control
+
+// Makes window the main window (null: none) and its log pane the ActivityLog.
+inline void register_main_window(Window* window) {
+  static WindowLog log(main_window, control::kLog);
+  main_window = window;
+  set_log_sink(&log);
+}

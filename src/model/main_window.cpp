@@ -1,3 +1,0 @@
-#include "model/main_window.h"
-
-Window* main_window = nullptr;

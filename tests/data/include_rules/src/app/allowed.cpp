@@ -1,0 +1,2 @@
+#include "app/main_window_controls.h"
+Window* w = main_window;

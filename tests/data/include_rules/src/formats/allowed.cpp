@@ -1,0 +1,2 @@
+#include "model/remote.h"
+#include "text/cp1251.h"

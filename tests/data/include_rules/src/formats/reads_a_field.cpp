@@ -1,0 +1,1 @@
+#include "windowing/window.h"

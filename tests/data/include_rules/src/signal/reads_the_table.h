@@ -1,0 +1,1 @@
+#include "model/button_table.h"
