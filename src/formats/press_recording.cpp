@@ -6,6 +6,7 @@
 #include "formats/signal_frames.h"
 #include "signal/code_layout.h"
 #include "signal/compare.h"
+#include "signal/frame_split.h"
 
 namespace {
 
@@ -22,13 +23,11 @@ struct Part {
 
 std::vector<Part> parts_of(std::span<const std::uint32_t> durations) {
   std::vector<Part> parts;
-  std::size_t begin = 0;
-  for (std::size_t i = 1; i < durations.size(); i += 2)
-    if (durations[i] >= kFrameGapUs) {
-      parts.push_back({begin, i});
-      begin = i + 1;
-    }
-  if (begin < durations.size()) parts.push_back({begin, durations.size()});
+  for (std::size_t begin = 0; begin < durations.size();) {
+    const std::size_t pause = next_pause(durations, begin, kFrameGapUs);
+    parts.push_back({begin, pause});
+    begin = pause + 1;
+  }
   return parts;
 }
 
