@@ -177,6 +177,31 @@ TEST(Formats, AnAirConditionersPressKeepsEveryPartWithItsPauses) {
   }
 }
 
+// A button whose timings fit no unit that the others share is left out and
+// named; the rest imports.
+TEST(Formats, AButtonThatCannotBeCodedIsLeftOutAndTheRestImports) {
+  std::string nec, odd;
+  for (unsigned us : {9000u, 4500u}) nec += " " + std::to_string(us);
+  for (int i = 0; i < 32; ++i) nec += i % 3 == 0 ? " 560 1690" : " 560 560";
+  nec += " 560 40000";
+  for (int i = 0; i < 300; ++i) odd += " " + std::to_string(1009 + 37 * (i % 29));
+  odd += " 40000";
+  std::string text = "Filetype: IR signals file\nVersion: 1\n";
+  for (const char* name : {"Power", "Odd", "Mute"})
+    text += std::string("name: ") + name + "\ntype: raw\nfrequency: 38000\ndata:" + (name[0] == 'O' ? odd : nec) + "\n";
+  SignalFile file;
+  std::string error;
+  ASSERT_TRUE(read_flipper(text, file, error)) << error;
+  std::vector<std::string> notes;
+  const Result<Remote> coded = code_remote(file.remotes.at(0), notes);
+  ASSERT_TRUE(coded.ok()) << coded.message();
+  bool named = false;
+  for (const std::string& note : notes) named = named || note.rfind("left out \"Odd\": ", 0) == 0;
+  EXPECT_TRUE(named) << testing::PrintToString(notes);
+  EXPECT_EQ(file.remotes[0].buttons.size(), 3u);
+  EXPECT_EQ(coded->buttons.size(), 2u);
+}
+
 TEST(Formats, AFileTooBigIsNotRead) {
   vantrel_test::write_file("big.conf", std::string(kMaxInterchangeFileBytes + 1, '#'));
   std::string text, error;
