@@ -1,8 +1,9 @@
 // Importing a lircd.conf: reading it into signals and coding them at one unit
 // for the whole remote. Its cost per button from 10 to 500 buttons, each size
 // measured in the same iterations as the 500-button file. And every format
-// of the codec table the same way from 10 to 5,000 buttons, on the file its
-// own writer makes of a NEC remote.
+// of the codec table from 10 to 5,000 buttons, on the file its own writer
+// makes of a NEC remote: a smaller file imported as many times as make 5,000
+// buttons, against the largest once.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -104,9 +105,14 @@ void register_format_benchmarks() {
       benchmark::RegisterBenchmark(("BM_format_import/" + std::string(codec.name) + "/" + std::to_string(kFormatSizes[k])).c_str(),
                                    [c, k](benchmark::State& state) {
                                      const FormatCodec& format = kFormatCodecs[c];
-                                     bench::time_against(state, bench::nothing_to_prepare,
-                                                         [&] { import_as(format, format_files[c][k]); },
-                                                         [&] { import_as(format, format_files[c].back()); });
+                                     // As many buttons on both sides: the small file imported again and again.
+                                     const int times = kFormatLargest / kFormatSizes[k];
+                                     bench::time_against(
+                                         state, bench::nothing_to_prepare,
+                                         [&] {
+                                           for (int i = 0; i < times; ++i) import_as(format, format_files[c][k]);
+                                         },
+                                         [&] { import_as(format, format_files[c].back()); });
                                    })
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
@@ -123,8 +129,7 @@ int main(int argc, char** argv) {
     double most = 1, least = 1;
     for (int size : kFormatSizes) {
       if (size == kFormatLargest) continue;
-      const double per_button =
-          bench::median_ratio("BM_format_import/" + std::string(codec.name) + "/" + std::to_string(size)) * kFormatLargest / size;
+      const double per_button = bench::median_ratio("BM_format_import/" + std::string(codec.name) + "/" + std::to_string(size));
       most = std::max(most, per_button);
       least = std::min(least, per_button);
     }
