@@ -569,7 +569,8 @@ bool fit_pulse_coding(const SignalRemote& remote, bool with_header, BitLayout& o
 }
 
 // RC-5 and RC-6 (mode 0) remotes, recognised by the protocol engine, in the
-// forms irrecord writes for them; their toggle bit as the code of the first press.
+// forms irrecord writes for them. The toggle bit is sent as the button's code
+// has it, every press: no toggle_bit_mask, which would flip it between presses.
 bool fit_biphase(const SignalRemote& remote, BitLayout& out) {
   std::string protocol;
   for (const SignalButton& button : remote.buttons) {
@@ -580,21 +581,22 @@ bool fit_biphase(const SignalRemote& remote, BitLayout& out) {
     const std::uint64_t d = static_cast<std::uint64_t>(protocol_value(decoded.values, "D", 0));
     const std::uint64_t f = static_cast<std::uint64_t>(protocol_value(decoded.values, "F", 0));
     const std::uint64_t t = static_cast<std::uint64_t>(protocol_value(decoded.values, "T", 0));
+    // LIRC sends an RC-6 bit of 1 space first, as RC-5's: its codes are the protocol's bits inverted.
     out.codes.push_back(protocol == "RC5" ? ((((f >> 6) & 1) ^ 1) << 12) | (t << 11) | (d << 6) | (f & 63)
-                                          : (t << 16) | (d << 8) | f);
+                                          : ~((t << 16) | (d << 8) | f) & 0x1FFFF);
   }
   if (protocol == "RC5") {
     out.flags = "RC5|CONST_LENGTH";
     out.bits = 13;
     out.lines = {pair_line("one", 889, 889), pair_line("zero", 889, 889), value_line("plead", 889),
-                 value_line("gap", 113792), value_line("toggle_bit_mask", 0x800, true)};
+                 value_line("gap", 113792)};
   } else {
     out.flags = "RC6|CONST_LENGTH";
-    out.bits = 17;  // the toggle, then D and F; the start bit and mode 0 are pre_data
+    out.bits = 17;  // the toggle, then D and F; the start bit 1 and mode 0 (inverted) are pre_data
     out.pre_data_bits = 4;
-    out.pre_data = 0x8;
+    out.pre_data = 0x7;
     out.lines = {pair_line("header", 2666, 889), pair_line("one", 444, 444), pair_line("zero", 444, 444),
-                 value_line("rc6_mask", 0x10000, true), value_line("gap", 107000), value_line("toggle_bit_mask", 0x10000, true)};
+                 value_line("rc6_mask", 0x10000, true), value_line("gap", 107000)};
   }
   return true;
 }

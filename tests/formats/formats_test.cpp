@@ -265,7 +265,8 @@ TEST(Formats, AnExportedLircFileIsDecodedByLircAsTheOriginalsButtons) {
     bool bit_coded;
   } cases[] = {
       {"nec.conf", true},  {"rc5.conf", true},  {"sony.conf", true}, {"raw.conf", true},
-      {"every_keyword.conf", true}, {"pulse_distance.conf", false}, {"rc6.conf", false},
+      {"every_keyword.conf", true}, {"rc6_mode0.conf", true}, {"pulse_distance.conf", false},
+      {"rc6.conf", false},  // its start bit is 0: no RC-6 the protocol engine knows
   };
   for (const auto& c : cases) {
     const SignalRemote original = read_fixture(c.fixture, "lirc").remotes.at(0);
