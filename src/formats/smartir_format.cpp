@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,38 +31,92 @@ constexpr std::string_view kOperationModes[] = {"heat_cool", "fan_only", "cool",
 constexpr std::string_view kFanDirections[] = {"default", "forward", "reverse"};
 constexpr std::string_view kFanSingles[] = {"off", "oscillate"};
 
-// A text member of an object, or fallback where it is missing or not a text.
-std::string text_field(const Json& object, const char* key, const char* fallback) {
-  return object.contains(key) && object[key].is_string() ? object[key].get<std::string>() : fallback;
-}
+nlohmann::json parse(std::string_view text) { return nlohmann::json::parse(without_byte_order_mark(text), nullptr, false); }
 
-Json parse(std::string_view text) { return Json::parse(without_byte_order_mark(text), nullptr, false); }
-
-bool is_smartir(const Json& json) {
+bool is_smartir(const nlohmann::json& json) {
   return json.is_object() && json.contains("commands") && json["commands"].is_object() &&
          (json.contains("supportedController") || json.contains("commandsEncoding"));
 }
 
-void read_commands(const Json& node, const std::string& path, SignalRemote& remote) {
-  for (const auto& [key, value] : node.items()) {
-    const std::string name = path.empty() ? key : path + kLevelSeparator + key;
-    if (value.is_object()) {
-      read_commands(value, name, remote);
-      continue;
-    }
-    if (!value.is_string()) {
-      remote.notes.push_back("left out \"" + name + "\": its code is not a text");
-      continue;
-    }
-    SignalButton button(name);
-    const Status decoded = broadlink_decode(value.get<std::string>(), button.signal);
-    if (!decoded) {
-      remote.notes.push_back("left out \"" + name + "\": " + decoded.message());
-      continue;
-    }
-    remote.buttons.push_back(std::move(button));
+// The file walked once in document order (a parsed tree would either sort
+// the commands or look each key up in a list): the top level's texts, and
+// every text under "commands" as a command named by its path.
+class CommandReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  struct Command {
+    std::string path;
+    std::string code;  // empty with a note for a value that is no text
+    bool is_text;
+  };
+  std::map<std::string, std::string> top_texts;
+  std::vector<Command> commands;
+  bool has_commands = false;
+
+  bool null() override { return value(false, {}); }
+  bool boolean(bool) override { return value(false, {}); }
+  bool number_integer(number_integer_t) override { return value(false, {}); }
+  bool number_unsigned(number_unsigned_t) override { return value(false, {}); }
+  bool number_float(number_float_t, const string_t&) override { return value(false, {}); }
+  bool string(string_t& text) override { return value(true, text); }
+  bool binary(binary_t&) override { return value(false, {}); }
+  bool start_object(std::size_t) override {
+    if (depth_ == 1 && key_ == "commands") has_commands = true;
+    enter();
+    return true;
   }
-}
+  bool end_object() override { return leave(); }
+  bool start_array(std::size_t) override {
+    if (in_commands()) commands.push_back({path(), {}, false});
+    enter();
+    ++arrays_;
+    return true;
+  }
+  bool end_array() override {
+    --arrays_;
+    return leave();
+  }
+  bool key(string_t& name) override {
+    key_ = name;
+    if (depth_ >= 2 && in_commands_tree()) {
+      levels_.resize(depth_ - 2);
+      levels_.push_back(name);
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool in_commands_tree() const { return depth_ >= 2 && commands_open_; }
+  bool in_commands() const { return in_commands_tree() && arrays_ == 0; }
+  std::string path() const {
+    std::string joined;
+    for (const std::string& level : levels_) {
+      if (!joined.empty()) joined += kLevelSeparator;
+      joined += level;
+    }
+    return joined;
+  }
+  void enter() {
+    if (depth_ == 1 && key_ == "commands") commands_open_ = true;
+    ++depth_;
+  }
+  bool leave() {
+    --depth_;
+    if (depth_ == 1) commands_open_ = false;
+    if (depth_ >= 2 && levels_.size() > depth_ - 2) levels_.resize(depth_ - 2);
+    return true;
+  }
+  bool value(bool is_text, const std::string& text) {
+    if (depth_ == 1 && is_text && arrays_ == 0) top_texts[key_] = text;
+    if (in_commands()) commands.push_back({path(), text, is_text});
+    return true;
+  }
+  std::string key_;
+  std::vector<std::string> levels_;  // the keys under "commands" down to here
+  std::size_t depth_ = 0;
+  int arrays_ = 0;
+  bool commands_open_ = false;
+};
 
 bool is_number(std::string_view text) {
   if (text.empty()) return false;
@@ -142,18 +197,34 @@ bool sniff_smartir(std::string_view text) {
 
 bool read_smartir(std::string_view text, SignalFile& out, std::string& error) {
   out.remotes.clear();
-  const Json json = parse(text);
-  if (json.is_discarded()) return error = "not valid JSON", false;
-  if (!is_smartir(json)) return error = "not a SmartIR code file (no \"commands\" object)", false;
-  const std::string controller = text_field(json, "supportedController", "Broadlink");
-  const std::string encoding = text_field(json, "commandsEncoding", "Base64");
+  CommandReader reader;
+  if (!nlohmann::json::sax_parse(without_byte_order_mark(text), &reader)) return error = "not valid JSON", false;
+  if (!reader.has_commands) return error = "not a SmartIR code file (no \"commands\" object)", false;
+  auto top = [&](const char* key, const char* fallback) {
+    const auto found = reader.top_texts.find(key);
+    return found == reader.top_texts.end() ? std::string(fallback) : found->second;
+  };
+  const std::string controller = top("supportedController", "Broadlink");
+  const std::string encoding = top("commandsEncoding", "Base64");
   if (controller != "Broadlink" || encoding != "Base64")
     return error = "codes for " + quoted_excerpt(controller) + " in " + quoted_excerpt(encoding) +
                    ": only Broadlink's base64 codes are read",
            false;
   SignalRemote& remote = out.remotes.emplace_back();
-  if (json.contains("manufacturer") && json["manufacturer"].is_string()) remote.name = json["manufacturer"].get<std::string>();
-  read_commands(json["commands"], "", remote);
+  remote.name = top("manufacturer", "");
+  for (const CommandReader::Command& command : reader.commands) {
+    if (!command.is_text) {
+      remote.notes.push_back("left out \"" + command.path + "\": its code is not a text");
+      continue;
+    }
+    SignalButton button(command.path);
+    const Status decoded = broadlink_decode(command.code, button.signal);
+    if (!decoded) {
+      remote.notes.push_back("left out \"" + command.path + "\": " + decoded.message());
+      continue;
+    }
+    remote.buttons.push_back(std::move(button));
+  }
   if (remote.buttons.empty() && remote.notes.empty()) return error = "\"commands\" holds no code", false;
   return true;
 }
