@@ -59,8 +59,14 @@ class XmlReader {
   }
 
  private:
-  unsigned line() const {
-    return static_cast<unsigned>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(std::min(at_, text_.size())), '\n')) + 1;
+  // The line at the reading position, counted on from where it was last asked.
+  unsigned line() {
+    const std::size_t at = std::min(at_, text_.size());
+    if (at < counted_) counted_ = 0, line_ = 1;
+    line_ += static_cast<unsigned>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(counted_),
+                                              text_.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    counted_ = at;
+    return line_;
   }
   bool fail(const std::string& why) {
     if (problem_.empty()) problem_ = line_error(line(), why);
@@ -204,6 +210,8 @@ class XmlReader {
 
   std::string_view text_;
   std::size_t at_ = 0;
+  std::size_t counted_ = 0;
+  unsigned line_ = 1;
   std::string problem_;
 };
 
