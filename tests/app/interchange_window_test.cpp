@@ -36,6 +36,18 @@ class InterchangeWindowTest : public MainWindowTest {
   }
 };
 
+// LIRC's own files are named lircd.conf.hauppauge and the like.
+TEST_F(InterchangeWindowTest, TheOpenDialogShowsOtherToolsFilesByTheirUsualNames) {
+  open_main_window();
+  load(fixture("nec.conf"));
+  ASSERT_FALSE(system_.file_dialogs().empty());
+  const RecordedFileDialog& seen = system_.file_dialogs().back();
+  ASSERT_GE(seen.filter.size(), 4u);
+  EXPECT_EQ(seen.filter[2], "Пульты других программ"_cp1251);
+  for (const char* pattern : {"*.conf", "lircd.conf.*", "*.json", "*.yaml", "*.girr", "*.csv"})
+    EXPECT_NE(seen.filter[3].find(pattern), std::string::npos) << pattern;
+}
+
 TEST_F(InterchangeWindowTest, LoadImportsWhatTheContentIsWhateverTheName) {
   HeadlessDialog& w = open_main_window();
   write_file("codes.ir", read_file(fixture("nec.conf")));  // a lircd.conf under another tool's suffix
