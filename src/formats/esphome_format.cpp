@@ -91,8 +91,7 @@ struct RawAction {
 
 bool finish(const RawAction& action, SignalRemote& remote, std::string& error) {
   if (action.code.empty()) return error = line_error(action.line, "transmit_raw without a code: list"), false;
-  static TimingSequence recording;
-  recording.clear();
+  TimingSequence recording;
   for (std::int64_t value : action.code)
     if (!timing_append(recording, value > 0, static_cast<std::uint32_t>(value > 0 ? value : -value)))
       return error = line_error(action.line, "more timings than a signal holds"), false;

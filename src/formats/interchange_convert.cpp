@@ -42,8 +42,7 @@ void convert_one(const fs::path& file, const fs::path& relative, const FormatCod
     summary.failed.push_back(shown + ": not a file of a format this program reads");
     return;
   }
-  static SignalFile file_read;
-  file_read.remotes.clear();
+  SignalFile file_read;
   if (!from->read(text, file_read, error)) {
     summary.failed.push_back(shown + " (" + from->description + "): " + error);
     return;

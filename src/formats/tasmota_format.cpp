@@ -168,8 +168,7 @@ bool read_raw_form(std::string_view argument, SignalButton& button, std::string&
   const double carrier_hz = carrier == 0 ? kDefaultCarrierHz : carrier < 1000 ? static_cast<double>(carrier) * 1000.0 : static_cast<double>(carrier);
   if (carrier_hz > static_cast<double>(kMaxCarrierHz)) return why = "a carrier above 500 kHz", false;
   std::vector<std::uint32_t> values;  // the compact form's letters
-  static TimingSequence recording;
-  recording.clear();
+  TimingSequence recording;
   const std::string_view text = argument.substr(comma + 1);
   bool next_mark = true;
   for (std::size_t i = 0; i < text.size();) {
