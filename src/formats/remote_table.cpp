@@ -82,7 +82,11 @@ Status export_coded(const Remote& remote, double samples_per_second, const Forma
   std::string error;
   if (!codec.write(signals.value(), text, error)) return fail(ErrorKind::Unsupported, error);
   if (!write_whole_file(path, text, error)) return fail(ErrorKind::Io, error);
-  notes.push_back("exported " + std::to_string(signals->buttons.size()) + " buttons to " + path + " (" +
-                  codec.description + ")");
+  // What the format cannot say is named, and not counted as exported.
+  const std::vector<std::string> left_out =
+      codec.left_out != nullptr ? codec.left_out(signals.value()) : std::vector<std::string>{};
+  for (const std::string& line : left_out) notes.push_back(utf8_to_cp1251("left out " + line));
+  notes.push_back("exported " + std::to_string(signals->buttons.size() - left_out.size()) + " buttons to " + path +
+                  " (" + codec.description + ")");
   return {};
 }

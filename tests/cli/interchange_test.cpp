@@ -133,6 +133,11 @@ TEST(InterchangeCli, EveryCommandThatReadsARemoteTakesAnyFormat) {
   EXPECT_EQ(run_cli({"decode", "two.girr"}).exit_code, 2);
   const CliRun amplifier = run_cli({"decode", "two.girr", "--remote", "amplifier"});
   EXPECT_NE(amplifier.out.find("volume_up: NEC1 D=122 F=26\n"), std::string::npos) << amplifier.out << amplifier.err;
+  // A format that holds protocols only names the buttons it cannot hold.
+  const CliRun csv = run_cli({"export", "two.girr", "tv.csv", "--remote", "tv"});
+  EXPECT_EQ(csv.exit_code, 0) << csv.err;
+  EXPECT_NE(csv.out.find("left out \"mute & hold\": it decodes to no protocol"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("exported 1 buttons to tv.csv (IRDB CSV)"), std::string::npos) << csv.out;
 
   // add writes a copy beside another tool's file, which stays as it was.
   const CliRun added = run_cli({"add", "tv.conf", "--name", "Input", "NEC1", "D=4", "F=11"});
