@@ -47,7 +47,9 @@ Result<ReadInterchange> read_interchange(const char* path) {
   }
   out.remote_file = is_remote_file_text(text.data(), text.size());
   if (!out.remote_file)
-    return fail(ErrorKind::Unsupported, "neither a remote file (.ir) nor a lircd.conf, Pronto Hex, Flipper or mode2 file");
+    return fail(ErrorKind::Unsupported,
+                "neither a remote file (.ir) nor another tool's file in a format this program reads (lircd.conf, "
+                "Flipper, Pronto Hex, mode2, Broadlink, SmartIR, Global Cache, C arrays, ESPHome, Tasmota, Girr, IRDB)");
   return out;
 }
 
