@@ -99,7 +99,9 @@ TEST(Formats, MalformedInputIsOneErrorNamingTheLine) {
 // Editors on Windows begin a text with a byte-order mark and end its lines
 // with CR LF; every text format reads such a file as the plain one.
 TEST(Formats, AByteOrderMarkAndCrLfLineEndsChangeNothing) {
-  for (const char* name : {"nec.conf", "raw.conf", "flipper_tv.ir", "codes.txt", "press.mode2"}) {
+  for (const char* name : {"nec.conf", "raw.conf", "flipper_tv.ir", "codes.txt", "press.mode2", "broadlink_tv.txt",
+                           "smartir_climate.json", "globalcache_tv.txt", "c_arrays.h", "esphome_tv.yaml", "tasmota.txt",
+                           "girr_remotes.girr", "irdb.csv"}) {
     const std::string plain = read_file(fixture(name));
     std::string windows = "\xEF\xBB\xBF";
     for (char c : plain) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
