@@ -19,6 +19,8 @@
 
 #include "allocation_counter.h"
 #include "app/button_protocol.h"
+#include "app/capture_worker.h"
+#include "app/window_codes.h"
 #include "bench_support.h"
 #include "capture/capture_run.h"
 #include "capture/key_selection.h"
@@ -28,6 +30,7 @@
 #include "model/button_table.h"
 #include "app/main_window_controls.h"
 #include "model/sample_store.h"
+#include "model/settings.h"
 #include "port/line_io.h"
 #include "signal/code_layout.h"
 #include "signal/mode2.h"
@@ -59,6 +62,9 @@ constexpr int kMaxButtons = 12;
 LearnedButton buttons[kMaxButtons];
 int button_total = 0;
 
+// The report of the analyses, which the decoding rows do not look at.
+AnalysisReport analysis_report;
+
 void restore(const LearnedButton& button) {
   std::memcpy(SampleBuffer, button.samples, kSampleCapacity);
   sample_count = kSampleCapacity;
@@ -78,7 +84,7 @@ bool learn(const std::string& name, LearnedButton& out) {
   clear_buttons();
   {
     bench::MainWindowScope registered(&out.fields);
-    show_learned_key(out.fields, analyse_capture());
+    show_learned_key(out.fields, analyse_capture({settings, WindowKeyAffixes(out.fields)}, analysis_report));
   }
   if (button_count() != 1) return false;
   get_button_code(0, out.code, sizeof out.code);
@@ -135,7 +141,8 @@ void register_benchmark(LearnedButton& button) {
                                [b](benchmark::State& state) {
                                  bench::time_against(
                                      state, bench::nothing_to_prepare, [b] { decode_learned(*b); },
-                                     [b] { restore(*b); }, analyse_capture);
+                                     [b] { restore(*b); },
+                                     [] { analyse_capture({settings, FixedKeyAffixes()}, analysis_report); });
                                })
       ->UseManualTime()
       ->MinTime(kMinTimeSeconds)

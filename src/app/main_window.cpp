@@ -20,8 +20,7 @@
 #include "app/remote_window.h"
 #include "app/settings_dialog.h"
 #include "app/signal_window.h"
-#include "capture/analysis_report.h"
-#include "capture/capture_run.h"
+#include "app/capture_worker.h"
 #include "capture/learn_result.h"
 #include "model/activity_log.h"
 #include "app/button_list.h"
@@ -86,7 +85,7 @@ void show_capture_under_way(Window& window, bool under_way) {
 // After the analysis lines: the protocol the learned button sends, as it will
 // be played at the window's Filler and DataClock.
 void log_learned_protocol(Window& window) {
-  if (settings.Protocols == 0 || !analysis_report.key_learned || button_count() == 0) return;
+  if (settings.Protocols == 0 || !last_capture.report.key_learned || button_count() == 0) return;
   char code[kCodeSize];
   get_button_code(button_count() - 1, code, sizeof code);
   char protocol[kProtocolTextSize];

@@ -26,8 +26,7 @@
 #include "signal/frame_split.h"
 #include "signal/time_unit.h"
 #include "signal/timing.h"
-#include "windowing/window.h"
-#include "app/window_codes.h"
+#include "text/dialog_number.h"
 
 namespace {
 
@@ -89,6 +88,10 @@ struct Representative {
   std::uint32_t count;  // marks and spaces, the pause not counted
 };
 
+// The working arrays, file-scope so that neither the worker's small stack nor
+// an allocation holds them: every call writes each before it reads it, and
+// nothing reads them after the call (what is kept goes into the result and
+// the report).
 Runs runs;
 Frame frames[kMaxFrames];
 std::int32_t frame_count;
@@ -139,7 +142,7 @@ int space_bin(std::uint32_t length) {
   return std::clamp(bin, 0, kSpaceBins - 1);
 }
 
-double least_pause_samples(double bit_samples) { return std::max(0.0, settings.PauseMin * bit_samples); }
+double least_pause_samples(std::int32_t pause_min, double bit_samples) { return std::max(0.0, pause_min * bit_samples); }
 
 // The pauses that may separate frames, shortest first. Spaces fall into kinds
 // of nearly equal length; a pause between frames is a kind that reaches
@@ -148,7 +151,7 @@ double least_pause_samples(double bit_samples) { return std::max(0.0, settings.P
 // shortest such kind parts them best; a frame in two halves, as XMP sends,
 // has a longer one beyond). Where no kind reaches PauseMin bit times, the
 // widest marked jump between kinds is the one pause. Returns how many.
-int pause_thresholds(double bit_samples, double (&pauses)[kMaxPauseKinds]) {
+int pause_thresholds(std::int32_t pause_min, double bit_samples, double (&pauses)[kMaxPauseKinds]) {
   static std::uint32_t shortest[kSpaceBins];
   static std::uint32_t longest[kSpaceBins];
   std::fill(shortest, shortest + kSpaceBins, UINT32_MAX);
@@ -160,7 +163,7 @@ int pause_thresholds(double bit_samples, double (&pauses)[kMaxPauseKinds]) {
     shortest[bin] = std::min(shortest[bin], length);
     longest[bin] = std::max(longest[bin], length);
   }
-  const double least_pause = least_pause_samples(bit_samples);
+  const double least_pause = least_pause_samples(pause_min, bit_samples);
   int count = 0;
   double widest_jump = 0;
   double widest_jump_kind = INFINITY;
@@ -438,16 +441,16 @@ void write_frame_dumps(Slicing slicing) {
   if (length >= 2) write_dump("z_111b", Bitstream, length);
 }
 
-void report_frames(std::int32_t key_group, std::int32_t repeat_group, double unit_samples) {
-  analysis_report.frame_count = frame_count;
+void report_frames(std::int32_t key_group, std::int32_t repeat_group, double unit_samples, AnalysisReport& report) {
+  report.frame_count = frame_count;
   for (std::int32_t f = 0; f < frame_count; ++f) {
     const Frame& frame = frames[f];
-    analysis_report.frames[f] = {run_start(frame.first_run), runs.end[frame.gap_run - 1] + 1,
-                                 runs.end[frame.gap_run] + 1, frame.group};
+    report.frames[f] = {run_start(frame.first_run), runs.end[frame.gap_run - 1] + 1, runs.end[frame.gap_run] + 1,
+                        frame.group};
   }
-  analysis_report.key_frame = key_group >= 0 ? groups[key_group].first_frame : -1;
-  analysis_report.repeat_frame = repeat_group >= 0 ? groups[repeat_group].first_frame : -1;
-  analysis_report.samples_per_bit = unit_samples;
+  report.key_frame = key_group >= 0 ? groups[key_group].first_frame : -1;
+  report.repeat_frame = repeat_group >= 0 ? groups[repeat_group].first_frame : -1;
+  report.samples_per_bit = unit_samples;
 }
 
 // Why no key came out of the frames, in words a user can act on: marks that
@@ -480,7 +483,7 @@ const char* entry_kind(std::int32_t index) { return index % 2 == 0 ? "mark" : "s
 
 // Lays the learned key out as the play command will send it and compares it
 // with the frame that was captured.
-void self_check(const char* key, std::int32_t data_clock) {
+void self_check(const char* key, std::int32_t data_clock, AnalysisReport& report) {
   const bool laid_out = lay_out_bits(key, data_clock, samples_per_second, 0, played);
   std::uint32_t captured = 0;
   for (; captured < key_frame.count; ++captured)
@@ -488,9 +491,9 @@ void self_check(const char* key, std::int32_t data_clock) {
   const auto played_frame = laid_out ? without_final_gap(timing_entries(played)) : std::span<const std::uint32_t>{};
   const TimingDeviation deviation =
       compare_timings(std::span(captured_us, captured), played_frame, kReceiverTolerance);
-  analysis_report.self_checked = true;
-  analysis_report.self_check = deviation;
-  analysis_report.self_check_failed = !deviation.within;
+  report.self_checked = true;
+  report.self_check = deviation;
+  report.self_check_failed = !deviation.within;
   if (deviation.expected_marks != deviation.actual_marks) {
     log_format("self-check: the code plays %u marks where the capture has %u\r\n", deviation.actual_marks,
                deviation.expected_marks);
@@ -507,12 +510,13 @@ void self_check(const char* key, std::int32_t data_clock) {
 
 }  // namespace
 
-void analyse_capture_adaptively(LearnResult& out) {
+void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, AnalysisReport& report) {
+  const Settings& options = inputs.settings;
   const std::int32_t rate = whole_samples_per_second();
-  const std::int32_t longest_glitch = longest_glitch_run(rate, settings.FillerFreqMax);
+  const std::int32_t longest_glitch = longest_glitch_run(rate, options.FillerFreqMax);
   filter_glitches(longest_glitch);
-  const double filler = estimate_carrier_and_log();
-  if (settings.NoFill) {
+  const double filler = estimate_carrier_and_log(options);
+  if (options.NoFill) {
     samples_per_period = kNoFillCarrierPeriod;
   } else if (!(measured_frequency > 0)) {
     samples_per_period = 0;  // no carrier: the marks are steady light, nothing to join
@@ -523,7 +527,7 @@ void analyse_capture_adaptively(LearnResult& out) {
   // remote is that short.
   filter_glitches(kEnvelopeGlitchRuns * longest_glitch);
 
-  estimate_within_rates(AnyChange, rate, settings.BaudMax, settings.BaudMin);
+  estimate_within_rates(AnyChange, rate, options.BaudMax, options.BaudMin);
   const bool plain_clock_found = measured_frequency >= 1.0f;
   const double plain_clock = measured_frequency;
   const std::int32_t plain_samples = samples_per_period;
@@ -533,9 +537,9 @@ void analyse_capture_adaptively(LearnResult& out) {
   // The shortest pause whose frames do not merely take turns in two kinds:
   // halves of one frame would, where a longer pause parts whole frames.
   double pauses[kMaxPauseKinds];
-  const int pause_kinds = pause_thresholds(bit_guess, pauses);
+  const int pause_kinds = pause_thresholds(options.PauseMin, bit_guess, pauses);
   for (int kind = 0; kind < std::max(pause_kinds, 1); ++kind) {
-    find_frames(pause_kinds > 0 ? pauses[kind] : INFINITY, least_pause_samples(bit_guess));
+    find_frames(pause_kinds > 0 ? pauses[kind] : INFINITY, least_pause_samples(options.PauseMin, bit_guess));
     group_frames();
     if (kind + 1 >= pause_kinds || !frames_take_turns()) break;
   }
@@ -569,7 +573,7 @@ void analyse_capture_adaptively(LearnResult& out) {
     return;
   }
   log_format("main data clock=%0.2f baud (~%d samples)\r\n", unit.clock, unit.slicing.samples);
-  report_frames(key_group, repeat_group, unit.bit_samples);
+  report_frames(key_group, repeat_group, unit.bit_samples, report);
 
   const std::int32_t equal = best >= 0 ? groups[best].members : 0;
   log_format("got %d keys, from those %d are equal\r\n", frame_count, equal);
@@ -600,16 +604,16 @@ void analyse_capture_adaptively(LearnResult& out) {
              kLogLineSize - 1);
 
   frame_to_bits(key_frame, unit.slicing, learned_key);
-  expand_code(learned_key, expanded);
+  expand_key(learned_key, inputs.affixes, expanded);
   std::memcpy(learned_key, expanded, kCodeSize);
   learned_repeat_key[0] = '\0';
   if (repeat_group >= 0) {
     frame_to_bits(repeat_frame, unit.slicing, learned_repeat_key);
-    expand_code(learned_repeat_key, expanded);
+    expand_key(learned_repeat_key, inputs.affixes, expanded);
     std::memcpy(learned_repeat_key, expanded, kCodeSize);
   }
   log_learned_key(filler, unit.clock, learned_key, learned_repeat_key);
   keep_learned_key(filler, unit.clock, learned_key, learned_repeat_key, out);
-  analysis_report.key_learned = true;
-  self_check(learned_key, played_clock(unit.clock));
+  report.key_learned = true;
+  self_check(learned_key, played_clock(unit.clock), report);
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/capture_worker.h"
 #include "app/button_protocol.h"
 #include "capture/capture_run.h"
 #include "model/button_table.h"
@@ -78,7 +79,7 @@ void learn_once(vantrel_test::FieldWindow& fields, int protocol, bool noisy, std
   window.set_text(control::kRepeatCode, "");
   held_press(signal, kPressUs, press);
   sim_send(press, signal.carrier_hz, signal.duty > 0 ? signal.duty : kUnnamedDuty, kStartDelayUs, false);
-  run_capture(window);
+  capture_into_window(window);
   if (button_count() != 1) return note_failure(tally, irp_test::describe(name, parameters) + ": nothing learned");
   ++tally.learned;
   ProtocolDecoding decoding;

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "app/capture_worker.h"
 #include "capture/analysis_report.h"
 #include "capture/capture_run.h"
 #include "model/button_table.h"
@@ -68,7 +69,7 @@ class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testin
     config.seed = seed;
     sim_configure(config);
     sim_hold(button, kStartDelayUs);
-    run_capture(*window);
+    capture_into_window(*window);
     sim_release();
     if (button_count() != 1) {
       why = "nothing learned:\n" + window->text(control::kLog);

@@ -15,7 +15,7 @@
 #include "app/protocol_button.h"
 #include "app/remote_window.h"
 #include "app/signal_window.h"
-#include "capture/analysis_report.h"
+#include "app/capture_worker.h"
 #include "formats/interchange_convert.h"
 #include "formats/remote_table.h"
 #include "irp/protocol_engine.h"
@@ -233,7 +233,7 @@ int learn(const CliOptions& options) {
   HeadlessDialog& window = session.window();
   const int learned = button_count() - 1;
   if (window.list_selection(control::kButtonList) != learned) window.choose(control::kButtonList, learned);
-  if (options.strict && analysis_report.self_check_failed) {
+  if (options.strict && last_capture.report.self_check_failed) {
     report_error(remote.shown,
                  "not changed: the self-check warns that the learned button will probably not work "
                  "(the log above tells why)");
