@@ -266,10 +266,12 @@ bool read_broadlink(std::string_view text, SignalFile& out, std::string& error) 
   return true;
 }
 
-bool write_broadlink(const SignalRemote& remote, std::string& text, std::string& error) {
+namespace {
+
+bool write_codes(const SignalRemote& remote, BroadlinkText form, std::string& text, std::string& error) {
   text.clear();
   for (std::size_t i = 0; i < remote.buttons.size(); ++i) {
-    const Result<std::string> code = broadlink_encode(remote.buttons[i].signal);
+    const Result<std::string> code = broadlink_encode(remote.buttons[i].signal, form);
     if (!code) return error = "\"" + remote.buttons[i].name + "\": " + code.message(), false;
     std::string name = remote.buttons[i].name.empty() ? unnamed_button(i) : remote.buttons[i].name;
     std::replace_if(name.begin(), name.end(), [](char c) { return c == ':' || c == '\n' || c == '\r'; }, '_');
@@ -277,3 +279,16 @@ bool write_broadlink(const SignalRemote& remote, std::string& text, std::string&
   }
   return true;
 }
+
+}  // namespace
+
+bool write_broadlink(const SignalRemote& remote, std::string& text, std::string& error) {
+  return write_codes(remote, BroadlinkText::Base64, text, error);
+}
+
+bool write_broadlink_hex(const SignalRemote& remote, std::string& text, std::string& error) {
+  return write_codes(remote, BroadlinkText::Hex, text, error);
+}
+
+// The hexadecimal lines are read as Broadlink's: this row only writes them.
+bool sniff_broadlink_hex(std::string_view /*text*/) { return false; }

@@ -51,6 +51,8 @@ bool write_mode2_text(const SignalRemote& remote, std::string& text, std::string
 bool sniff_broadlink(std::string_view text);
 bool read_broadlink(std::string_view text, SignalFile& out, std::string& error);
 bool write_broadlink(const SignalRemote& remote, std::string& text, std::string& error);
+bool sniff_broadlink_hex(std::string_view text);
+bool write_broadlink_hex(const SignalRemote& remote, std::string& text, std::string& error);
 
 bool sniff_smartir(std::string_view text);
 bool read_smartir(std::string_view text, SignalFile& out, std::string& error);
@@ -89,6 +91,7 @@ inline constexpr FormatCodec kFormatCodecs[] = {
     {"pronto", "Pronto Hex", ".txt", sniff_pronto, read_pronto, write_pronto},
     {"mode2", "mode2", ".mode2", sniff_mode2, read_mode2_text, write_mode2_text},
     {"broadlink", "Broadlink", ".txt", sniff_broadlink, read_broadlink, write_broadlink},
+    {"broadlink-hex", "Broadlink (hexadecimal)", ".txt", sniff_broadlink_hex, read_broadlink, write_broadlink_hex},
     {"smartir", "SmartIR", ".json", sniff_smartir, read_smartir, write_smartir, smartir_left_out},
     {"globalcache", "Global Cache sendir", ".txt", sniff_globalcache, read_globalcache, write_globalcache},
     {"carray", "C arrays", ".h", sniff_c_arrays, read_c_arrays, write_c_arrays},

@@ -231,7 +231,7 @@ TEST_F(MainWindowTest, SaveAsProposesTheDescriptionAsName) {
   // The remote file comes first and stays the default; the other tools' formats follow.
   EXPECT_EQ(seen.filter, (Names{"Файлы описания ИК-пультов (*.ir)"_cp1251, "*.ir", "LIRC lircd.conf", "*.conf",
                                 "Flipper", "*.ir", "Pronto Hex", "*.txt", "mode2", "*.mode2", "Broadlink", "*.txt",
-                               "SmartIR", "*.json", "Global Cache sendir", "*.txt", "C arrays", "*.h", "ESPHome",
+                               "Broadlink (hexadecimal)", "*.txt", "SmartIR", "*.json", "Global Cache sendir", "*.txt", "C arrays", "*.h", "ESPHome",
                                "*.yaml", "Tasmota IRsend", "*.txt", "Girr XML", "*.girr", "IRDB CSV", "*.csv"}));
   EXPECT_EQ(std::string(main_window_state.remote_path), scratch_dir() + "/tv.ir");
   EXPECT_FALSE(read_file(scratch_dir() + "/tv.ir").empty());

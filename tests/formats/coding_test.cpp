@@ -19,7 +19,7 @@
 namespace {
 
 bool keeps_microseconds(const FormatCodec& codec) {
-  for (const char* name : {"broadlink", "smartir", "globalcache", "tasmota", "irdb"})
+  for (const char* name : {"broadlink", "broadlink-hex", "smartir", "globalcache", "tasmota", "irdb"})
     if (codec.name == std::string(name)) return false;
   return true;
 }

@@ -120,6 +120,20 @@ TEST(Broadlink, CodesReadAsTheirTicksSayAndWriteBackTheSame) {
   EXPECT_TRUE(timing_equal(again.intro, signal.intro));
 }
 
+// The hexadecimal form is written by a row of its own and read as every Broadlink file.
+TEST(Broadlink, TheHexadecimalFormReadsBackAsTheBase64One) {
+  SignalFile file, again;
+  std::string error, text;
+  ASSERT_TRUE(read_broadlink(fixture("broadlink_tv.txt"), file, error)) << error;
+  ASSERT_TRUE(find_codec("broadlink-hex")->write(file.remotes.at(0), text, error)) << error;
+  EXPECT_EQ(text.find("Power: 26"), 0u) << text;
+  EXPECT_EQ(sniff_codec(text), find_codec("broadlink"));
+  ASSERT_TRUE(read_broadlink(text, again, error)) << error;
+  ASSERT_EQ(again.remotes.at(0).buttons.size(), file.remotes[0].buttons.size());
+  for (std::size_t i = 0; i < file.remotes[0].buttons.size(); ++i)
+    EXPECT_TRUE(timing_equal(again.remotes[0].buttons[i].signal.intro, file.remotes[0].buttons[i].signal.intro)) << i;
+}
+
 TEST(Broadlink, WhatIsNoInfraredPacketIsToldPlainly) {
   const struct {
     const char* code;
