@@ -192,8 +192,9 @@ bool sniff_broadlink(std::string_view text) {
   const std::string json = json_text(text);
   if (!json.empty() && json.front() == '{') {
     const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
-    return !parsed.is_discarded() && is_home_assistant_store(parsed) && parsed.contains("key") &&
-           parsed["key"].is_string() && parsed["key"].get<std::string>().find("broadlink") != std::string::npos;
+    if (!parsed.is_discarded())
+      return is_home_assistant_store(parsed) && parsed.contains("key") && parsed["key"].is_string() &&
+             parsed["key"].get<std::string>().find("broadlink") != std::string::npos;
   }
   TextLines lines(text);
   for (std::string_view line; lines.next(line);) {
@@ -244,9 +245,12 @@ bool read_broadlink(std::string_view text, SignalFile& out, std::string& error) 
   out.remotes.clear();
   const std::string json = json_text(text);
   if (!json.empty() && json.front() == '{') {
+    // JSON is a store of learned codes; anything else that begins so, lines of codes.
     const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
-    if (parsed.is_discarded() || !is_home_assistant_store(parsed)) return error = "not a store of Broadlink codes", false;
-    return read_store(parsed, out, error);
+    if (!parsed.is_discarded()) {
+      if (!is_home_assistant_store(parsed)) return error = "not a store of Broadlink codes", false;
+      return read_store(parsed, out, error);
+    }
   }
   SignalRemote& remote = out.remotes.emplace_back();
   TextLines lines(text);
@@ -274,7 +278,7 @@ bool write_codes(const SignalRemote& remote, BroadlinkText form, std::string& te
     const Result<std::string> code = broadlink_encode(remote.buttons[i].signal, form);
     if (!code) return error = "\"" + remote.buttons[i].name + "\": " + code.message(), false;
     std::string name = remote.buttons[i].name.empty() ? unnamed_button(i) : remote.buttons[i].name;
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == ':' || c == '\n' || c == '\r'; }, '_');
+    name = name_for_line(name);
     text += name + ": " + *code + "\n";
   }
   return true;

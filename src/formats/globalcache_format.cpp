@@ -169,7 +169,7 @@ bool write_globalcache(const SignalRemote& remote, std::string& text, std::strin
     const TimingSequence& repeated = signal.repeat.count() > 0 ? signal.repeat : signal.intro;
     if (repeated.count() == 0) return error = "\"" + remote.buttons[i].name + "\" sends nothing", false;
     std::string name = remote.buttons[i].name.empty() ? unnamed_button(i) : remote.buttons[i].name;
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == ':' || c == '\n' || c == '\r'; }, '_');
+    name = name_for_line(name);
     std::string intro, repeat;
     if (own_intro) append_sequence(signal.intro, period_us, intro);
     append_sequence(repeated, period_us, repeat);

@@ -267,7 +267,7 @@ bool write_tasmota(const SignalRemote& remote, std::string& text, std::string& e
   for (std::size_t i = 0; i < remote.buttons.size(); ++i) {
     const SignalButton& button = remote.buttons[i];
     std::string name = button.name.empty() ? unnamed_button(i) : button.name;
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == ':' || c == '\n' || c == '\r'; }, '_');
+    name = name_for_line(name);
     // The command's own word inside a name would be taken for the command.
     for (std::size_t at = 0; at + kCommand.size() <= name.size(); ++at)
       if (equals_ignoring_case(std::string_view(name).substr(at, kCommand.size()), kCommand)) name[at + 2] = '-';

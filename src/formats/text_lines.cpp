@@ -103,6 +103,15 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string name_for_line(std::string name) {
+  name = std::string(without_byte_order_mark(name));
+  for (char& c : name)
+    if (c == ':' || c == '\n' || c == '\r') c = '_';
+  const std::size_t first = name.find_first_not_of(" \t\v\f");
+  if (first != std::string::npos && name[first] == '#') name.insert(first, 1, '_');
+  return name;
+}
+
 std::string line_error(unsigned line, const std::string& message) {
   return "line " + std::to_string(line) + ": " + message;
 }

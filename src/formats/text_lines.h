@@ -41,6 +41,11 @@ bool parse_decimal(std::string_view text, double& value);
 
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 
+// A name as "NAME: ..." lines keep it: no ":" or line end in it (each becomes
+// "_"), no byte-order mark before it, and no "#" first, which would make the
+// line a comment ("_" goes before it).
+std::string name_for_line(std::string name);
+
 // "line N: " and the message.
 std::string line_error(unsigned line, const std::string& message);
 

@@ -120,6 +120,24 @@ TEST(Broadlink, CodesReadAsTheirTicksSayAndWriteBackTheSame) {
   EXPECT_TRUE(timing_equal(again.intro, signal.intro));
 }
 
+// A name that would read as a comment, a byte-order mark or the line's own
+// ":" is written so that the line reads back as that button.
+TEST(LineFormats, NamesThatWouldChangeTheLineAreWrittenSoTheyReadBack) {
+  SignalRemote remote;
+  std::string error;
+  for (const char* name : {"#1", "\xEF\xBB\xBF" "a", "x:y"}) {
+    remote.buttons.emplace_back(name);
+    ASSERT_TRUE(render_protocol({"NEC1", {{"D", 4}, {"F", 8}}}, remote.buttons.back().signal, error)) << error;
+  }
+  for (const char* codec : {"broadlink", "globalcache", "tasmota"}) {
+    std::string text;
+    SignalFile file;
+    ASSERT_TRUE(find_codec(codec)->write(remote, text, error)) << error;
+    ASSERT_TRUE(find_codec(codec)->read(text, file, error)) << codec << ": " << error;
+    EXPECT_EQ(button_names(file.remotes.at(0)), (std::vector<std::string>{"_#1", "a", "x_y"})) << codec;
+  }
+}
+
 // The hexadecimal form is written by a row of its own and read as every Broadlink file.
 TEST(Broadlink, TheHexadecimalFormReadsBackAsTheBase64One) {
   SignalFile file, again;
