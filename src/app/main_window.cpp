@@ -167,7 +167,7 @@ const std::string& save_filter() {
 
 // The open dialog shows the files of other tools too; what a file is, its content decides.
 const char* const kOpenFilter =
-    "Файлы описания ИК-пультов (*.ir)|*.ir|Пульты LIRC, Pronto, Flipper, mode2|*.conf;*.txt;*.ir;*.mode2|Все файлы (*.*)|*.*|"_cp1251;
+    "Файлы описания ИК-пультов (*.ir)|*.ir|Пульты других программ|*.conf;lircd.conf.*;*.txt;*.ir;*.mode2;*.json;*.h;*.yaml;*.yml;*.girr;*.xml;*.csv|Все файлы (*.*)|*.*|"_cp1251;
 
 // A file name without a suffix gets the format's.
 void add_suffix(char* path, std::size_t size, const char* suffix) {

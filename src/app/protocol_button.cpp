@@ -280,10 +280,9 @@ Status add_irp_button(Remote& remote, const char* name, std::string_view irp_tex
   const Timings repeat_frame = without_last_gap(repeat_frames(signal));
   SignalCheck check;
   check.what = "the IRP text";
-  // The code sends the text's first frames, and its repeat code the frames it repeats, duration for duration.
-  check.reads_as_asked = [first, repeat_frame](const Signal& played, bool with_repeat) {
-    return sends_alike(without_last_gap(entries_of(played.intro)), first) &&
-           (!with_repeat || repeat_frame.empty() || sends_alike(without_last_gap(entries_of(played.repeat)), repeat_frame));
+  check.reads_as_asked = [&first, &repeat_frame](const Signal& laid_out, bool with_repeat) {
+    return sends_alike(without_last_gap(entries_of(laid_out.intro)), first) &&
+           (!with_repeat || repeat_frame.empty() || sends_alike(without_last_gap(entries_of(laid_out.repeat)), repeat_frame));
   };
   check.read_as = [](const Signal&) { return std::string("other marks and spaces"); };
   return add_signal_button(remote, name, signal, check);

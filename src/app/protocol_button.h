@@ -22,6 +22,11 @@
 Status add_protocol_button(Remote& remote, const char* name, std::string_view protocol,
                            const ProtocolParameters& given);
 
+// The same for the marks and spaces an IRP text sends (such as the generic
+// line of a frame no protocol explains), without parameters; the code must
+// send each duration within max(10 %, 50 us).
+Status add_irp_button(Remote& remote, const char* name, std::string_view irp_text);
+
 struct Signal;
 
 // What a button made from a signal must read back as, when its code is laid
@@ -46,11 +51,6 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
 // the message (nothing changed) when add fails.
 bool add_window_button(Window& window, const char* name, const std::function<Status(Remote&)>& add,
                        std::string& error);
-
-// The same for the marks and spaces an IRP text sends (such as the generic
-// line of a frame no protocol explains), without parameters; the code must
-// send each duration within max(10 %, 50 us).
-Status add_irp_button(Remote& remote, const char* name, std::string_view irp_text);
 
 // add_protocol_button for the remote that window holds.
 bool add_protocol_button(Window& window, const char* name, std::string_view protocol,

@@ -711,8 +711,7 @@ TEST_F(CliTest, AddRefusesUnknownProtocolsParametersAndValuesAsUsage) {
   }
   EXPECT_FALSE(file_exists("refused.ir"));
   const std::string help = expect_run({"add", "--help"}, 0).out;
-  EXPECT_EQ(help.rfind("usage: vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...]\n", 0), 0u) << help;
-  EXPECT_NE(help.find("\n       vantrel-cli add REMOTE.ir --name NAME --irp IRP\n"), std::string::npos) << help;
+  EXPECT_EQ(help.rfind("usage: vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...] | --irp IRP\n", 0), 0u) << help;
   EXPECT_NE(help.find("  NEC1          D 0..255, S 0..255*, F 0..255\n"), std::string::npos) << help;
   EXPECT_NE(help.find("  XMP           F 0..65535, D 0..255, S 0..255, OEM 0..255*\n"), std::string::npos);
   // A row kept for recognising only is not offered.
