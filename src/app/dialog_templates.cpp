@@ -33,7 +33,7 @@ constexpr ControlTemplate kMainWindowControls[] = {
     {K::Edit, control::kFiller, "", 200, 113, 40, 13, kStyleNone},
     {K::Edit, control::kDataClock, "", 201, 134, 40, 12, kStyleNone},
     {K::Button, control::kLoad, "Загрузить файл"_cp1251, 346, 139, 74, 14, kStyleNone},
-    {K::MultiLineEdit, control::kLog, "", 135, 1, 285, 95, kMultiLine},
+    {K::MultiLineEdit, control::kLog, "", 135, 1, 285, 95, kMultiLine | kStyleFollowEnd},
     {K::Button, control::kSettings, "Установки"_cp1251, 346, 111, 74, 14, kStyleNone},
     {K::Button, control::kPlay, "Воспроизвести"_cp1251, 71, 91, 58, 14, kStyleNone},
     {K::MultiLineEdit, control::kPrefix, "", 195, 169, 225, 20, kMultiLine},

@@ -39,6 +39,13 @@ constexpr TextTranslation kRows[] = {
     {"Код повтора"_cp1251, "Repeat code"},
     {"Считать еще раз"_cp1251, "Read again"},
     {"Все кнопки:"_cp1251, "All buttons:"},
+    // messages and the save question
+    {"Файл \"%s\" не сохранён (подробности в журнале)"_cp1251, "File \"%s\" not saved (details in the log)"},
+    {"Файл \"%s\" не загружен (подробности в журнале)"_cp1251, "File \"%s\" not loaded (details in the log)"},
+    {"Пульт изменён. Сохранить изменения?"_cp1251, "The remote has changed. Save the changes?"},
+    {"Сохранить..."_cp1251, "Save..."},
+    {"Не сохранять"_cp1251, "Don't save"},
+    {"Кнопка не выбрана: переданы только префикс и суффикс"_cp1251, "No button selected: only the prefix and suffix were sent"},
     // file dialogs
     {"Все файлы (*.*)"_cp1251, "All files (*.*)"},
     {"Файлы описания ИК-пультов (*.ir)"_cp1251, "Infrared remote files (*.ir)"},

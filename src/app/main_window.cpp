@@ -204,12 +204,23 @@ void rename_button(Window& window) {
 }
 
 void set_code(Window& window) {
-  char code[256];
+  char code[kCodeSize];
   window.get_text(control::kButtonCode, code, sizeof code);
   set_button_code(window.list_selection(control::kButtonList), code);
 }
 
-void save_as(Window& window, FileChooser& chooser) {
+// A message box with one button, OK, for an error the user must act on;
+// the log has the details.
+void tell(Window& window, const char* format, const char* path) {
+  char text[kRemotePathSize + 128];
+  format_text(text, sizeof text, format, utf8_to_cp1251(path).c_str());
+  window.show_message(MessageRequest{text, {"OK"}, 1});
+}
+
+// Asks for a file and saves the window's remote there, as a remote file or in
+// the interchange format chosen; true when a file was written. Only a remote
+// file becomes the file the remote is compared with.
+bool save_as(Window& window, FileChooser& chooser, Remote& on_file) {
   char name[kFileChooserPathSize];
   char part[256];
   window.get_text(control::kDeviceClass, name, sizeof name);
@@ -230,17 +241,38 @@ void save_as(Window& window, FileChooser& chooser) {
   chooser.filter = kRemoteFileFilter;
   char* remote_path = main_window_state.remote_path;
   bounded_copy(remote_path, kRemotePathSize, chooser.path, sizeof chooser.path);
-  if (remote_path[0] == '\0') return;
+  if (remote_path[0] == '\0') return false;
   const int format = chooser.filter_index - 1;  // the remote file is type 0
+  bool saved = false;
   if (format < 0 || format >= static_cast<int>(std::size(kFormatCodecs))) {
-    save_remote_file(remote_path, window);
-    return;
+    saved = save_remote_file(remote_path, window);
+    if (saved) on_file = remote_from_window(window);
+  } else {
+    add_suffix(remote_path, kRemotePathSize, kFormatCodecs[format].suffix);
+    saved = export_interchange(remote_path, kFormatCodecs[format], window);
   }
-  add_suffix(remote_path, kRemotePathSize, kFormatCodecs[format].suffix);
-  export_interchange(remote_path, kFormatCodecs[format], window);
+  if (!saved) tell(window, "Файл \"%s\" не сохранён (подробности в журнале)"_cp1251, remote_path);
+  return saved;
 }
 
-void load(Window& window, FileChooser& chooser) {
+// True when the remote may give way: it is as on its file, the user saved it
+// or gave the changes up, or the settings say not to ask.
+bool may_leave_remote(Window& window, FileChooser& chooser, Remote& on_file) {
+  if (std::strcmp(settings.AskToSave, "0") == 0 || same_remote(remote_from_window(window), on_file)) return true;
+  const MessageRequest question{"Пульт изменён. Сохранить изменения?"_cp1251,
+                                {"Сохранить..."_cp1251, "Не сохранять"_cp1251, "Отмена"_cp1251}, 3};
+  switch (window.show_message(question)) {
+    case 0:
+      return save_as(window, chooser, on_file);
+    case 1:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void load(Window& window, FileChooser& chooser, Remote& on_file) {
+  if (!may_leave_remote(window, chooser, on_file)) return;
   char* remote_path = main_window_state.remote_path;
   bounded_copy(chooser.path, sizeof chooser.path, remote_path, kRemotePathSize);
   chooser.filter = kOpenFilter;
@@ -248,9 +280,13 @@ void load(Window& window, FileChooser& chooser) {
   chooser.filter = kRemoteFileFilter;
   bounded_copy(remote_path, kRemotePathSize, chooser.path, sizeof chooser.path);
   if (remote_path[0] != '\0') {
-    if (import_interchange(remote_path, window) == ImportOutcome::NotInterchange) load_remote_file(remote_path, window);
+    const ImportOutcome imported = import_interchange(remote_path, window);
+    const bool loaded = imported == ImportOutcome::Imported ||
+                        (imported == ImportOutcome::NotInterchange && load_remote_file(remote_path, window));
+    if (loaded) on_file = remote_from_window(window);
     note_buttons_replaced();
     refresh_button_list(window);
+    if (!loaded) tell(window, "Файл \"%s\" не загружен (подробности в журнале)"_cp1251, remote_path);
   }
   select_and_show(window, 0);
 }
@@ -306,13 +342,14 @@ void MainWindowHandler::on_open(Window& window) {
   compute_line_masks();
   if (settings_place_ != nullptr && !settings_place_->note.empty())
     log_format("%.500s\r\n", utf8_to_cp1251(settings_place_->note).c_str());
+  remote_on_file_ = remote_from_window(window);
 }
 
 void MainWindowHandler::on_command(Window& window, int id, Notification notification) {
   if (capture_running() && is_capture_guarded(id)) return;
   switch (id) {
     case control::kClose:
-      window.close(0);
+      if (may_leave_remote(window, file_chooser_, remote_on_file_)) window.close(0);
       break;
     case control::kRead:
       read_from_remote(window);
@@ -337,10 +374,10 @@ void MainWindowHandler::on_command(Window& window, int id, Notification notifica
       set_code(window);
       break;
     case control::kSaveAs:
-      save_as(window, file_chooser_);
+      save_as(window, file_chooser_, remote_on_file_);
       break;
     case control::kLoad:
-      load(window, file_chooser_);
+      load(window, file_chooser_, remote_on_file_);
       break;
     case control::kSettings:
       run_settings_dialog(window);

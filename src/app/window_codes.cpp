@@ -7,6 +7,7 @@
 #include "notation/optimizer.h"
 #include "notation/prefix_suffix.h"
 #include "playback/playback.h"
+#include "text/cp1251.h"
 
 void read_code_fields(Window& window, CodeFields& fields) {
   window.get_text(control::kPrefix, fields.prefix, sizeof fields.prefix);
@@ -52,11 +53,15 @@ void play_selected_button(Window& window) {
   // The field shows at most 511 characters of a code; a longer one (up to the
   // table's 1023) is played whole, not cut where the field cut it.
   const int selected = window.list_selection(control::kButtonList);
-  if (selected >= 0 && selected < button_count()) get_button_code(selected, code, sizeof code);
+  const bool chosen = selected >= 0 && selected < button_count();
+  if (chosen) get_button_code(selected, code, sizeof code);
   CodeFields fields;
   read_code_fields(window, fields);
   const auto filler = static_cast<std::int32_t>(window.get_number(control::kFiller));
   const auto data_clock = static_cast<std::int32_t>(window.get_number(control::kDataClock));
   const auto copies = static_cast<std::int32_t>(window.get_number(control::kPacketCount));
   play_code(code, fields.prefix, fields.suffix, filler, data_clock, copies);
+  // Without a button only the prefix and the suffix go out, which may be nothing at all.
+  if (!chosen)
+    window.show_message(MessageRequest{"Кнопка не выбрана: переданы только префикс и суффикс"_cp1251, {"OK"}, 1});
 }

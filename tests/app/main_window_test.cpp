@@ -1,7 +1,9 @@
 // The main window's opening and its list, name, code and file commands.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -183,9 +185,14 @@ TEST_F(MainWindowTest, LongNamesAndCodesAreCutToWhatTheyMayHold) {
   w.type(control::kButtonName, std::string(300, 'n'));
   w.click(control::kRename);
   EXPECT_EQ(name_of(0), std::string(63, 'n'));
-  w.type(control::kButtonCode, std::string(300, '1'));
-  w.click(control::kSetCode);
-  EXPECT_EQ(code_of(0), std::string(255, '1'));
+  // The copy keeps what the table holds: a typed code of 300 characters whole,
+  // a longer one cut at the table's 1023.
+  for (const std::size_t typed : {std::size_t{300}, std::size_t{1023}, std::size_t{1100}}) {
+    SCOPED_TRACE(typed);
+    w.type(control::kButtonCode, std::string(typed, '1'));
+    w.click(control::kSetCode);
+    EXPECT_EQ(code_of(0), std::string(std::min<std::size_t>(typed, 1023), '1'));
+  }
 }
 
 TEST_F(MainWindowTest, SelectingShowsTheEntry) {
@@ -254,6 +261,7 @@ TEST_F(MainWindowTest, TheProposedSaveNameIsAFileSystemName) {
 }
 
 TEST_F(MainWindowTest, ACancelledSaveWritesNothingAndForgetsThePath) {
+  ask_no_save_questions();
   HeadlessDialog& w = open_main_window();
   add_buttons(1);
   system_.cancel_next_file_dialog();
@@ -268,6 +276,7 @@ TEST_F(MainWindowTest, ACancelledSaveWritesNothingAndForgetsThePath) {
 }
 
 TEST_F(MainWindowTest, LoadSelectsTheFirstEntryInEveryCase) {
+  ask_no_save_questions();
   HeadlessDialog& w = open_main_window();
   // Nothing to select after a cancel with an empty table.
   w.click(control::kLoad);
@@ -324,6 +333,7 @@ TEST_F(MainWindowTest, AboutAndSettingsRunAsModalDialogs) {
 }
 
 TEST_F(MainWindowTest, CloseEndsTheWindowAndReadAgainDoesNothing) {
+  ask_no_save_questions();
   HeadlessDialog& w = open_main_window();
   add_buttons(1);
   w.click(control::kReadAgain);
@@ -392,4 +402,91 @@ TEST_F(MainWindowTest, OptimiseKeepsTheSelectionAndStartsAFreshLog) {
     EXPECT_EQ(w.text(control::kButtonName), selection < 0 ? "" : "second");
     EXPECT_EQ(w.text(control::kButtonCode), selection < 0 ? "" : code_of(1));
   }
+}
+
+TEST_F(MainWindowTest, ChangesAreNotGivenUpWithoutAQuestion) {
+  enum Answer { kSave, kDiscard, kCancel, kNoQuestion };
+  struct Case {
+    const char* what;
+    bool ask_to_save;
+    bool change;  // the remote differs from its file when Close is clicked
+    Answer answer;
+    bool closed, saved;
+  };
+  const Case cases[] = {
+      {"save", true, true, kSave, true, true},
+      {"discard", true, true, kDiscard, true, false},
+      {"cancel", true, true, kCancel, false, false},
+      {"unchanged since it was saved", true, false, kNoQuestion, true, false},
+      {"AskToSave=0", false, true, kNoQuestion, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    HeadlessSystem system;
+    FileChooser chooser;
+    MainWindowHandler handler(chooser);
+    if (!c.ask_to_save) write_file("vantrel.ini", "[Options]\r\nAskToSave=0\r\n");
+    HeadlessDialog& w = system.open(kMainWindowTemplate, handler);
+    w.click(control::kAdd);
+    system.answer_next_file_dialog(scratch_dir() + "/first.ir");
+    w.click(control::kSaveAs);  // the remote is now as on its file
+    if (c.change) w.type(control::kComment, "changed");
+    if (c.answer == kSave) system.answer_next_file_dialog(scratch_dir() + "/second.ir");
+    if (c.answer != kNoQuestion) system.answer_next_message(c.answer);
+    w.click(control::kClose);
+    if (c.answer == kNoQuestion) {
+      EXPECT_TRUE(system.messages().empty());
+    } else {
+      ASSERT_EQ(system.messages().size(), 1u);
+      EXPECT_EQ(system.messages()[0].text, "Пульт изменён. Сохранить изменения?"_cp1251);
+      EXPECT_EQ(system.messages()[0].buttons,
+                (Names{"Сохранить..."_cp1251, "Не сохранять"_cp1251, "Отмена"_cp1251}));
+    }
+    EXPECT_EQ(w.is_open(), !c.closed);
+    EXPECT_EQ(std::filesystem::exists(scratch_dir() + "/second.ir"), c.saved);
+    if (c.saved) {
+      EXPECT_NE(read_file(scratch_dir() + "/second.ir").find("Comment=changed"), std::string::npos);
+    }
+    main_window = nullptr;
+  }
+}
+
+TEST_F(MainWindowTest, LoadFileAsksFirstAndACancelKeepsTheRemote) {
+  HeadlessDialog& w = open_main_window();
+  add_buttons(1);
+  system_.answer_next_message(2);  // cancel
+  w.click(control::kLoad);
+  EXPECT_TRUE(system_.file_dialogs().empty());
+  EXPECT_EQ(table_names(), (Names{"New Button 1"}));
+  // A loaded remote is its file's again: Close asks nothing.
+  write_file("other.ir", "[Buttons]\r\nPower=1\r\n");
+  system_.answer_next_message(1);  // discard
+  system_.answer_next_file_dialog(scratch_dir() + "/other.ir");
+  w.click(control::kLoad);
+  EXPECT_EQ(table_names(), (Names{"Power"}));
+  w.click(control::kClose);
+  EXPECT_EQ(system_.messages().size(), 2u);
+  EXPECT_FALSE(w.is_open());
+}
+
+TEST_F(MainWindowTest, AFileNotSavedOrNotLoadedIsAlsoAMessageBox) {
+  ask_no_save_questions();
+  HeadlessDialog& w = open_main_window();
+  add_buttons(1);
+  system_.answer_next_file_dialog(scratch_dir() + "/no such folder/x.ir");
+  w.click(control::kSaveAs);
+  system_.answer_next_file_dialog(scratch_dir() + "/missing.ir");
+  w.click(control::kLoad);
+  const std::string folder = scratch_dir();
+  ASSERT_EQ(system_.messages().size(), 2u);
+  EXPECT_EQ(system_.messages()[0].text,
+            "Файл \""_cp1251 + folder + "/no such folder/x.ir\" не сохранён (подробности в журнале)"_cp1251);
+  EXPECT_EQ(system_.messages()[1].text, "Файл \""_cp1251 + folder + "/missing.ir\" не загружен (подробности в журнале)"_cp1251);
+  EXPECT_EQ(system_.messages()[1].buttons, (Names{"OK"}));
+  // A failed save leaves the question to come: the remote is still unsaved.
+  std::strcpy(settings.AskToSave, "");
+  w.click(control::kClose);
+  EXPECT_EQ(system_.messages().size(), 3u);
+  EXPECT_TRUE(w.is_open());
 }

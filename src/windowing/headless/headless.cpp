@@ -217,6 +217,20 @@ bool HeadlessDialog::choose_file(const FileDialogRequest& request, char* path, s
   });
 }
 
+int HeadlessDialog::show_message(const MessageRequest& request) {
+  return on_ui([&] {
+    RecordedMessage seen{request.text ? request.text : "", {}};
+    for (int i = 0; i < request.button_count; ++i) seen.buttons.emplace_back(request.buttons[i]);
+    system_.messages_.push_back(std::move(seen));
+    int answer = request.button_count - 1;
+    if (!system_.message_answers_.empty()) {
+      answer = system_.message_answers_.front();
+      system_.message_answers_.pop_front();
+    }
+    return answer;
+  });
+}
+
 void HeadlessDialog::run_on_ui_thread(void (*fn)(void*), void* context) {
   system_.call_on_ui(fn, context);
 }
@@ -370,6 +384,8 @@ void HeadlessSystem::on_next_modal(std::function<void(HeadlessDialog&)> actor) {
 void HeadlessSystem::answer_next_file_dialog(std::string full_path, int filter_index) {
   file_answers_.push_back({std::move(full_path), filter_index});
 }
+
+void HeadlessSystem::answer_next_message(int button) { message_answers_.push_back(button); }
 
 void HeadlessSystem::cancel_next_file_dialog() { file_answers_.push_back({"", 0}); }
 

@@ -61,6 +61,7 @@ class HeadlessDialog final : public Window {
   void close(int result) override;
   int run_modal(const DialogTemplate& dialog, DialogHandler& handler) override;
   bool choose_file(const FileDialogRequest& request, char* path, std::size_t size) override;
+  int show_message(const MessageRequest& request) override;
   void run_on_ui_thread(void (*fn)(void*), void* context) override;
   HeadlessSignalView* signal_view(int id) override;
 
@@ -119,6 +120,11 @@ struct RecordedFileDialog {
   bool file_must_exist;
 };
 
+struct RecordedMessage {
+  std::string text;                  // code page 1251, as the logic gave it
+  std::vector<std::string> buttons;  // the captions, left to right
+};
+
 class HeadlessSystem final : public WindowSystem {
  public:
   HeadlessSystem();
@@ -152,6 +158,11 @@ class HeadlessSystem final : public WindowSystem {
   void cancel_next_file_dialog();
   const std::vector<RecordedFileDialog>& file_dialogs() const { return file_dialogs_; }
 
+  // The answers to the next message boxes, in order (the index of the button
+  // pressed); without one a message box gets the Esc key, its last button.
+  void answer_next_message(int button);
+  const std::vector<RecordedMessage>& messages() const { return messages_; }
+
   // Called on the user-interface thread after every change of a control's text.
   void set_text_observer(std::function<void(HeadlessDialog&, int id, const std::string& text)> observer);
 
@@ -181,5 +192,7 @@ class HeadlessSystem final : public WindowSystem {
   };
   std::deque<FileAnswer> file_answers_;
   std::vector<RecordedFileDialog> file_dialogs_;
+  std::deque<int> message_answers_;
+  std::vector<RecordedMessage> messages_;
   std::function<void(HeadlessDialog&, int, const std::string&)> text_observer_;
 };

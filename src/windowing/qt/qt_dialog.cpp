@@ -12,10 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -504,9 +506,15 @@ void QtDialog::show_text(Control& c, const char* bytes) {
     case ControlKind::Edit:
       static_cast<QLineEdit*>(w)->setText(text);
       break;
-    case ControlKind::MultiLineEdit:
-      static_cast<QPlainTextEdit*>(w)->setPlainText(text);
+    case ControlKind::MultiLineEdit: {
+      auto* edit = static_cast<QPlainTextEdit*>(w);
+      edit->setPlainText(text);
+      if ((c.spec->style & kStyleFollowEnd) != 0) {
+        edit->moveCursor(QTextCursor::End);
+        edit->ensureCursorVisible();
+      }
       break;
+    }
     case ControlKind::ComboBox:
       static_cast<QComboBox*>(w)->setEditText(text);
       break;
@@ -720,6 +728,30 @@ int QtDialog::run_modal(const DialogTemplate& dialog, DialogHandler& handler) {
 
 bool QtDialog::choose_file(const FileDialogRequest& request, char* path, std::size_t size) {
   return on_ui(false, [&] { return host_.choose_file(*this, request, path, size); });
+}
+
+int QtDialog::show_message(const MessageRequest& request) {
+  const int last = request.button_count - 1;
+  return on_ui(last, [&] {
+    QMessageBox box(widget_);
+    box.setWindowModality(Qt::WindowModal);
+    box.setWindowTitle(widget_ ? widget_->windowTitle() : QString());
+    box.setIcon(request.button_count > 1 ? QMessageBox::Question : QMessageBox::Warning);
+    box.setText(to_shown_qstring(request.text ? request.text : ""));
+    std::vector<QAbstractButton*> buttons;
+    for (int i = 0; i < request.button_count; ++i) {
+      // The first accepts, the last (Esc's) rejects, one between them is the destructive choice.
+      const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
+                                           : i == last ? QMessageBox::RejectRole
+                                                       : QMessageBox::DestructiveRole;
+      buttons.push_back(box.addButton(to_shown_qstring(request.buttons[i]), role));
+    }
+    box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    box.setEscapeButton(buttons.back());
+    box.exec();
+    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return chosen == buttons.end() ? last : static_cast<int>(chosen - buttons.begin());
+  });
 }
 
 void QtDialog::run_on_ui_thread(void (*fn)(void*), void* context) { gate_->run(fn, context); }
