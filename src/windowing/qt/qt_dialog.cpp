@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -731,27 +730,7 @@ bool QtDialog::choose_file(const FileDialogRequest& request, char* path, std::si
 }
 
 int QtDialog::show_message(const MessageRequest& request) {
-  const int last = request.button_count - 1;
-  return on_ui(last, [&] {
-    QMessageBox box(widget_);
-    box.setWindowModality(Qt::WindowModal);
-    box.setWindowTitle(widget_ ? widget_->windowTitle() : QString());
-    box.setIcon(request.button_count > 1 ? QMessageBox::Question : QMessageBox::Warning);
-    box.setText(to_shown_qstring(request.text ? request.text : ""));
-    std::vector<QAbstractButton*> buttons;
-    for (int i = 0; i < request.button_count; ++i) {
-      // The first accepts, the last (Esc's) rejects, one between them is the destructive choice.
-      const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
-                                           : i == last ? QMessageBox::RejectRole
-                                                       : QMessageBox::DestructiveRole;
-      buttons.push_back(box.addButton(to_shown_qstring(request.buttons[i]), role));
-    }
-    box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
-    box.setEscapeButton(buttons.back());
-    box.exec();
-    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
-    return chosen == buttons.end() ? last : static_cast<int>(chosen - buttons.begin());
-  });
+  return on_ui(request.button_count - 1, [&] { return host_.show_message(*this, request); });
 }
 
 void QtDialog::run_on_ui_thread(void (*fn)(void*), void* context) { gate_->run(fn, context); }

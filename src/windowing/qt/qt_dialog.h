@@ -67,6 +67,7 @@ class DialogHost {
   virtual int run_modal(QtDialog& owner, const DialogTemplate& dialog, DialogHandler& handler) = 0;
   virtual bool choose_file(QtDialog& owner, const FileDialogRequest& request, char* path,
                            std::size_t size) = 0;
+  virtual int show_message(QtDialog& owner, const MessageRequest& request) = 0;
 
  protected:
   ~DialogHost() = default;
