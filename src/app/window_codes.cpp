@@ -4,6 +4,7 @@
 
 #include "app/button_list.h"
 #include "model/button_table.h"
+#include "model/settings.h"
 #include "notation/optimizer.h"
 #include "notation/prefix_suffix.h"
 #include "playback/playback.h"
@@ -60,7 +61,12 @@ void play_selected_button(Window& window) {
   const auto filler = static_cast<std::int32_t>(window.get_number(control::kFiller));
   const auto data_clock = static_cast<std::int32_t>(window.get_number(control::kDataClock));
   const auto copies = static_cast<std::int32_t>(window.get_number(control::kPacketCount));
-  play_code(code, fields.prefix, fields.suffix, filler, data_clock, copies);
+  // With the adaptive analysis a held button is played as the remote sent it:
+  // the key once, then its learned repeat key.
+  if (settings.Adaptive != 0)
+    play_held_code(code, fields.prefix, fields.suffix, fields.repeat_code, filler, data_clock, copies);
+  else
+    play_code(code, fields.prefix, fields.suffix, filler, data_clock, copies);
   // Without a button only the prefix and the suffix go out, which may be nothing at all.
   if (!chosen)
     window.show_message(MessageRequest{"Кнопка не выбрана: переданы только префикс и суффикс"_cp1251, {"OK"}, 1});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/virtual_remote.h"
+#include "signal/timing.h"
 #include "main_window_fixture.h"
 #include "sim/sample_remotes.h"
 #include "text/cp1251.h"
@@ -157,4 +158,60 @@ TEST_F(ProtocolWindowTest, TheVirtualRemoteNamesWhatTheLedSent) {
   w.click(control::kPlay);
   handler.tick(remote);
   EXPECT_EQ(remote.text(remote_control::kLedProtocol), protocol_label("Sony12 D=1 F=21"));
+}
+
+// A held button goes out as the remote sent it, the key and then its repeat
+// frames, only with the adaptive analysis; without it every copy is the key.
+TEST_F(ProtocolWindowTest, AHeldButtonIsPlayedAsTheKeyThenItsRepeatFrames) {
+  struct Case {
+    bool adaptive;
+    std::vector<std::uint32_t> lead_spaces_ms;  // the space after each frame's lead mark, rounded
+    const char* protocol;                       // as the virtual remote window reads the LED
+  };
+  const Case cases[] = {
+      {true, {4, 2, 2, 2, 2}, "NEC1 D=4 F=8"},
+      {false, {4, 4, 4, 4, 4}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.adaptive ? "adaptive" : "plain");
+    SetUp();
+    std::string ini = read_file(source_path("config/vantrel.ini"));
+    const std::string key = "Adaptive=1\r\n";
+    ASSERT_NE(ini.find(key), std::string::npos);
+    if (!c.adaptive) ini.erase(ini.find(key), key.size());
+    write_file("vantrel.ini", ini);
+    HeadlessSystem system;
+    FileChooser chooser;
+    MainWindowHandler handler(chooser);
+    VirtualRemoteHandler remote_handler(SimConfig{}, nullptr);
+    HeadlessDialog& remote = system.open(kVirtualRemoteTemplate, remote_handler);
+    HeadlessDialog& w = system.open(kMainWindowTemplate, handler);
+    // The learned NEC button with the repeat key of the sample remote, as the adaptive analysis keeps it.
+    sim_configure(SimConfig{});
+    sim_hold(*find_sample_button("nec-power"), kStartDelayUs);
+    w.click(control::kRead);
+    ASSERT_TRUE(system.pump_until([] { return !capture_running(); }));
+    ASSERT_EQ(button_count(), 1);
+    if (!c.adaptive) {
+      // The plain analysis learns no repeat key: the adaptive one's is typed in.
+      w.type(control::kRepeatCode, "1111111111111111000010000000000000000000000000000000000000000000000000000000000000"
+                                   "000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                                   "00000000000000000000000000000000000");
+    }
+    ASSERT_NE(w.text(control::kRepeatCode).find('1'), std::string::npos);
+    sim_led_clear();
+    w.click(control::kPlay);
+    TimingSequence sent;
+    ASSERT_TRUE(sim_led_timings(sent));
+    std::vector<std::uint32_t> lead_spaces;
+    const auto entries = timing_entries(sent);
+    for (std::size_t i = 0; i + 1 < entries.size(); i += 2)
+      if (i == 0 || entries[i - 1] > 20000) lead_spaces.push_back((entries[i + 1] + 500) / 1000);
+    EXPECT_EQ(lead_spaces, c.lead_spaces_ms);
+    remote_handler.tick(remote);
+    if (c.protocol != nullptr) {
+      EXPECT_EQ(remote.text(remote_control::kLedProtocol), protocol_label(c.protocol));
+    }
+    main_window = nullptr;
+  }
 }
