@@ -146,9 +146,9 @@ constexpr ControlTemplate kProtocolButtonControls[] = {
     {K::Edit, pc::kFirstParameterValue + 7, "", 131, 88, 60, 12, kStyleNone},
     {K::Label, kNone, "Название:"_cp1251, 7, 110, 40, 8, kStyleNone},
     {K::Edit, pc::kName, "", 49, 108, 146, 12, kStyleNone},
-    {K::Label, pc::kMessage, "", 7, 124, 188, 16, kStyleWrap},
-    {K::DefaultButton, pc::kOk, "OK", 89, 144, 50, 14, kStyleNone},
-    {K::Button, pc::kCancel, "Отмена"_cp1251, 145, 144, 50, 14, kStyleNone},
+    {K::Label, pc::kMessage, "", 7, 124, 188, 32, kStyleWrap},
+    {K::DefaultButton, pc::kOk, "OK", 89, 160, 50, 14, kStyleNone},
+    {K::Button, pc::kCancel, "Отмена"_cp1251, 145, 160, 50, 14, kStyleNone},
 };
 
 namespace cc = choice_control;
@@ -206,5 +206,5 @@ const DialogTemplate kSignalTemplate = {
     kSignalControls, count_of(kSignalControls)};
 
 const DialogTemplate kProtocolButtonTemplate = {
-    kProtocolButtonDialogId, "Кнопка из протокола"_cp1251, 0, 0, 202, 164, "MS Sans Serif", 8,
+    kProtocolButtonDialogId, "Кнопка из протокола"_cp1251, 0, 0, 202, 180, "MS Sans Serif", 8,
     kProtocolButtonControls, count_of(kProtocolButtonControls)};

@@ -1,5 +1,6 @@
 #include "app/english_texts.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -140,12 +141,63 @@ constexpr TextTranslation kRows[] = {
     {"Длина: %llu мкс, %.1f кГц"_cp1251, "Length: %llu µs, %.1f kHz"_cp1251},
 };
 
+// The protocol engine's and the protocol button's messages, which come in
+// English, in the Russian form the protocol dialog shows them in; a
+// conversion stands for the same piece in both. A message of a specific form
+// comes before a general one that would match it too.
+constexpr TextTranslation kEngineMessages[] = {
+    {"%s: нужно %s знаков при DataClock %s, а код вмещает 1023"_cp1251,
+     "%s needs %s characters at DataClock %s, more than the 1023 a code holds"},
+    {"%s: нужен параметр %s (%s)"_cp1251, "%s needs %s (%s)"},
+    {"%s: %s=%s вне диапазона %s"_cp1251, "%s: %s=%s is out of range %s"},
+    {"У %s нет параметра %s (есть %s)"_cp1251, "%s has no parameter %s (it has %s)"},
+    {"%s: %s задан дважды"_cp1251, "%s: %s is given twice"},
+    {"%s: слишком много параметров"_cp1251, "%s: too many parameters"},
+    {"%s: значение %s по умолчанию не вычисляется"_cp1251, "%s: the default of %s cannot be computed"},
+    {"Неизвестный протокол \"%s\""_cp1251, "unknown protocol \"%s\""},
+    {"%s не годится: %s"_cp1251, "%s cannot be used: %s"},
+    {"В пульте уже 256 кнопок, больше в нём не бывает"_cp1251,
+     "the remote holds 256 buttons already, the most a remote can have"},
+    {"%s: ни при каком DataClock длительности не укладываются в 1023 знака кода"_cp1251,
+     "%s: no DataClock lays its durations out within the 1023 characters of a code"},
+    {"DataClock пульта %s не подходит для %s, нужно %s: все кнопки пульта играются при одном DataClock"_cp1251,
+     "the remote's DataClock %s does not fit %s, which needs %s: a remote plays all its buttons at one DataClock"},
+    {"%s при DataClock %s читался бы как %s"_cp1251, "%s laid out at DataClock %s would read as %s"},
+};
+
+// Both tables in one, for the window system; and the engine's rows turned
+// round, to find the Russian form of an English message.
+template <std::size_t A, std::size_t B>
+constexpr std::array<TextTranslation, A + B> joined(const TextTranslation (&a)[A], const TextTranslation (&b)[B]) {
+  std::array<TextTranslation, A + B> rows{};
+  for (std::size_t i = 0; i < A; ++i) rows[i] = a[i];
+  for (std::size_t i = 0; i < B; ++i) rows[A + i] = b[i];
+  return rows;
+}
+
+template <std::size_t N>
+constexpr std::array<TextTranslation, N> turned_round(const TextTranslation (&rows)[N]) {
+  std::array<TextTranslation, N> turned{};
+  for (std::size_t i = 0; i < N; ++i) turned[i] = {rows[i].english, rows[i].russian};
+  return turned;
+}
+
+constexpr auto kAllRows = joined(kRows, kEngineMessages);
+constexpr auto kEngineMessagesByEnglish = turned_round(kEngineMessages);
+
 // The locale names a Russian one.
 bool is_russian_locale(const char* name) { return std::strncmp(name, "ru", 2) == 0; }
 
 }  // namespace
 
-const TextTable kEnglishTexts = {kRows, static_cast<int>(sizeof kRows / sizeof kRows[0])};
+const TextTable kEnglishTexts = {kAllRows.data(), static_cast<int>(kAllRows.size())};
+
+std::string engine_message_in_russian(std::string_view english) {
+  std::string russian(english);
+  find_translation(TextTable{kEngineMessagesByEnglish.data(), static_cast<int>(kEngineMessagesByEnglish.size())},
+                   english, &russian);
+  return russian;
+}
 
 DisplayLanguage interface_language(const char* setting, const char* lc_all, const char* lc_messages,
                                    const char* lang) {

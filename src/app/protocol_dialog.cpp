@@ -1,9 +1,12 @@
 #include "app/protocol_dialog.h"
 
+#include "app/english_texts.h"
+
 #include <algorithm>
 #include <string>
 
 #include "app/dialog_templates.h"
+#include "app/english_texts.h"
 #include "app/protocol_button.h"
 #include "irp/protocol_engine.h"
 #include "model/button_table.h"
@@ -110,7 +113,7 @@ void ProtocolButtonHandler::make_button(Window& window) {
   }
   std::string error;
   if (!add_protocol_button(main_window_, name, protocol, given, error)) {
-    window.set_text(pc::kMessage, error.c_str());
+    window.set_text(pc::kMessage, engine_message_in_russian(error).c_str());
     return;
   }
   window.close(pc::kOk);

@@ -136,13 +136,13 @@ TEST_F(ProtocolWindowTest, TheDialogMakesAButtonFromAProtocolOrSaysWhyNot) {
     std::string message;
   };
   const Refused refused[] = {
-      {"RC5", {"0", ""}, "Mute", "RC5 needs F (0..127)"},
-      {"RC5", {"0", "200"}, "Mute", "RC5: F=200 is out of range 0..127"},
+      {"RC5", {"0", ""}, "Mute", "RC5: нужен параметр F (0..127)"_cp1251},
+      {"RC5", {"0", "200"}, "Mute", "RC5: F=200 вне диапазона 0..127"_cp1251},
       {"RC5", {"0", "x"}, "Mute", std::string("F: ") + "нужно целое число"_cp1251},
       {"RC5", {"0", "13"}, "", "Введите название кнопки"_cp1251},
       {"NEC1", {"4", "", "8"}, "NEC",
-       "the remote's DataClock 1124.86 does not fit NEC1 D=4 F=8, which needs 1773.05: "
-       "a remote plays all its buttons at one DataClock"},
+       "DataClock пульта 1124.86 не подходит для NEC1 D=4 F=8, нужно 1773.05: "
+       "все кнопки пульта играются при одном DataClock"_cp1251},
   };
   for (const Refused& r : refused) EXPECT_EQ(add_from_protocol(r.protocol, r.values, r.name), r.message);
   EXPECT_EQ(button_count(), 2);

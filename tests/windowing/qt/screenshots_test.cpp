@@ -192,6 +192,22 @@ TEST_P(QtScreenshots, ProtocolButtonDialog) {
   remote_window.close(0);
 }
 
+// The longest message the dialog shows, the protocol engine's in the window's language.
+TEST_P(QtScreenshots, ProtocolButtonDialogWithItsLongestMessage) {
+  Filler main_handler(fill_main_window);
+  Window& remote_window = windows().open(kMainWindowTemplate, main_handler);
+  ProtocolButtonHandler dialog(remote_window);
+  Filler handler([&](Window& w) {
+    dialog.on_open(w);
+    w.set_text(protocol_control::kMessage,
+               engine_message_in_russian("the remote's DataClock 1124.86 does not fit NEC1 D=4 F=8, which needs "
+                                         "1773.05: a remote plays all its buttons at one DataClock")
+                   .c_str());
+  });
+  check_and_grab(kProtocolButtonTemplate, handler, "protocol_button_message");
+  remote_window.close(0);
+}
+
 TEST(QtLayout, ACaptionThatDoesNotFitIsReported) {
   using K = ControlKind;
   static const ControlTemplate controls[] = {
