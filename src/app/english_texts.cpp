@@ -111,6 +111,7 @@ constexpr TextTranslation kRows[] = {
     {"ключ"_cp1251, "key"},
     {"повтор"_cp1251, "repeat"},
     {"мс"_cp1251, "ms"},
+    {"%s: %s %s, с %.3f мс"_cp1251, "%s: %s %s, from %.3f ms"},  // the run under the pointer
     {"мкс"_cp1251, "µs"_cp1251},
     {"с"_cp1251, "s"},
     {"Показать нечего: нет ни захвата, ни кода"_cp1251, "Nothing to show: no capture and no code"},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/test_env.h"
+#include "windowing/signal_view.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -172,4 +173,16 @@ TEST(EnglishTexts, TheEnginesMessagesHaveARussianFormThatReadsBackAsThemselves) 
     EXPECT_EQ(shown, english);
   }
   EXPECT_EQ(engine_message_in_russian("a message of no row"), "a message of no row");
+}
+
+// The status line of the signal view is one phrase in English, not Russian
+// words each put into English ("с", from, is no "s" there).
+TEST(EnglishTexts, TheSignalViewsStatusLineIsAnEnglishPhrase) {
+  set_display_language(DisplayLanguage::English, kEnglishTexts);
+  char text[160];
+  format_run({"Биты"_cp1251, LaneLook::Bits}, {37417, 37977, false}, text, sizeof text);
+  EXPECT_EQ(cp1251_to_utf8(text), "Bits: bit 0 560 µs, from 37.417 ms");
+  format_run({"Огибающая"_cp1251, LaneLook::Envelope}, {0, 40180, true}, text, sizeof text);
+  EXPECT_EQ(cp1251_to_utf8(text), "Envelope: mark 40.18 ms, from 0.000 ms");
+  set_display_language(DisplayLanguage::Russian, kEnglishTexts);
 }
