@@ -103,7 +103,7 @@ void show_protocol(Window& window) {
   if (code[0] != '\0') {
     char protocol[kProtocolTextSize];
     describe_button_code(window, code, protocol, sizeof protocol);
-    format_text(text, sizeof text, "Протокол: %s"_cp1251, protocol);
+    format_text(text, sizeof text, "Протокол кнопки: %s"_cp1251, protocol);
   }
   window.set_text(control::kProtocol, text);
 }

@@ -46,6 +46,9 @@ struct ControlTemplate {
   const char* text;  // code page 1251
   int x, y, width, height;
   std::uint32_t style;
+  // What the control shows when the pointer rests on it (code page 1251, in
+  // the interface's language as every caption); none when null.
+  const char* tooltip = nullptr;
 };
 
 struct DialogTemplate {

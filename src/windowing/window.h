@@ -108,6 +108,10 @@ class Window {
   // on cancel path is left alone and false returned.
   virtual bool choose_file(const FileDialogRequest& request, char* path, std::size_t size) = 0;
 
+  // The hint an empty edit field shows in grey (code page 1251, shown in the
+  // interface's language); empty: none. A window without hints ignores it.
+  virtual void set_hint(int /*id*/, const char* /*text*/) {}
+
   // Shows a message box owned by this dialog and returns the index of the
   // button pressed. A window that cannot show one answers with the last button.
   virtual int show_message(const MessageRequest& request) { return request.button_count - 1; }

@@ -490,3 +490,15 @@ TEST_F(MainWindowTest, AFileNotSavedOrNotLoadedIsAlsoAMessageBox) {
   EXPECT_EQ(system_.messages().size(), 3u);
   EXPECT_TRUE(w.is_open());
 }
+
+TEST(DialogTemplates, EveryButtonSaysWhatItDoesWhenThePointerRestsOnIt) {
+  for (const DialogTemplate* dialog : {&kMainWindowTemplate, &kSettingsTemplate, &kAboutTemplate, &kVirtualRemoteTemplate,
+                                       &kRemoteChoiceTemplate, &kSignalTemplate, &kProtocolButtonTemplate}) {
+    for (int i = 0; i < dialog->control_count; ++i) {
+      const ControlTemplate& control = dialog->controls[i];
+      if (control.kind != ControlKind::Button && control.kind != ControlKind::DefaultButton) continue;
+      EXPECT_TRUE(control.tooltip != nullptr && control.tooltip[0] != '\0')
+          << "dialog " << dialog->id << ", button " << control.id;
+    }
+  }
+}

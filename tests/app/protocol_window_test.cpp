@@ -20,7 +20,9 @@ namespace {
 
 constexpr std::uint32_t kStartDelayUs = 20000;
 
-std::string protocol_label(const char* decoding) { return std::string("Протокол: "_cp1251) + decoding; }
+// The main window's line, and the virtual remote's.
+std::string protocol_label(const char* decoding) { return std::string("Протокол кнопки: "_cp1251) + decoding; }
+std::string led_protocol_label(const char* decoding) { return std::string("Протокол: "_cp1251) + decoding; }
 
 class ProtocolWindowTest : public MainWindowTest {
  protected:
@@ -157,7 +159,7 @@ TEST_F(ProtocolWindowTest, TheVirtualRemoteNamesWhatTheLedSent) {
   w.type(control::kPacketCount, "3");
   w.click(control::kPlay);
   handler.tick(remote);
-  EXPECT_EQ(remote.text(remote_control::kLedProtocol), protocol_label("Sony12 D=1 F=21"));
+  EXPECT_EQ(remote.text(remote_control::kLedProtocol), led_protocol_label("Sony12 D=1 F=21"));
 }
 
 // A held button goes out as the remote sent it, the key and then its repeat
@@ -210,7 +212,7 @@ TEST_F(ProtocolWindowTest, AHeldButtonIsPlayedAsTheKeyThenItsRepeatFrames) {
     EXPECT_EQ(lead_spaces, c.lead_spaces_ms);
     remote_handler.tick(remote);
     if (c.protocol != nullptr) {
-      EXPECT_EQ(remote.text(remote_control::kLedProtocol), protocol_label(c.protocol));
+      EXPECT_EQ(remote.text(remote_control::kLedProtocol), led_protocol_label(c.protocol));
     }
     main_window = nullptr;
   }

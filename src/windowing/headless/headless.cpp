@@ -34,7 +34,7 @@ HeadlessDialog::HeadlessDialog(HeadlessSystem& system, const DialogTemplate& dia
     const ControlTemplate& c = dialog.controls[i];
     if (c.id == kNoControlId) continue;
     Control state{c.kind, c.style, is_edit(c.kind) || is_list(c.kind) ? "" : (c.text ? c.text : ""),
-                  {}, -1, false, true};
+                  {}, -1, false, true, {}};
     controls_.emplace(c.id, std::move(state));
     if (c.kind == ControlKind::Label && (c.style & kStyleSignalView) != 0)
       signal_views_.emplace(c.id, std::make_unique<HeadlessSignalView>());
@@ -289,6 +289,20 @@ void HeadlessDialog::press_enter() {
 
 void HeadlessDialog::press_escape() {
   if (open_) notify(2, Notification::Clicked);
+}
+
+void HeadlessDialog::set_hint(int id, const char* text) {
+  on_ui([&] { control(id).hint = text != nullptr ? text : ""; });
+}
+
+std::string HeadlessDialog::hint(int id) {
+  return on_ui([&] { return control(id).hint; });
+}
+
+std::string HeadlessDialog::tooltip(int id) {
+  for (int i = 0; i < dialog_.control_count; ++i)
+    if (dialog_.controls[i].id == id && dialog_.controls[i].tooltip != nullptr) return dialog_.controls[i].tooltip;
+  return "";
 }
 
 std::string HeadlessDialog::text(int id) {

@@ -62,6 +62,7 @@ class HeadlessDialog final : public Window {
   int run_modal(const DialogTemplate& dialog, DialogHandler& handler) override;
   bool choose_file(const FileDialogRequest& request, char* path, std::size_t size) override;
   int show_message(const MessageRequest& request) override;
+  void set_hint(int id, const char* text) override;
   void run_on_ui_thread(void (*fn)(void*), void* context) override;
   HeadlessSignalView* signal_view(int id) override;
 
@@ -83,6 +84,8 @@ class HeadlessDialog final : public Window {
   int result() const { return result_; }
   const DialogTemplate& dialog_template() const { return dialog_; }
   bool has_control(int id) const { return controls_.count(id) != 0; }
+  std::string hint(int id);     // as set_hint left it
+  std::string tooltip(int id);  // the template's, empty when none
 
  private:
   struct Control {
@@ -93,6 +96,7 @@ class HeadlessDialog final : public Window {
     int selection = -1;
     bool checked = false;
     bool enabled = true;
+    std::string hint;
   };
   friend class HeadlessSystem;
 

@@ -111,6 +111,7 @@ class QtDialog final : public Window {
   int run_modal(const DialogTemplate& dialog, DialogHandler& handler) override;
   bool choose_file(const FileDialogRequest& request, char* path, std::size_t size) override;
   int show_message(const MessageRequest& request) override;
+  void set_hint(int id, const char* text) override;
   void run_on_ui_thread(void (*fn)(void*), void* context) override;
   SignalView* signal_view(int id) override;
 

@@ -43,7 +43,7 @@ void fill_main_window(Window& w) {
   w.set_text(control::kPrefix, "1");
   w.set_text(control::kSuffix, "0000000000");
   w.set_text(control::kRepeatCode, "");
-  w.set_text(control::kProtocol, "Протокол: Kaseikyo D=15 S=255 F=255 E=15 M=255 N=255"_cp1251);
+  w.set_text(control::kProtocol, "Протокол кнопки: Kaseikyo D=15 S=255 F=255 E=15 M=255 N=255"_cp1251);
   w.set_text(control::kLog,
              "sampling...1048576 samples at 702345 samples/s\r\n"
              "processing...filler 36012 Hz, data clock 1125 bit/s\r\n"
