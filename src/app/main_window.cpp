@@ -154,7 +154,7 @@ const std::string& save_filter() {
 
 // The open dialog shows the files of other tools too; what a file is, its content decides.
 const char* const kOpenFilter =
-    "Файлы описания ИК-пультов (*.ir)|*.ir|Пульты LIRC, Pronto, Flipper, mode2|*.conf;*.txt;*.ir;*.mode2|Все файлы (*.*)|*.*|"_cp1251;
+    "Файлы описания ИК-пультов (*.ir)|*.ir|Пульты LIRC, Pronto, Flipper, mode2|*.conf;lircd.conf*;*.txt;*.ir;*.mode2|Все файлы (*.*)|*.*|"_cp1251;
 
 // A file name without a suffix gets the format's.
 void add_suffix(char* path, std::size_t size, const char* suffix) {
@@ -217,25 +217,59 @@ void tell(Window& window, const char* format, const char* path) {
   window.show_message(MessageRequest{text, {"OK"}, 1});
 }
 
+// The name Save As proposes, as a file-system name: the remote's Model, or
+// without one its Class, Manufacturer and Model joined by "_" (none when all
+// are empty), with any "/" made "_".
+std::string proposed_file_name(Window& window) {
+  char name[kFileChooserPathSize];
+  window.get_text(control::kModel, name, sizeof name);
+  if (name[0] == '\0') {
+    char part[256];
+    window.get_text(control::kDeviceClass, name, sizeof name);
+    for (int id : {control::kManufacturer, control::kModel}) {
+      bounded_append(name, sizeof name, "_", 1);
+      window.get_text(id, part, sizeof part);
+      bounded_append(name, sizeof name, part, sizeof part);
+    }
+    if (std::strcmp(name, "__") == 0) name[0] = '\0';
+  }
+  for (char* c = name; *c != '\0'; ++c)
+    if (*c == '/') *c = '_';
+  return cp1251_to_utf8(name);
+}
+
+// The folder Save As proposes: the one of the remote's file when the user may
+// write there (a remote imported from a system folder may not go back), else
+// the folder the program started in; empty when neither may be written.
+std::string proposed_folder() {
+  const std::string remote_path = main_window_state.remote_path;
+  const std::size_t slash = remote_path.rfind('/');
+  if (!remote_path.empty() && remote_path[0] == '/' && slash != std::string::npos) {
+    const std::string folder = slash == 0 ? "/" : remote_path.substr(0, slash);
+    if (access(folder.c_str(), W_OK) == 0) return folder;
+  }
+  if (access(main_window_state.working_directory, W_OK) == 0) return main_window_state.working_directory;
+  return "";
+}
+
+// Into path (size bytes): the proposed name in the proposed folder, or the
+// name alone when the two do not fit; a name cut to fit keeps whole characters.
+void propose_save_path(Window& window, char* path, std::size_t size) {
+  const std::string name = proposed_file_name(window);
+  const std::string folder = proposed_folder();
+  std::string proposal = name;
+  if (!name.empty() && !folder.empty() && folder.size() + 1 + name.size() < size)
+    proposal = (folder == "/" ? "" : folder) + "/" + name;
+  std::size_t length = std::min(proposal.size(), size - 1);
+  while (length > 0 && length < proposal.size() && (proposal[length] & 0xC0) == 0x80) --length;
+  bounded_copy(path, size, proposal.c_str(), length);
+}
+
 // Asks for a file and saves the window's remote there, as a remote file or in
 // the interchange format chosen; true when a file was written. Only a remote
 // file becomes the file the remote is compared with.
 bool save_as(Window& window, FileChooser& chooser, Remote& on_file) {
-  char name[kFileChooserPathSize];
-  char part[256];
-  window.get_text(control::kDeviceClass, name, sizeof name);
-  for (int id : {control::kManufacturer, control::kModel}) {
-    bounded_append(name, sizeof name, "_", 1);
-    window.get_text(id, part, sizeof part);
-    bounded_append(name, sizeof name, part, sizeof part);
-  }
-  for (char* c = name; *c != '\0'; ++c)
-    if (*c == '/') *c = '_';
-  // The name is field text in the code page; the dialog proposes a file-system name.
-  const std::string file_name = cp1251_to_utf8(name);
-  std::size_t length = std::min(file_name.size(), sizeof chooser.path - 1);
-  while (length > 0 && length < file_name.size() && (file_name[length] & 0xC0) == 0x80) --length;
-  bounded_copy(chooser.path, sizeof chooser.path, file_name.c_str(), length);
+  propose_save_path(window, chooser.path, sizeof chooser.path);
   chooser.filter = save_filter().c_str();
   chooser.choose_save(window);
   chooser.filter = kRemoteFileFilter;
@@ -274,7 +308,7 @@ bool may_leave_remote(Window& window, FileChooser& chooser, Remote& on_file) {
 void load(Window& window, FileChooser& chooser, Remote& on_file) {
   if (!may_leave_remote(window, chooser, on_file)) return;
   char* remote_path = main_window_state.remote_path;
-  bounded_copy(chooser.path, sizeof chooser.path, remote_path, kRemotePathSize);
+  chooser.path[0] = '\0';  // the open dialog starts in the folder, with no name typed in
   chooser.filter = kOpenFilter;
   chooser.choose_open(window);
   chooser.filter = kRemoteFileFilter;

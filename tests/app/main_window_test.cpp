@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, AFullTableStillAdvancesTheCounter) {
   EXPECT_EQ(name_of(kButtonCapacity - 1), "New Button 3");
 }
 
-TEST_F(MainWindowTest, SaveAsProposesTheDescriptionAsName) {
+TEST_F(MainWindowTest, SaveAsProposesTheModelAsNameInTheStartFolder) {
   HeadlessDialog& w = open_main_window();
   w.type(control::kDeviceClass, "TV/Video");
   w.type(control::kModel, "RC 5");
@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, SaveAsProposesTheDescriptionAsName) {
   const RecordedFileDialog& seen = system_.file_dialogs()[0];
   EXPECT_EQ(seen.kind, FileDialogKind::Save);
   EXPECT_FALSE(seen.file_must_exist);
-  EXPECT_EQ(seen.proposed_name, "TV_Video__RC 5");
+  EXPECT_EQ(seen.proposed_name, scratch_dir() + "/RC 5");
   // The remote file comes first and stays the default; the other tools' formats follow.
   EXPECT_EQ(seen.filter, (Names{"Файлы описания ИК-пультов (*.ir)"_cp1251, "*.ir", "LIRC lircd.conf", "*.conf",
                                 "Flipper", "*.ir", "Pronto Hex", "*.txt", "mode2", "*.mode2"}));
@@ -257,7 +257,7 @@ TEST_F(MainWindowTest, TheProposedSaveNameIsAFileSystemName) {
   w.type(control::kDeviceClass, "Телевизор"_cp1251);
   w.type(control::kManufacturer, "Сони"_cp1251);
   w.click(control::kSaveAs);
-  EXPECT_EQ(system_.file_dialogs().at(0).proposed_name, "Телевизор_Сони_");
+  EXPECT_EQ(system_.file_dialogs().at(0).proposed_name, scratch_dir() + "/Телевизор_Сони_");
 }
 
 TEST_F(MainWindowTest, ACancelledSaveWritesNothingAndForgetsThePath) {
@@ -280,7 +280,7 @@ TEST_F(MainWindowTest, LoadSelectsTheFirstEntryInEveryCase) {
   HeadlessDialog& w = open_main_window();
   // Nothing to select after a cancel with an empty table.
   w.click(control::kLoad);
-  EXPECT_EQ(system_.file_dialogs().at(0).proposed_name, "./file.ir");
+  EXPECT_EQ(system_.file_dialogs().at(0).proposed_name, "") << "the open dialog proposes no name";
   EXPECT_EQ(w.list_selection(control::kButtonList), -1);
   EXPECT_EQ(w.text(control::kButtonName), "");
 
@@ -501,4 +501,24 @@ TEST(DialogTemplates, EveryButtonSaysWhatItDoesWhenThePointerRestsOnIt) {
           << "dialog " << dialog->id << ", button " << control.id;
     }
   }
+}
+
+// Save As proposes the remote's folder when it may be written, else the start
+// folder; the open dialog names no file and offers lircd.conf files by their names.
+TEST_F(MainWindowTest, TheFileDialogsStartWhereTheRemoteCameFrom) {
+  ask_no_save_questions();
+  HeadlessDialog& w = open_main_window();
+  std::filesystem::create_directories("remotes");
+  write_file("remotes/tv.ir", "[Device]\r\nModel=RM 887\r\n[Buttons]\r\nPower=1\r\n");
+  system_.answer_next_file_dialog(scratch_dir() + "/remotes/tv.ir");
+  w.click(control::kLoad);
+  ASSERT_EQ(system_.file_dialogs().size(), 1u);
+  EXPECT_EQ(system_.file_dialogs()[0].proposed_name, "");
+  EXPECT_EQ(system_.file_dialogs()[0].filter.at(3), "*.conf;lircd.conf*;*.txt;*.ir;*.mode2");
+  w.click(control::kSaveAs);
+  EXPECT_EQ(system_.file_dialogs().at(1).proposed_name, scratch_dir() + "/remotes/RM 887");
+  // A folder the user cannot write into (here: gone): the start folder instead.
+  std::strcpy(main_window_state.remote_path, (scratch_dir() + "/gone/remote.ir").c_str());
+  w.click(control::kSaveAs);
+  EXPECT_EQ(system_.file_dialogs().at(2).proposed_name, scratch_dir() + "/RM 887");
 }
