@@ -26,6 +26,7 @@
 #include "model/activity_log.h"
 #include "app/button_list.h"
 #include "model/button_table.h"
+#include "model/dump_file.h"
 #include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
@@ -376,6 +377,14 @@ void MainWindowHandler::on_open(Window& window) {
   compute_line_masks();
   if (settings_place_ != nullptr && !settings_place_->note.empty())
     log_format("%.500s\r\n", utf8_to_cp1251(settings_place_->note).c_str());
+  // The dumps follow the settings: beside a vantrel.ini of the start folder, else in the user's cache.
+  if (settings_place_ != nullptr) {
+    if (!set_dump_folder(settings_place_->dump_folder.c_str()))
+      log_format("Cannot open \"%.400s\": the dump files go to the current folder\r\n",
+                 settings_place_->dump_folder.c_str());
+    else if (!settings_place_->dump_note.empty())
+      log_format("%.500s\r\n", utf8_to_cp1251(settings_place_->dump_note).c_str());
+  }
   remote_on_file_ = remote_from_window(window);
 }
 
@@ -437,7 +446,7 @@ void MainWindowHandler::on_command(Window& window, int id, Notification notifica
 }
 
 SettingsPlace prepare_window_program() {
-  SettingsPlace place = find_settings_place_here();
+  SettingsPlace place = find_window_settings_place_here();
   set_settings_directory(place.folder.c_str());
   // A folder too long for the path is said once, in the window's log, when it opens.
   if (settings_path()[0] != '\0') load_settings();
