@@ -110,6 +110,9 @@ constexpr ControlTemplate kSettingsControls[] = {
 constexpr ControlTemplate kAboutControls[] = {
     {K::Icon, kNone, "107", 14, 9, 20, 20, kStyleNone},
     {K::Label, kNone, "Vantrel версия 0.4.4"_cp1251, 49, 7, 114, 8, kStyleNone},
+    {K::Label, kNone, "Лицензия: Expat (MIT)"_cp1251, 49, 18, 114, 8, kStyleNone},
+    {K::Label, kNone, "© 2026 разработчики Vantrel"_cp1251, 49, 28, 114, 8, kStyleNone},
+    {K::Label, kNone, "https://vantrel.example.invalid", 49, 38, 114, 8, kStyleNone},
     {K::DefaultButton, 1, "OK", 5, 54, 159, 14, kStyleNone, "Закрыть окно"_cp1251},
 };
 

@@ -166,6 +166,8 @@ constexpr TextTranslation kRows[] = {
     // About box
     {"О программе"_cp1251, "About"},
     {"Vantrel версия %s"_cp1251, "Vantrel version %s"},
+    {"Лицензия: Expat (MIT)"_cp1251, "Licence: Expat (MIT)"},
+    {"© 2026 разработчики Vantrel"_cp1251, "© 2026 the Vantrel developers"_cp1251},
     // the simulator's virtual remote
     {"Виртуальный пульт"_cp1251, "Virtual remote"},
     {"Пульт держит кнопку:"_cp1251, "The remote holds down:"},

@@ -4,6 +4,7 @@
 // name_en.png in English).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -151,6 +152,16 @@ TEST_P(QtScreenshots, AboutBox) {
   register_program_icon();
   AboutBoxHandler handler;
   check_and_grab(kAboutTemplate, handler, "about_box");
+  // The version, the licence and the project's home, in the language shown.
+  Window& about = windows().open(kAboutTemplate, handler);
+  const std::vector<std::string> texts = windows().shown_program_texts(about);
+  const bool english = display_language() == DisplayLanguage::English;
+  for (const char* text : {english ? "Vantrel version 0.4.4" : "Vantrel версия 0.4.4",
+                           english ? "Licence: Expat (MIT)" : "Лицензия: Expat (MIT)",
+                           english ? "© 2026 the Vantrel developers" : "© 2026 разработчики Vantrel",
+                           "https://vantrel.example.invalid"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+  about.close(0);
 }
 
 TEST_P(QtScreenshots, SettingsDialog) {
