@@ -205,9 +205,15 @@ void rename_button(Window& window) {
 }
 
 void set_code(Window& window) {
+  const int index = window.list_selection(control::kButtonList);
   char code[kCodeSize];
   window.get_text(control::kButtonCode, code, sizeof code);
-  set_button_code(window.list_selection(control::kButtonList), code);
+  // The field shows a longer code cut to its room: left as shown, it stands
+  // for the whole code, which is kept.
+  char shown[kShownCodeSize];
+  get_button_code(index, shown, sizeof shown);
+  if (std::strcmp(code, shown) == 0) get_button_code(index, code, sizeof code);
+  set_button_code(index, code);
 }
 
 // A message box with one button, OK, for an error the user must act on;

@@ -193,6 +193,11 @@ TEST_F(MainWindowTest, LongNamesAndCodesAreCutToWhatTheyMayHold) {
     w.click(control::kSetCode);
     EXPECT_EQ(code_of(0), std::string(std::min<std::size_t>(typed, 1023), '1'));
   }
+  // A code longer than the field shows survives the copy of the field as shown.
+  set_button_code(0, (std::string(700, '1') + "0").c_str());
+  w.choose(control::kButtonList, 0);
+  w.click(control::kSetCode);
+  EXPECT_EQ(code_of(0), std::string(700, '1') + "0");
 }
 
 TEST_F(MainWindowTest, SelectingShowsTheEntry) {
