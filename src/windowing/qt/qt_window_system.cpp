@@ -620,6 +620,16 @@ QtWindowSystem::ShownMessage QtWindowSystem::shown_message() {
   return shown;
 }
 
+std::string QtWindowSystem::shown_tooltip(Window& window, int id) {
+  const QWidget* widget = qt_dialog(window).control_widget(id);
+  return widget != nullptr ? widget->toolTip().toStdString() : std::string();
+}
+
+std::string QtWindowSystem::shown_hint(Window& window, int id) {
+  const auto* edit = qobject_cast<const QLineEdit*>(qt_dialog(window).control_widget(id));
+  return edit != nullptr ? edit->placeholderText().toStdString() : std::string();
+}
+
 bool QtWindowSystem::is_open(Window& window) { return qt_dialog(window).is_open(); }
 
 bool QtWindowSystem::shows_last_line(Window& window, int id) {

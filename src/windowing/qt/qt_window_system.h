@@ -109,6 +109,10 @@ class QtWindowSystem final : public WindowSystem {
     std::vector<std::string> buttons;
   };
   ShownMessage shown_message();
+  // A control's tooltip, and an edit field's grey hint, as shown (UTF-8).
+  std::string shown_tooltip(Window& window, int id);
+  std::string shown_hint(Window& window, int id);
+
   // Whether the dialog is still open (its handler has not closed it).
   bool is_open(Window& window);
   // Whether the multi-line field shows its last line, scrolled to the end of a

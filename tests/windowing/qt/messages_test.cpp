@@ -14,6 +14,7 @@
 #include "app/file_chooser.h"
 #include "app/main_window.h"
 #include "app/main_window_controls.h"
+#include "app/settings_dialog.h"
 #include "model/activity_log.h"
 #include "model/button_table.h"
 #include "model/settings.h"
@@ -32,6 +33,8 @@ struct Words {
   const char* nothing_selected;
   const char* qt_cancel;  // Qt's own caption in its file dialog
   const char* suffix;
+  const char* play_tooltip;
+  const char* tty_hint;
 };
 
 class QtMessages : public testing::TestWithParam<DisplayLanguage> {
@@ -56,12 +59,16 @@ class QtMessages : public testing::TestWithParam<DisplayLanguage> {
                                {"Сохранить...", "Не сохранять", "Отмена"},
                                "Кнопка не выбрана: переданы только префикс и суффикс",
                                "Отмена",
-                               ""};
+                               "",
+                               "Передать выбранную кнопку светодиодом",
+                               "например, /dev/ttyS0 или /dev/ttyUSB0"};
     static const Words english{"The remote has changed. Save the changes?",
                                {"Save...", "Don't save", "Cancel"},
                                "No button selected: only the prefix and suffix were sent",
                                "Cancel",
-                               "_en"};
+                               "_en",
+                               "Send the selected button with the LED",
+                               "for example /dev/ttyS0 or /dev/ttyUSB0"};
     return GetParam() == DisplayLanguage::English ? english : russian;
   }
 
@@ -140,4 +147,13 @@ TEST_P(QtMessages, QtsOwnDialogsSpeakTheWindowsLanguage) {
   system_.click(*main_, control::kLoad);
   EXPECT_NE(std::find(buttons.begin(), buttons.end(), words().qt_cancel), buttons.end())
       << testing::PrintToString(buttons);
+}
+
+TEST_P(QtMessages, ButtonsHaveTooltipsAndTheDeviceFieldAHint) {
+  EXPECT_EQ(system_.shown_tooltip(*main_, control::kPlay), words().play_tooltip);
+  settings.Mode = MODE_TTY;
+  SettingsDialogHandler handler;
+  Window& dialog = system_.open(kSettingsTemplate, handler);
+  EXPECT_EQ(system_.shown_hint(dialog, settings_control::kDevicePath), words().tty_hint);
+  dialog.close(2);
 }
