@@ -36,6 +36,18 @@ class InterchangeWindowTest : public MainWindowTest {
   }
 };
 
+// LIRC's own files are named lircd.conf.hauppauge and the like.
+TEST_F(InterchangeWindowTest, TheOpenDialogShowsOtherToolsFilesByTheirUsualNames) {
+  open_main_window();
+  load(fixture("nec.conf"));
+  ASSERT_FALSE(system_.file_dialogs().empty());
+  const RecordedFileDialog& seen = system_.file_dialogs().back();
+  ASSERT_GE(seen.filter.size(), 4u);
+  EXPECT_EQ(seen.filter[2], "Пульты других программ"_cp1251);
+  for (const char* pattern : {"*.conf", "lircd.conf.*", "*.json", "*.yaml", "*.girr", "*.csv"})
+    EXPECT_NE(seen.filter[3].find(pattern), std::string::npos) << pattern;
+}
+
 TEST_F(InterchangeWindowTest, LoadImportsWhatTheContentIsWhateverTheName) {
   HeadlessDialog& w = open_main_window();
   write_file("codes.ir", read_file(fixture("nec.conf")));  // a lircd.conf under another tool's suffix
@@ -79,6 +91,7 @@ TEST_F(InterchangeWindowTest, AFileWithSeveralRemotesAsksWhich) {
 }
 
 TEST_F(InterchangeWindowTest, ABadFileIsOneLineNamingFileAndLineAndTheRemoteStaysAsItWas) {
+  ask_no_save_questions();
   HeadlessDialog& w = open_main_window();
   load(fixture("rc5.conf"));
   w.type(control::kComment, "mine");
@@ -98,6 +111,10 @@ TEST_F(InterchangeWindowTest, ABadFileIsOneLineNamingFileAndLineAndTheRemoteStay
     EXPECT_EQ(remote_state(w), before) << c.name;
     const std::string expected = "Not imported: \"" + scratch_dir() + "/" + c.name + "\": " + c.reason;
     EXPECT_NE(w.text(control::kLog).find(expected), std::string::npos) << w.text(control::kLog);
+    // The log may be out of sight: a message box says it too.
+    ASSERT_FALSE(system_.messages().empty());
+    EXPECT_EQ(system_.messages().back().text,
+              "Файл \""_cp1251 + scratch_dir() + "/" + c.name + "\" не загружен (подробности в журнале)"_cp1251);
   }
 }
 
@@ -107,7 +124,10 @@ TEST_F(InterchangeWindowTest, SaveAsWritesTheFileTypeChosen) {
   system_.answer_next_file_dialog(scratch_dir() + "/tv", 1);  // LIRC, without a suffix
   w.click(control::kSaveAs);
   EXPECT_EQ(std::string(main_window_state.remote_path), scratch_dir() + "/tv.conf");
-  EXPECT_NE(read_file(scratch_dir() + "/tv.conf").find("name KEY_MUTE"), std::string::npos);
+  // A NEC remote's buttons share one layout: written bit-coded, as irrecord writes it.
+  const std::string conf = read_file(scratch_dir() + "/tv.conf");
+  EXPECT_NE(conf.find("flags SPACE_ENC|CONST_LENGTH"), std::string::npos) << conf;
+  EXPECT_NE(conf.find("          KEY_MUTE "), std::string::npos) << conf;
   system_.answer_next_file_dialog(scratch_dir() + "/tv.flipper.ir", 2);
   w.click(control::kSaveAs);
   const std::string flipper = read_file(scratch_dir() + "/tv.flipper.ir");

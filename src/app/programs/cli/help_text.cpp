@@ -13,7 +13,7 @@ constexpr char kOverview[] =
     "       vantrel-cli [OPTIONS] optimise REMOTE.ir [--output OUT.ir]\n"
     "       vantrel-cli [OPTIONS] show REMOTE.ir\n"
     "       vantrel-cli import SOURCE REMOTE.ir [--remote NAME]\n"
-    "       vantrel-cli export REMOTE.ir OUT [--format lirc|pronto|flipper|mode2]\n"
+    "       vantrel-cli export REMOTE.ir OUT [--format FORMAT]\n"
     "       vantrel-cli plot REMOTE.ir BUTTON OUT.svg\n"
     "       vantrel-cli decode FILE [--generic] [--diff]\n"
     "       vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...] | --irp IRP\n"
@@ -22,6 +22,7 @@ constexpr char kOverview[] =
     "       vantrel-cli ac REMOTE.ir BUTTON --out OUT.ir [--modes M,...] [--temps A-B] [--fans F,...]\n"
     "       vantrel-cli [OPTIONS] listen [REMOTE ...]\n"
     "       vantrel-cli [OPTIONS] serve --socket PATH [--listen [ADDRESS:]PORT] [--mqtt HOST[:PORT] --topic NAME] REMOTE ...\n"
+    "       vantrel-cli convert SOURCE... --to FORMAT --out DIR\n"
     "       vantrel-cli --help | --version | COMMAND --help\n"
     "\n"
     "Learns and sends infrared remote-control codes with the Vantrel adapter on a\n"
@@ -30,15 +31,20 @@ constexpr char kOverview[] =
     "or else in ~/.config/vantrel/vantrel.ini ($XDG_CONFIG_HOME/vantrel), which\n"
     "is made from the shipped file the first time. REMOTE.ir is a remote file as\n"
     "the window saves and loads it: the remote's carrier, bit rate, packet count\n"
-    "and description, and its buttons by name.\n"
+    "and description, and its buttons by name. show, play, plot, decode, export\n"
+    "and add (on a copy) take another tool's file as REMOTE.ir too, imported as\n"
+    "\"import\" imports it; --remote NAME chooses the remote of a file that holds\n"
+    "several. The formats (FORMAT): lirc, flipper, pronto, mode2, broadlink (and\n"
+    "broadlink-hex, which writes hexadecimal codes),\n"
+    "smartir, globalcache, carray, esphome, tasmota, girr, irdb.\n"
     "\n"
     "Commands:\n"
     "  learn     read one button from a remote control and add it to REMOTE.ir\n"
     "  play      send the button called BUTTON of REMOTE.ir\n"
     "  optimise  rewrite every code of REMOTE.ir in its shortest form\n"
     "  show      print the remote's values and each button's code, bits and protocol\n"
-    "  import    make REMOTE.ir from a lircd.conf, Pronto Hex, Flipper or mode2 file\n"
-    "  export    write REMOTE.ir as a lircd.conf, Pronto Hex, Flipper or mode2 file\n"
+    "  import    make REMOTE.ir from another tool's file (any FORMAT below)\n"
+    "  export    write REMOTE.ir as another tool's file\n"
     "  plot      draw the waveform that BUTTON of REMOTE.ir sends, as an SVG picture\n"
     "  decode    name the protocol of each button of a remote, or of a recording\n"
     "  add       add a button to REMOTE.ir made from a protocol and its parameters,\n"
@@ -46,6 +52,7 @@ constexpr char kOverview[] =
     "  ac        write every setting of an air conditioner's button as a remote\n"
     "  listen    receive without end and print one line per press, with its button\n"
     "  serve     serve lircd's socket (irsend, irw, irexec) and MQTT for the remotes\n"
+    "  convert   write other tools' files, or folders of them, in one FORMAT\n"
     "Run 'vantrel-cli COMMAND --help' for the details of one.\n"
     "\n"
     "The activity log of the window goes to standard output as it grows; errors\n"
@@ -194,8 +201,11 @@ constexpr char kImportText[] =
     "Makes REMOTE.ir from the remote in SOURCE, a file of another infrared tool:\n"
     "a lircd.conf (raw codes, or pulse-distance, RC-5, RC-6 and RCMM coding), Pronto\n"
     "Hex codes (the learned form 0000, and 5000, 6000 and 900A where the protocol\n"
-    "engine is built in), a Flipper .ir file or mode2 pulse/space lines (blank lines\n"
-    "between buttons, \"# name: NAME\" before one). What SOURCE is, its content\n"
+    "engine is built in), a Flipper .ir file, mode2 pulse/space lines (blank lines\n"
+    "between buttons, \"# name: NAME\" before one), Broadlink codes, a SmartIR\n"
+    "code file, Global Cache sendir lines, C arrays of timings, an ESPHome\n"
+    "configuration, Tasmota IRsend lines, Girr XML or an IRDB CSV file. What\n"
+    "SOURCE is, its content\n"
     "tells, never its name. Every button becomes a code of plain bits at one\n"
     "carrier and one bit rate for the whole remote; a frame's final gap becomes\n"
     "its trailing zeros, less the 25 ms that playing adds after every copy. Buttons\n"
@@ -205,24 +215,30 @@ constexpr char kImportText[] =
     "or replaced; \".ir\" is added to a name that has no \".ir\" in it.\n"
     "\n"
     "  --remote NAME   the remote of SOURCE to take, where it holds several\n"
-    "                  (default: the first)\n"
+    "                  (needed then: the error lists them)\n"
     "\n"
     "Exit status: 0 imported; 1 SOURCE unreadable or malformed (one line names the\n"
     "line of SOURCE), no button fits, or REMOTE.ir not written; 2 wrong usage.\n";
 
 constexpr char kExportText[] =
-    "usage: vantrel-cli export REMOTE.ir OUT [--format lirc|pronto|flipper|mode2]\n"
+    "usage: vantrel-cli export REMOTE.ir OUT [--format FORMAT]\n"
     "\n"
     "Writes the buttons of REMOTE.ir to OUT as another infrared tool reads them,\n"
     "each as the adapter plays one copy of it (prefix, code and suffix, with the\n"
-    "25 ms after it): lirc a lircd.conf of raw codes with the carrier and the gap,\n"
+    "25 ms after it): lirc a lircd.conf, bit-coded as irrecord writes it where the\n"
+    "buttons share one layout, else raw codes with the carrier and the gap,\n"
     "pronto the learned Pronto Hex form 0000 (the RepeatCode as the repeated part),\n"
     "flipper a Flipper .ir file (parsed signals where the protocol engine\n"
-    "recognises a Flipper protocol, raw ones otherwise), mode2 pulse/space lines.\n"
+    "recognises a Flipper protocol, raw ones otherwise), mode2 pulse/space lines,\n"
+    "broadlink base64 codes, smartir a SmartIR code file, globalcache sendir\n"
+    "lines, carray C arrays, esphome an ESPHome configuration, tasmota IRsend\n"
+    "lines, girr Girr XML, irdb an IRDB CSV file (protocols only).\n"
     "\n"
     "  --format F   the format (default: from the suffix of OUT: .conf lirc,\n"
-    "               .txt pronto, .mode2 mode2; Flipper files end in .ir like\n"
-    "               remote files, so flipper must be given)\n"
+    "               .txt pronto, .mode2 mode2, .json smartir, .yaml esphome,\n"
+    "               .h carray, .girr girr, .csv irdb; Flipper files end in .ir\n"
+    "               like remote files, so flipper must be given, and broadlink,\n"
+    "               globalcache and tasmota too)\n"
     "\n"
     "Exit status: 0 written; 1 REMOTE.ir missing or unreadable, no button sends\n"
     "anything, or OUT not written; 2 wrong usage.\n";
@@ -360,6 +376,29 @@ std::string protocol_list() {
   return list;
 }
 
+constexpr char kConvertText[] =
+    "usage: vantrel-cli convert SOURCE... --to FORMAT --out DIR\n"
+    "\n"
+    "Writes every SOURCE, a file of another infrared tool or a folder of them\n"
+    "(its sub-folders too), in FORMAT into DIR: each file under its own name with\n"
+    "the format's suffix added (and \"-REMOTE\" before it for each remote of a file\n"
+    "that holds several), a folder's files below a folder of its name. The marks\n"
+    "and spaces go over as they were read, without the remote file's common bit\n"
+    "rate. A line on standard error names each file as it is read; a bad file is\n"
+    "told and passed by. The summary, on standard output, counts the files and the\n"
+    "buttons converted and names every button left out and every file not\n"
+    "converted, with the reason.\n"
+    "\n"
+    "  --to FORMAT  lirc, flipper, pronto, mode2, broadlink, smartir, globalcache,\n"
+    "               carray, esphome, tasmota, girr or irdb\n"
+    "  --out DIR    the folder for the converted files (made where it is missing)\n"
+    "\n"
+    "Exit status: 0 every file converted; 1 a file not converted (the summary\n"
+    "names it); 2 wrong usage.\n"
+    "\n"
+    "Example:\n"
+    "  vantrel-cli convert /usr/share/lirc/remotes --to flipper --out flipper\n";
+
 std::string sample_list() {
   std::string list = "\nBuilt-in samples for --sim-sample:\n";
   char line[160];
@@ -399,6 +438,8 @@ std::string help_text(Command command) {
       return kAddText + protocol_list();
     case Command::Ac:
       return kAcText;
+    case Command::Convert:
+      return kConvertText;
     case Command::None:
       break;
   }

@@ -192,8 +192,16 @@ Status apply_seed(CliOptions& options, const char* value) {
   return {};
 }
 
+// "lirc, pronto, ... or irdb": every format --format and --to take.
+std::string format_names() {
+  std::string names;
+  for (std::size_t i = 0; i < std::size(kFormatCodecs); ++i)
+    names += (i == 0 ? "" : i + 1 == std::size(kFormatCodecs) ? " or " : ", ") + std::string(kFormatCodecs[i].name);
+  return names;
+}
+
 Status apply_format(CliOptions& options, const char* value) {
-  if (find_codec(value) == nullptr) return bad_value(value, "lirc, pronto, flipper or mode2");
+  if (find_codec(value) == nullptr) return bad_value(value, format_names().c_str());
   options.format = value;
   return {};
 }
@@ -205,7 +213,7 @@ const KnownOption kOptions[] = {
     {"--count", true, false, Command::Play, apply_count},
     {"--output", true, false, Command::Optimise,
      [](CliOptions& o, const char* v) -> Status { return o.output_path = v, Status{}; }},
-    {"--remote", true, false, Command::Import,
+    {"--remote", true, false, Command::None,
      [](CliOptions& o, const char* v) -> Status { return o.source_remote = v, Status{}; }},
     {"--format", true, false, Command::Export, apply_format},
     {"--irp", true, false, Command::Add,
@@ -214,6 +222,10 @@ const KnownOption kOptions[] = {
      [](CliOptions& o, const char*) -> Status { return o.diff = true, Status{}; }},
     {"--generic", false, false, Command::Decode,
      [](CliOptions& o, const char*) -> Status { return o.generic = true, Status{}; }},
+    {"--to", true, false, Command::Convert, apply_format},
+    // convert's folder for the converted files, ac's remote file for the code set.
+    {"--out", true, false, Command::Convert,
+     [](CliOptions& o, const char* v) -> Status { return o.out_dir = o.ac_output = v, Status{}; }, Command::Ac},
     {"--device", true, false, Command::None, apply_device},
     {"--plot", true, false, Command::Learn, apply_plot},
     {"--simulate", false, false, Command::None,
@@ -239,8 +251,6 @@ const KnownOption kOptions[] = {
      [](CliOptions& o, const char* v) -> Status { return o.ac_protocol = v, Status{}; }},
     {"--ac-list", false, false, Command::Add,
      [](CliOptions& o, const char*) -> Status { return o.ac_list = true, Status{}; }},
-    {"--out", true, false, Command::Ac,
-     [](CliOptions& o, const char* v) -> Status { return o.ac_output = v, Status{}; }},
     {"--modes", true, false, Command::Ac,
      [](CliOptions& o, const char* v) -> Status { return o.ac_modes = v, Status{}; }},
     {"--temps", true, false, Command::Ac,
@@ -274,6 +284,7 @@ constexpr KnownCommand kCommands[] = {
     {Command::Decode, "decode", "FILE", 1},
     {Command::Add, "add", "REMOTE.ir PROTOCOL [P=V ...]", 2, true},
     {Command::Ac, "ac", "REMOTE.ir BUTTON", 2},
+    {Command::Convert, "convert", "SOURCE... --to FORMAT --out DIR", 1, true},
 };
 
 const KnownCommand* find_command(const char* name) {
@@ -297,6 +308,9 @@ std::string check_combination(const CliOptions& options, const std::vector<const
   if (!sim.input_path.empty() && !sim.sample_name.empty())
     return "--sim-input and --sim-sample cannot be used together";
   if (sim.loop && sim.input_path.empty()) return "--sim-loop repeats --sim-input and needs it";
+  const Command command = options.command;
+  if (!options.source_remote.empty() && (command == Command::Learn || command == Command::Optimise || command == Command::Convert))
+    return std::string("--remote chooses a remote of another tool's file, which ") + command_name(command) + " does not read";
   return "";
 }
 
@@ -305,7 +319,9 @@ std::string format_from_suffix(CliOptions& options) {
   static constexpr struct {
     const char* suffix;
     const char* format;
-  } kSuffixes[] = {{".conf", "lirc"}, {".txt", "pronto"}, {".mode2", "mode2"}};
+  } kSuffixes[] = {{".conf", "lirc"}, {".txt", "pronto"}, {".mode2", "mode2"}, {".json", "smartir"},
+                   {".yaml", "esphome"}, {".yml", "esphome"}, {".h", "carray"}, {".girr", "girr"},
+                   {".xml", "girr"}, {".csv", "irdb"}};
   const std::string& out = options.other_path;
   for (const auto& known : kSuffixes) {
     const std::size_t length = std::strlen(known.suffix);
@@ -315,8 +331,9 @@ std::string format_from_suffix(CliOptions& options) {
     }
   }
   return "the format of " + quoted(out.c_str()) +
-         " is not told by its suffix (.conf lirc, .txt pronto, .mode2 mode2): give --format; a Flipper file "
-         "needs --format flipper";
+         " is not told by its suffix (.conf lirc, .txt pronto, .mode2 mode2, .json smartir, .yaml esphome, "
+         ".h carray, .girr girr, .csv irdb): give --format; a Flipper, Broadlink, Global Cache or Tasmota file "
+         "needs --format flipper, broadlink, globalcache or tasmota";
 }
 
 // add: the protocol and its parameters, checked as the engine will take them.
@@ -450,7 +467,13 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
     }
   }
   const bool table_only = options.command == Command::Add && options.ac_list;  // names no remote
-  if (problem.empty() && !table_only) {
+  if (problem.empty() && options.command == Command::Convert) {
+    options.sources.assign(positionals.begin() + 1, positionals.end());
+    if (options.format.empty()) problem = "convert needs --to FORMAT (" + format_names() + ")";
+    else if (options.out_dir.empty()) problem = "convert needs --out DIR, the folder for the converted files";
+    for (const std::string& source : options.sources)
+      if (problem.empty() && source.empty()) problem = "SOURCE is an empty name";
+  } else if (problem.empty() && !table_only) {
     // import reads SOURCE into REMOTE.ir; every other command starts from REMOTE.ir.
     const bool import = options.command == Command::Import;
     options.remote_path = positionals[import ? 2 : 1];
