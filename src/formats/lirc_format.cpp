@@ -636,9 +636,10 @@ bool write_bit_coded(const SignalRemote& remote, std::string& text) {
   for (std::size_t i = 0; i < remote.buttons.size(); ++i) {
     std::string name = lirc_name(remote.buttons[i].name, i);
     if (taken[name]++ > 0) name.append(1, '_').append(std::to_string(taken[name]));
-    std::snprintf(line, sizeof line, "          %-24s 0x%0*llX\n", name.c_str(), digits,
-                  static_cast<unsigned long long>(layout.codes[i]));
-    text += line;
+    // The name padded to its column, and never cut: a line buffer would drop the line's end.
+    char code[24];
+    std::snprintf(code, sizeof code, "0x%0*llX", digits, static_cast<unsigned long long>(layout.codes[i]));
+    text += "          " + name + std::string(name.size() < 24 ? 24 - name.size() : 0, ' ') + " " + code + "\n";
   }
   text += "      end codes\n\nend remote\n";
   return true;

@@ -291,6 +291,21 @@ TEST(Formats, AnExportedLircFileIsDecodedByLircAsTheOriginalsButtons) {
   }
 }
 
+// A name longer than any line of the file is written whole, each code on a
+// line of its own, so the export reads back button for button.
+TEST(Formats, ABitCodedExportKeepsEveryButtonOfLongNames) {
+  SignalRemote remote = read_fixture("rc5.conf", "lirc").remotes.at(0);
+  ASSERT_GE(remote.buttons.size(), 2u);
+  remote.buttons[0].name = std::string(300, 'A');
+  std::string text, error;
+  ASSERT_TRUE(write_lirc(remote, text, error)) << error;
+  ASSERT_EQ(text.find("RAW_CODES"), std::string::npos) << text;
+  SignalFile again;
+  ASSERT_TRUE(read_lirc(text, again, error)) << error << "\n" << text;
+  ASSERT_EQ(again.remotes.at(0).buttons.size(), remote.buttons.size());
+  EXPECT_EQ(again.remotes[0].buttons[0].name, remote.buttons[0].name);
+}
+
 TEST(Formats, ALircFileMayHoldSeveralRemotes) {
   const std::string both = read_file(fixture("raw.conf")) + "\n" + read_file(fixture("rcmm.conf"));
   SignalFile file;
