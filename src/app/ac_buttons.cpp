@@ -12,9 +12,7 @@ namespace {
 constexpr char kAcPacketCount[] = "1";
 
 // The modes whose names SmartIR climate files spell otherwise.
-constexpr struct {
-  std::string_view ours, smartir;
-} kSmartirModes[] = {{"fan", "fan_only"}};
+constexpr struct { std::string_view ours, smartir; } kSmartirModes[] = {{"fan", "fan_only"}};
 
 std::string mode_name(const std::string& mode, bool smartir) {
   if (smartir)
@@ -113,7 +111,7 @@ Result<Remote> ac_code_set(const Remote& header, const ac::State& base, const Ac
   Remote remote;
   remote.device_class = header.device_class;
   remote.manufacturer = header.manufacturer.empty() ? std::string(row.name) : header.manufacturer;
-  remote.model = header.model;
+  remote.model = header.model.empty() ? std::string(row.name) : header.model;  // the remote's name in other formats
   remote.comment = header.comment;
   const bool has_power = field_named(row, "power") != nullptr;
   const auto add = [&](const std::string& name, const ac::Settings& settings) -> Status {

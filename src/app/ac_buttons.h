@@ -37,6 +37,6 @@ Result<std::vector<std::string>> ac_values(const std::string& list, bool ranges)
 // choice, named MODE_FAN_TEMP ("cool_auto_24") and nested in that order, each
 // the press of base with those settings, power on; first a button "off"
 // where the row has a power field. Its device fields are those of header
-// (the manufacturer, where header names none, the row's name).
+// (the manufacturer and the model, where header names none, the row's name).
 // A Usage error names a value the row does not have.
 Result<Remote> ac_code_set(const Remote& header, const ac::State& base, const AcChoice& choice);

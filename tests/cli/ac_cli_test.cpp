@@ -133,7 +133,7 @@ TEST_F(AcCliTest, ASmartIrClimateFileOfTheCodeSetReadsBackAsTheSamePresses) {
               "--temps", "23-24", "--fans", "auto,1"},
              0);
   const std::string json = read_file("climate.json");
-  for (const char* member : {"\"minTemperature\": 23", "\"maxTemperature\": 24",
+  for (const char* member : {"\"manufacturer\": \"Gree\"", "\"minTemperature\": 23", "\"maxTemperature\": 24",
                              "\"supportedController\": \"Broadlink\""})
     EXPECT_NE(json.find(member), std::string::npos) << member << "\n" << json;
   expect_run({"import", "climate.json", "back.ir"}, 0);
