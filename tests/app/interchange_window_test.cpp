@@ -44,7 +44,7 @@ TEST_F(InterchangeWindowTest, TheOpenDialogShowsOtherToolsFilesByTheirUsualNames
   const RecordedFileDialog& seen = system_.file_dialogs().back();
   ASSERT_GE(seen.filter.size(), 4u);
   EXPECT_EQ(seen.filter[2], "Пульты других программ"_cp1251);
-  for (const char* pattern : {"*.conf", "lircd.conf.*", "*.json", "*.yaml", "*.girr", "*.csv"})
+  for (const char* pattern : {"*.conf", "lircd.conf*", "*.json", "*.yaml", "*.girr", "*.csv"})
     EXPECT_NE(seen.filter[3].find(pattern), std::string::npos) << pattern;
 }
 

@@ -521,7 +521,7 @@ TEST_F(MainWindowTest, TheFileDialogsStartWhereTheRemoteCameFrom) {
   w.click(control::kLoad);
   ASSERT_EQ(system_.file_dialogs().size(), 1u);
   EXPECT_EQ(system_.file_dialogs()[0].proposed_name, "");
-  EXPECT_EQ(system_.file_dialogs()[0].filter.at(3), "*.conf;lircd.conf*;*.txt;*.ir;*.mode2");
+  EXPECT_EQ(system_.file_dialogs()[0].filter.at(3), "*.conf;lircd.conf*;*.txt;*.ir;*.mode2;*.json;*.h;*.yaml;*.yml;*.girr;*.xml;*.csv");
   w.click(control::kSaveAs);
   EXPECT_EQ(system_.file_dialogs().at(1).proposed_name, scratch_dir() + "/remotes/RM 887");
   // A folder the user cannot write into (here: gone): the start folder instead.
