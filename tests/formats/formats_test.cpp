@@ -265,13 +265,19 @@ TEST(Formats, AnExportedLircFileIsDecodedByLircAsTheOriginalsButtons) {
   const struct {
     const char* fixture;
     bool bit_coded;
+    std::size_t buttons = 0;  // 0: all; else the first so many
   } cases[] = {
       {"nec.conf", true},  {"rc5.conf", true},  {"sony.conf", true}, {"raw.conf", true},
-      {"every_keyword.conf", true}, {"rc6_mode0.conf", true}, {"pulse_distance.conf", false},
+      {"every_keyword.conf", true}, {"rc6_mode0.conf", true},
+      // plead, pre, post, foot and the frame held without header and foot; with
+      // both buttons, each held sends the repeat most buttons share, which no
+      // lircd.conf layout says: raw codes.
+      {"pulse_distance.conf", true, 1}, {"pulse_distance.conf", false},
       {"rc6.conf", false},  // its start bit is 0: no RC-6 the protocol engine knows
   };
   for (const auto& c : cases) {
-    const SignalRemote original = read_fixture(c.fixture, "lirc").remotes.at(0);
+    SignalRemote original = read_fixture(c.fixture, "lirc").remotes.at(0);
+    if (c.buttons > 0) original.buttons.resize(c.buttons);
     std::vector<std::string> notes;
     std::string error, text;
     const Result<Remote> codes = code_remote(original, notes);
