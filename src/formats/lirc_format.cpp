@@ -795,9 +795,9 @@ bool write_bit_coded(const SignalRemote& remote, std::string& text) {
   for (std::size_t i = 0; i < remote.buttons.size(); ++i) {
     std::string name = lirc_name(remote.buttons[i].name, i);
     if (taken[name]++ > 0) name.append(1, '_').append(std::to_string(taken[name]));
-    std::snprintf(line, sizeof line, "          %-24s 0x%0*llX\n", name.c_str(), digits,
-                  static_cast<unsigned long long>(layout.codes[i]));
-    text += line;
+    // The name apart from the fixed-size line: a long one must not cut the code off.
+    std::snprintf(line, sizeof line, " 0x%0*llX\n", digits, static_cast<unsigned long long>(layout.codes[i]));
+    text += "          " + name + std::string(name.size() < 24 ? 24 - name.size() : 0, ' ') + line;
   }
   text += "      end codes\n\nend remote\n";
   return true;

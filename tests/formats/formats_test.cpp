@@ -297,6 +297,20 @@ TEST(Formats, AnExportedLircFileIsDecodedByLircAsTheOriginalsButtons) {
   }
 }
 
+// However long a button's name, its code stays on its line.
+TEST(Formats, ABitCodedExportKeepsEveryCodeOfLongNames) {
+  SignalRemote remote = read_fixture("nec.conf", "lirc").remotes.at(0);
+  remote.buttons[1].name = std::string(200, 'N');
+  std::string text, error;
+  ASSERT_TRUE(write_lirc(remote, text, error)) << error;
+  ASSERT_EQ(text.find("RAW_CODES"), std::string::npos) << text;
+  SignalFile again;
+  ASSERT_TRUE(read_lirc(text, again, error)) << error;
+  ASSERT_EQ(again.remotes.at(0).buttons.size(), remote.buttons.size());
+  EXPECT_EQ(again.remotes[0].buttons[1].name, remote.buttons[1].name);
+  EXPECT_EQ(entries(again.remotes[0].buttons[1].signal.intro), entries(remote.buttons[1].signal.intro));
+}
+
 TEST(Formats, ALircFileMayHoldSeveralRemotes) {
   const std::string both = read_file(fixture("raw.conf")) + "\n" + read_file(fixture("rcmm.conf"));
   SignalFile file;
