@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(write_mode2(written.c_str(), sequence, error, sizeof error));
   static TimingSequence again;
   FUZZ_CHECK(read_mode2(written.c_str(), again, error, sizeof error));
+  FUZZ_CHECK(again.count() == sequence.count());
   FUZZ_CHECK(again.durations_us == sequence.durations_us);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "adapter_setup.h"
 #include "app/ac_buttons.h"
 #include "app/button_protocol.h"
+#include "app/english_texts.h"
 #include "app/main_window.h"
 #include "app/protocol_button.h"
 #include "app/remote_window.h"
@@ -173,6 +174,7 @@ bool write_plot(const SignalPicture& picture, TimeSpan span, const std::string& 
 
 // learn --plot: the capture, with the learned button over it (button -1: none was learned).
 bool plot_capture(HeadlessDialog& window, int button, const std::string& path, const std::string& shown) {
+  show_interface_in_chosen_language();  // the picture's texts, as the windows would show them
   static SignalPictureModel picture;
   picture_of_button(window, button, true, picture);
   char name[kNameSize];
@@ -511,6 +513,7 @@ int plot(const CliOptions& options) {
     return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
   };
   const CodeSources code_sources{bits, number(values.filler), number(values.data_clock), kOpeningSamplesPerSecond};
+  show_interface_in_chosen_language();  // the picture's texts, as the windows would show them
   PictureSources sources;
   sources.code = &code_sources;
   static SignalPictureModel picture;
