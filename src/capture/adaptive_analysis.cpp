@@ -357,14 +357,15 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
     // The plain clock's period is its mean run value, one sample short of the bit.
     const double bit = samples_per_second / plain_clock + 1;
     const Slicing slicing{plain_samples, 1};
-    const TimeUnitLimits limits{0, kPlainClockTolerance, slack_us, kTimeUnitLongestMissUs};
+    const TimeUnitLimits limits{0, kPlainClockTolerance, slack_us, kTimeUnitLongestMissUs, kTimeUnitLongestMissShare};
     if (check_time_unit(durations, samples_to_us(bit), limits).unit_us > 0 && longest_frame(slicing) < kCodeSize - 1)
       return {slicing, bit, plain_clock, longest_frame(slicing)};
   }
   LearnedUnit finest{{0, 0}, 0, 0, 0};
   for (const double tolerance : kTimeUnitTolerances) {
     const TimeUnit fit =
-        fit_time_unit(durations, {samples_to_us(kShortestUnitSamples), tolerance, slack_us, kTimeUnitLongestMissUs});
+        fit_time_unit(durations, {samples_to_us(kShortestUnitSamples), tolerance, slack_us, kTimeUnitLongestMissUs,
+                                      kTimeUnitLongestMissShare});
     if (!(fit.unit_us > 0)) continue;
     const double exact = fit.unit_us * samples_per_second / kMicrosPerSecond;
     // Of the two whole numbers of samples around it, the one that misses least.

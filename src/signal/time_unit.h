@@ -11,9 +11,12 @@ struct TimeUnitLimits {
   double shortest_unit_us;  // what the sample rate can resolve
   double tolerance;         // a duration may miss its multiple by this fraction of itself...
   double slack_us;          // ... or by this many microseconds, whichever is more
-  // ... but a long duration by no more than this (0: no such bound): protocols
-  // that tell values apart by steps of a fraction of a long space need it.
+  // ... but by no more than this (0: no such bound), or longest_miss_share of
+  // itself where that is more: protocols that tell values apart by steps of a
+  // fraction of a long space need the bound, and a lead many times the bit
+  // long must still be allowed to miss in proportion.
   double longest_miss_us = 0;
+  double longest_miss_share = 0;
 };
 
 // The tolerances tried in turn, tightest first: a coarser unit is accepted
@@ -23,6 +26,10 @@ inline constexpr double kTimeUnitTolerances[] = {0.05, 0.10, 0.15};
 // And at every tolerance no duration may miss its multiple by more than this:
 // XMP tells its nibbles apart by steps of 136 us on spaces of up to 2.8 ms.
 inline constexpr double kTimeUnitLongestMissUs = 50;
+// ... unless 2 % of it is more: 56 us on XMP's 2.8 ms, and 180 us on a 9 ms
+// lead, where no unit of whole samples that fits 625, 375 and 1625 us bits
+// misses by 50 us or less.
+inline constexpr double kTimeUnitLongestMissShare = 0.02;
 
 struct TimeUnit {
   double unit_us;        // 0: no unit fits
