@@ -28,6 +28,14 @@ PlayedBitSamples played_bit_samples(double samples_per_second, std::int32_t data
 bool lay_out_bits(const char* bits, std::int32_t data_clock, double samples_per_second, double pause_ms,
                   TimingSequence& out);
 
+// A button as the play command sends it: copies of the key, each laid out
+// as lay_out_bits does with the copy pause after it, the copies after the
+// first being repeat_bits where that holds a mark (the frame a remote sends
+// while its button is held). False when the key holds no mark, the clock is
+// not positive, or the copies do not fit out.
+bool lay_out_button(const char* bits, const char* repeat_bits, std::int32_t copies, std::int32_t data_clock,
+                    double samples_per_second, TimingSequence& out);
+
 // Timings as code bits at unit_us per character: each entry becomes its
 // nearest whole number of characters, at least one, "1" for a mark and "0"
 // for a space. Returns the number of characters, or -1 (bits then empty)

@@ -33,3 +33,13 @@ std::span<const std::uint32_t> without_final_gap(std::span<const std::uint32_t> 
   if (!durations_us.empty() && durations_us.size() % 2 == 0) return durations_us.first(durations_us.size() - 1);
   return durations_us;
 }
+
+TimingDeviation compare_with_press(std::span<const std::uint32_t> press, std::span<const std::uint32_t> played,
+                                   bool whole, TimingTolerance tolerance) {
+  press = without_final_gap(press);
+  if (whole) return compare_timings(press, without_final_gap(played), tolerance);
+  // The pause after the last copy played still has to match where the press
+  // goes on after it: a frame parted too early plays its pause in the middle.
+  const std::size_t common = std::min(press.size(), played.size());
+  return compare_timings(press.first(common), played.first(common), tolerance);
+}

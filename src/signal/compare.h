@@ -29,5 +29,14 @@ struct TimingDeviation {
 TimingDeviation compare_timings(std::span<const std::uint32_t> expected, std::span<const std::uint32_t> actual,
                                 TimingTolerance tolerance);
 
+// What the play command sends for a button, compared with the press the
+// remote sent as it was captured, from its first mark. A press learned whole
+// must be played whole: every mark and space, the same number of marks. A
+// held button's press may last longer or shorter than the copies played, so
+// only the entries both have are compared: the pause after the last copy
+// too, where the press goes on after it.
+TimingDeviation compare_with_press(std::span<const std::uint32_t> press, std::span<const std::uint32_t> played,
+                                   bool whole, TimingTolerance tolerance);
+
 // The entries without a final space: a frame without the gap that follows it.
 std::span<const std::uint32_t> without_final_gap(std::span<const std::uint32_t> durations_us);
