@@ -38,6 +38,7 @@ struct Condition {
   double jitter;
   double noise;
   bool demodulating;
+  double skew_us = 0;
 };
 
 constexpr Condition kConditions[] = {
@@ -45,7 +46,13 @@ constexpr Condition kConditions[] = {
     {"jitter", 0.03, 0, false},
     {"noise_raw", 0, 0.0005, false},
     {"noise_demodulating", 0, 0.0005, true},
+    {"skewed_demodulating", 0, 0, true, 80},
 };
+
+// How the remote's button is pressed: held for the whole capture, or pressed
+// once (a frame, or an air conditioner's whole press, which is all such a
+// remote sends however long its button is held).
+enum class Pressing { Held, Once };
 
 class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testing::WithParamInterface<Condition> {
  protected:
@@ -57,7 +64,7 @@ class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testin
   // Learns the held button and plays it once; true when the LED sends the
   // remote's frame within the receiver's tolerance.
   bool learns_and_replays(const SampleButton& button, const Condition& condition, Analysis analysis,
-                          std::uint64_t seed, std::string& why) {
+                          std::uint64_t seed, std::string& why, Pressing pressing = Pressing::Held) {
     vantrel_test::load_shipped_settings(analysis);
     settings.NoFill = condition.demodulating ? 1 : 0;
     clear_buttons();
@@ -65,9 +72,13 @@ class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testin
     config.jitter = condition.jitter;
     config.noise = condition.noise;
     config.demodulating = condition.demodulating;
+    config.skew_us = condition.skew_us;
     config.seed = seed;
     sim_configure(config);
-    sim_hold(button, kStartDelayUs);
+    if (pressing == Pressing::Held)
+      sim_hold(button, kStartDelayUs);
+    else
+      sim_send(button.frame, button.carrier_hz, button.duty, kStartDelayUs, false);
     run_capture(*window);
     sim_release();
     if (button_count() != 1) {
@@ -108,15 +119,19 @@ class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testin
 
   // Every family's buttons under one condition; the seeds are fixed, so a
   // failure is found again by its family and button number.
+  template <class Families = decltype(corpus::kFamilies)>
   std::map<Family, Tally> run_corpus(const Condition& condition, Analysis analysis, bool report_failures,
-                                     int buttons_per_family = kButtonsPerFamily) {
+                                     int buttons_per_family = kButtonsPerFamily,
+                                     const Families& families = corpus::kFamilies, Pressing pressing = Pressing::Held) {
     std::map<Family, Tally> tallies;
-    for (const Family family : corpus::kFamilies) {
+    for (const Family family : families) {
       std::mt19937 random(static_cast<std::uint32_t>(family) * 7919u + 17u);
       for (int n = 0; n < buttons_per_family; ++n) {
         const SampleButton button = corpus::make_button(family, random);
         std::string why;
-        const bool passed = learns_and_replays(button, condition, analysis, 1000u + static_cast<unsigned>(n), why);
+        const bool passed =
+            learns_and_replays(button, condition, analysis, 1000u + static_cast<unsigned>(n), why,
+                               corpus::sends_once(family) ? Pressing::Once : pressing);
         Tally& tally = tallies[family];
         ++tally.tried;
         if (passed) ++tally.passed;
@@ -155,13 +170,18 @@ TEST_P(AdaptiveLearningTest, DISABLED_PrintsPassRatesOfBothAnalyses) {
   const bool report = std::getenv("VANTREL_CORPUS_FAILURES") != nullptr;
   const char* buttons = std::getenv("VANTREL_CORPUS_BUTTONS");
   const int per_family = buttons != nullptr ? std::max(1, std::atoi(buttons)) : kButtonsPerFamily;
-  const auto plain = run_corpus(condition, Analysis::Plain, false, per_family);
-  const auto adaptive = run_corpus(condition, Analysis::Adaptive, report, per_family);
-  std::printf("| %-20s | %-28s | %9s | %9s |\n", "condition", "family", "Adaptive=0", "Adaptive=1");
-  for (const Family family : corpus::kFamilies)
-    std::printf("| %-20s | %-28s | %5d/%-4d | %5d/%-4d |\n", condition.name, corpus::family_name(family),
-                plain.at(family).passed, plain.at(family).tried, adaptive.at(family).passed,
-                adaptive.at(family).tried);
+  std::printf("| %-20s | %-28s | %-5s | %9s | %9s |\n", "condition", "family", "press", "Adaptive=0", "Adaptive=1");
+  const auto print = [&](const auto& families, Pressing pressing) {
+    const auto plain = run_corpus(condition, Analysis::Plain, false, per_family, families, pressing);
+    const auto adaptive = run_corpus(condition, Analysis::Adaptive, report, per_family, families, pressing);
+    for (const Family family : families)
+      std::printf("| %-20s | %-28s | %-5s | %5d/%-4d | %5d/%-4d |\n", condition.name, corpus::family_name(family),
+                  pressing == Pressing::Held ? "held" : "once", plain.at(family).passed, plain.at(family).tried,
+                  adaptive.at(family).passed, adaptive.at(family).tried);
+  };
+  print(corpus::kFamilies, Pressing::Held);
+  print(corpus::kPressFamilies, Pressing::Held);
+  print(corpus::kPressFamilies, Pressing::Once);
 }
 
 }  // namespace
