@@ -2,6 +2,8 @@
 // plain clock fits, and what it tells the user where no button can be learned.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string>
 
 #include "capture/analysis_report.h"
@@ -126,19 +128,22 @@ TEST_F(AdaptiveAnalysisTest, TwoButtonsInOneCaptureAreNamedAndNeitherIsLearned) 
 }
 
 TEST_F(AdaptiveAnalysisTest, AFrameNoUnitCanExpressWithinACodeIsNamed) {
-  // 250 marks of 300 us and spaces of 450 us: only 150 us units fit, 1250 of them.
+  // 500 marks of 200 or 300 us and spaces of 200, 300 or 400 us: only 100 us
+  // units fit, about 2700 of them, in runs too short and too mixed for their
+  // compact form to fit a code text either.
+  std::mt19937 random(5);
   std::vector<std::uint32_t> frame;
-  for (int i = 0; i < 250; ++i) {
-    frame.push_back(300);
-    frame.push_back(450);
+  for (int i = 0; i < 500; ++i) {
+    frame.push_back(random() % 2 == 0 ? 200 : 300);
+    frame.push_back(static_cast<std::uint32_t>(100 * (2 + random() % 3)));
   }
   frame.push_back(300);
   static TimingSequence press;
   press.clear();
-  append_frames(press, frame, 6);
+  append_frames(press, frame, 4);
   sim_send(press, 38000, 0.33, kStartDelayUs, false);
   capture();
-  EXPECT_NE(log().find("adaptive: the frame of 501 marks and spaces (187."), std::string::npos) << log();
+  EXPECT_NE(log().find("adaptive: the frame of 1001 marks and spaces ("), std::string::npos) << log();
   EXPECT_NE(log().find(" characters even at "), std::string::npos);
   expect_nothing_learned();
 }

@@ -59,4 +59,26 @@ TEST(ButtonLayout, APressIsComparedWholeOrAsFarAsAHeldButtonsCopiesGo) {
   }
 }
 
+// A held button's copies follow each other 25 ms apart plus their final
+// zeros; the remote's frames at its own pace. Both are pauses to a receiver,
+// but a pause played where the remote had a space inside its frame is not.
+TEST(ButtonLayout, ACopyPauseMatchesAPauseOfTheRemoteButNotASpaceInsideItsFrame) {
+  const std::vector<std::uint32_t> press{9000, 4500, 560, 40000, 9000, 2250, 560, 96000, 9000, 2250, 560};
+  const PressPauses pauses{25000, 6000};
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> played;
+    bool within;
+  };
+  const Case cases[] = {
+      {"copies 64 ms apart", {9000, 4500, 560, 64000, 9000, 2250, 560, 25000, 9000, 2250, 560, 25000}, true},
+      {"the lead alone, held", {9000, 25000, 9000, 25000}, false},
+      {"a short space played as a copy pause", {9000, 4500, 560, 40000, 9000, 25000}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(compare_with_press(press, c.played, false, kReceiverTolerance, pauses).within, c.within) << c.what;
+  EXPECT_FALSE(compare_with_press(press, cases[0].played, false, kReceiverTolerance).within)
+      << "without the rule a pause's length is compared as any space's";
+}
+
 }  // namespace
