@@ -159,8 +159,8 @@ double least_pause_samples() { return kLeastFramePauseUs * samples_per_second / 
 // kLeastFramePauseUs and is markedly longer than the kind below it (a long
 // first frame leaves a shorter pause than the repeats after it, so the
 // shortest such kind parts them best; a frame in two halves, as XMP sends,
-// has a longer one beyond). Where no kind reaches kLeastFramePauseUs, the
-// widest marked jump between kinds is the one pause. Returns how many.
+// has a longer one beyond). Where no kind reaches kLeastFramePauseUs there is
+// none: the press is one frame (a lead's space is no pause). Returns how many.
 int pause_thresholds(double (&pauses)[kMaxPauseKinds]) {
   static std::uint32_t shortest[kSpaceBins];
   static std::uint32_t longest[kSpaceBins];
@@ -175,8 +175,6 @@ int pause_thresholds(double (&pauses)[kMaxPauseKinds]) {
   }
   const double least_pause = least_pause_samples();
   int count = 0;
-  double widest_jump = 0;
-  double widest_jump_kind = INFINITY;
   double kind_longest = -1;  // the longest space of the kind below, -1 before the first
   int empty_run = kClusterGapBins;
   for (int bin = 0; bin < kSpaceBins; ++bin) {
@@ -189,15 +187,10 @@ int pause_thresholds(double (&pauses)[kMaxPauseKinds]) {
       const double jump = kind_shortest / kind_longest;
       if (jump >= kLeastPauseJump && kind_shortest >= least_pause && count < kMaxPauseKinds)
         pauses[count++] = kind_shortest;
-      if (jump > widest_jump) {
-        widest_jump = jump;
-        widest_jump_kind = kind_shortest;
-      }
     }
     kind_longest = longest[bin];
     empty_run = 0;
   }
-  if (count == 0 && widest_jump >= kLeastPauseJump) pauses[count++] = widest_jump_kind;
   return count;
 }
 
@@ -375,7 +368,7 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
     // The plain clock's period is its mean run value, one sample short of the bit.
     const double bit = samples_per_second / plain_clock + 1;
     const Slicing slicing{plain_samples, 1};
-    const TimeUnitLimits limits{0, kPlainClockTolerance, slack_us, kTimeUnitLongestMissUs, kTimeUnitLongestMissShare};
+    const TimeUnitLimits limits{0, kPlainClockTolerance, slack_us, kTimeUnitLongestMissUs, kTimeUnitLongestCappedUs};
     if (check_time_unit(durations, samples_to_us(bit), limits).unit_us > 0 && longest_frame(slicing) < kCodeSize - 1)
       return {slicing, bit, plain_clock, longest_frame(slicing)};
   }
@@ -384,7 +377,7 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
   std::size_t unit_count = 0;
   for (const double tolerance : kTimeUnitTolerances) {
     const TimeUnit fit = fit_time_unit(durations, {samples_to_us(kShortestUnitSamples), tolerance, slack_us,
-                                                   kTimeUnitLongestMissUs, kTimeUnitLongestMissShare});
+                                                   kTimeUnitLongestMissUs, kTimeUnitLongestCappedUs});
     if (!(fit.unit_us > 0)) continue;
     const double exact = fit.unit_us * samples_per_second / kMicrosPerSecond;
     // Of the two whole numbers of samples around it, the one that misses least.
@@ -589,6 +582,21 @@ std::uint32_t lead_in_start(const Frame& first, std::uint32_t press_count) {
   return start;
 }
 
+// Where the first frame is another frame after a lead-in joined to it (its
+// space too short to part them), the lead-in's length in runs; else 0.
+std::uint32_t joined_lead_in(const Frame& first, const Frame& frame) {
+  const std::uint32_t length = frame.gap_run - frame.first_run;
+  const std::uint32_t whole = first.gap_run - first.first_run;
+  if (whole <= length || (whole - length) % 2 != 0 || (whole - length) / 2 > kMaxLeadInMarks) return 0;
+  const std::uint32_t lead = whole - length;
+  for (std::uint32_t k = 0; k < length; ++k) {
+    const double x = run_length(first.first_run + lead + k);
+    const double y = run_length(frame.first_run + k);
+    if (std::fabs(x - y) > std::max(kSameFrameShare * std::max(x, y), kSameFrameSlackSamples)) return 0;
+  }
+  return lead;
+}
+
 // The key as the lead-in's runs followed by the frame.
 void prepend_lead_in(std::uint32_t start, std::uint32_t frame_run, Representative& frame) {
   const std::uint32_t lead = frame_run - start;
@@ -708,7 +716,16 @@ void analyse_capture_adaptively(LearnResult& out) {
     }
     average_group(key_group, key_frame);
     key_run = frames[groups[key_group].first_frame].first_run;
-    if (repeat_group < 0 && groups[best].first_frame == 0) {
+    const std::uint32_t joined = frames[0].group != best ? joined_lead_in(frames[0], frames[groups[best].first_frame]) : 0;
+    if (repeat_group < 0 && joined > 0) {
+      disproportional = true;
+      key_group = frames[0].group;
+      repeat_group = best;
+      average_group(best, key_frame);
+      repeat_frame = key_frame;
+      prepend_lead_in(frames[0].first_run, frames[0].first_run + joined, key_frame);
+      key_run = frames[0].first_run;
+    } else if (repeat_group < 0 && groups[best].first_frame == 0) {
       const std::uint32_t lead_in = lead_in_start(frames[0], press_count);
       if (lead_in < frames[0].first_run) {
         disproportional = true;

@@ -11,12 +11,12 @@ struct TimeUnitLimits {
   double shortest_unit_us;  // what the sample rate can resolve
   double tolerance;         // a duration may miss its multiple by this fraction of itself...
   double slack_us;          // ... or by this many microseconds, whichever is more
-  // ... but by no more than this (0: no such bound), or longest_miss_share of
-  // itself where that is more: protocols that tell values apart by steps of a
-  // fraction of a long space need the bound, and a lead many times the bit
-  // long must still be allowed to miss in proportion.
+  // ... but by no more than this (0: no such bound) where it lasts at most
+  // longest_capped_us (0: whatever it lasts): protocols that tell values apart
+  // by steps of a fraction of a space need the bound, while a lead or a pause
+  // many bits long must still be allowed to miss in proportion.
   double longest_miss_us = 0;
-  double longest_miss_share = 0;
+  double longest_capped_us = 0;
 };
 
 // The tolerances tried in turn, tightest first: a coarser unit is accepted
@@ -26,10 +26,10 @@ inline constexpr double kTimeUnitTolerances[] = {0.05, 0.10, 0.15};
 // And at every tolerance no duration may miss its multiple by more than this:
 // XMP tells its nibbles apart by steps of 136 us on spaces of up to 2.8 ms.
 inline constexpr double kTimeUnitLongestMissUs = 50;
-// ... unless 2 % of it is more: 56 us on XMP's 2.8 ms, and 180 us on a 9 ms
-// lead, where no unit of whole samples that fits 625, 375 and 1625 us bits
-// misses by 50 us or less.
-inline constexpr double kTimeUnitLongestMissShare = 0.02;
+// ... up to XMP's longest space; longer durations are leads and pauses (no unit
+// of whole samples that fits 625, 375 and 1625 us bits misses a 9 ms lead by
+// 50 us or less, nor one of an air conditioner's bits a 3.5 ms lead).
+inline constexpr double kTimeUnitLongestCappedUs = 3000;
 
 struct TimeUnit {
   double unit_us;        // 0: no unit fits
