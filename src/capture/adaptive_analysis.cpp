@@ -71,6 +71,8 @@ constexpr std::int32_t kEnvelopeGlitchRuns = 2;
 // nothing of how long a pause is.
 constexpr double kLeastFramePauseUs = 6000;
 constexpr std::uint32_t kMaxPresses = 64;
+// Flashes this many times shorter than every space are all one unit long.
+constexpr double kFlashSpaceOverMark = 40;
 // A press learned whole is a remote's when its durations fit a unit no finer
 // than this (the shortest in use: unmodulated flashes of 26 us) and it holds
 // most of the capture's marks; noise fits only units of a few samples.
@@ -351,6 +353,35 @@ struct LearnedUnit {
 // (long) within kLongCodeBits whose compact form fits the text.
 bool fits_code(const LearnedUnit& unit, bool long_codes, bool with_repeat);
 
+// Flashes far shorter than every space between them (unmodulated flashes of
+// a few tens of microseconds, 8 ms or more apart) are all one unit long, the
+// typical flash, and the spaces whole numbers of it: no finer unit tells more
+// of a flash whose length a receiver does not keep anyway.
+LearnedUnit flash_unit(bool with_repeat) {
+  static std::uint32_t mark_samples[kMaxFrameRuns];
+  double longest_mark = 0;
+  double shortest_space = INFINITY;
+  std::uint32_t marks = 0;
+  for (const Representative* frame : {&key_frame, &repeat_frame}) {
+    if (frame == &repeat_frame && !with_repeat) break;
+    for (std::uint32_t k = 0; k < frame->count; ++k) {
+      if (k % 2 == 0) {
+        longest_mark = std::max(longest_mark, frame->samples[k]);
+        mark_samples[marks++] = static_cast<std::uint32_t>(frame->samples[k]);
+      } else {
+        shortest_space = std::min(shortest_space, frame->samples[k]);
+      }
+    }
+  }
+  if (marks < kLeastFrameMarks || !(shortest_space >= kFlashSpaceOverMark * longest_mark)) return {{0, 0}, 0, 0, 0};
+  std::nth_element(mark_samples, mark_samples + marks / 2, mark_samples + marks);
+  const double samples = std::max<double>(kShortestUnitSamples, mark_samples[marks / 2]);
+  const Slicing slicing{static_cast<std::int32_t>(samples), 0};
+  const std::uint64_t key = frame_characters(key_frame, slicing);
+  const std::uint64_t characters = with_repeat ? std::max(key, frame_characters(repeat_frame, slicing)) : key;
+  return {slicing, samples, samples_per_second / samples, characters};
+}
+
 // The plain bit clock where it fits the frames; else the largest unit that
 // fits them at the tightest tolerance that keeps them within a code, and
 // failing that (long_codes) the tightest whose compact form fits. A unit of
@@ -372,6 +403,8 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
     if (check_time_unit(durations, samples_to_us(bit), limits).unit_us > 0 && longest_frame(slicing) < kCodeSize - 1)
       return {slicing, bit, plain_clock, longest_frame(slicing)};
   }
+  if (const LearnedUnit flash = flash_unit(with_repeat); flash.slicing.samples > 0 && fits_code(flash, long_codes, with_repeat))
+    return flash;
   LearnedUnit units[std::size(kTimeUnitTolerances)] = {};
   LearnedUnit finest{{0, 0}, 0, 0, 0};
   std::size_t unit_count = 0;
@@ -597,6 +630,34 @@ std::uint32_t joined_lead_in(const Frame& first, const Frame& frame) {
   return lead;
 }
 
+// How much longer than sent a receiver delivered the frame's marks, and its
+// spaces shorter: half the difference of a typical mark and the shortest
+// kind of space, where the marks are the longer (0 where they are not).
+double receiver_skew(const Representative& frame) {
+  std::uint32_t marks = 0;
+  std::uint32_t spaces = 0;
+  for (std::uint32_t k = 0; k < frame.count; ++k) {
+    const auto length = static_cast<std::uint32_t>(frame.samples[k]);
+    if (k % 2 == 0)
+      fit_durations_us[marks++] = length;
+    else
+      fit_durations_us[kMaxFrameRuns + spaces++] = length;
+  }
+  if (marks < kLeastFrameMarks || spaces == 0) return 0;
+  std::uint32_t* const mark = fit_durations_us;
+  std::uint32_t* const space = fit_durations_us + kMaxFrameRuns;
+  std::nth_element(mark, mark + marks / 2, mark + marks);
+  // The shortest kind of space, past the odd space that noise shortened.
+  std::nth_element(space, space + spaces / 10, space + spaces);
+  const double skew = (static_cast<double>(mark[marks / 2]) - space[spaces / 10]) / 2;
+  return skew > 0 ? skew : 0;
+}
+
+void remove_skew(Representative& frame, double skew) {
+  for (std::uint32_t k = 0; k <= frame.count; ++k)
+    frame.samples[k] = k % 2 == 0 && k < frame.count ? std::max(1.0, frame.samples[k] - skew) : frame.samples[k] + skew;
+}
+
 // The key as the lead-in's runs followed by the frame.
 void prepend_lead_in(std::uint32_t start, std::uint32_t frame_run, Representative& frame) {
   const std::uint32_t lead = frame_run - start;
@@ -742,7 +803,28 @@ void analyse_capture_adaptively(LearnResult& out) {
                    plain_clock_found ? samples_per_second / plain_clock + 1 : 0, plain_clock, 0};
   bool unit_fits = false;
   if (key_group >= 0 || whole_press) {
-    const LearnedUnit learned = learn_unit(repeat_group >= 0, plain_clock_found, plain_clock, plain_samples, true);
+    LearnedUnit learned = learn_unit(repeat_group >= 0, plain_clock_found, plain_clock, plain_samples, true);
+    // A receiver that holds its marks on makes every mark longer and every
+    // space shorter than sent; where no unit makes a code of the frame as
+    // received, one may of the frame as sent.
+    if (!fits_code(learned, true, repeat_group >= 0)) {
+      const double skew = receiver_skew(key_frame);
+      if (skew > 0) {
+        static Representative received_key;
+        static Representative received_repeat;
+        received_key = key_frame;
+        received_repeat = repeat_frame;
+        remove_skew(key_frame, skew);
+        if (repeat_group >= 0) remove_skew(repeat_frame, skew);
+        const LearnedUnit sent = learn_unit(repeat_group >= 0, false, 0, 0, true);
+        if (fits_code(sent, true, repeat_group >= 0)) {
+          learned = sent;
+        } else {
+          key_frame = received_key;
+          repeat_frame = received_repeat;
+        }
+      }
+    }
     unit_fits = learned.slicing.samples > 0;
     if (unit_fits) unit = learned;
   }
