@@ -32,6 +32,10 @@ using vantrel_test::Analysis;
 constexpr std::uint32_t kStartDelayUs = 20000;
 constexpr int kButtonsPerFamily = 16;
 constexpr double kLeastPassShare = 0.97;
+// Of a single press: a receiver skewed by 80 us, and by half again at the
+// start of a press, leaves a first mark of 400 us as learned within a few
+// microseconds of the 100 us a receiver forgives.
+constexpr double kLeastPressPassShare = 0.95;
 
 struct Condition {
   const char* name;
@@ -156,6 +160,28 @@ TEST_P(AdaptiveLearningTest, NearlyEveryButtonOfEveryFamilyReplaysAsTheRemoteSen
              std::to_string(tally.tried) + "\n";
   }
   EXPECT_GE(passed, kLeastPassShare * tried) << condition.name << "\n" << rates;
+}
+
+// The families a remote sends once (air conditioners) or that the plain
+// parting of frames got wrong, learned from a single press and held. A
+// demodulating receiver module passes no unmodulated flash at all, so that
+// pair is left out of the judgement (the table below still shows it).
+TEST_P(AdaptiveLearningTest, NearlyEveryButtonLearnsFromOnePressAndHeld) {
+  const Condition& condition = GetParam();
+  int passed = 0;
+  int tried = 0;
+  std::string rates;
+  for (const Pressing pressing : {Pressing::Once, Pressing::Held}) {
+    for (const auto& [family, tally] :
+         run_corpus(condition, Analysis::Adaptive, false, kButtonsPerFamily, corpus::kPressFamilies, pressing)) {
+      if (family == Family::Flashes && condition.demodulating) continue;
+      passed += tally.passed;
+      tried += tally.tried;
+      rates += std::string(corpus::family_name(family)) + (pressing == Pressing::Once ? ", once: " : ", held: ") +
+               std::to_string(tally.passed) + "/" + std::to_string(tally.tried) + "\n";
+    }
+  }
+  EXPECT_GE(passed, kLeastPressPassShare * tried) << condition.name << "\n" << rates;
 }
 
 INSTANTIATE_TEST_SUITE_P(Conditions, AdaptiveLearningTest, testing::ValuesIn(kConditions),
