@@ -64,12 +64,9 @@ constexpr int kMaxPauseKinds = 4;
 constexpr double kMicrosPerSecond = 1e6;
 // After carrier removal, runs of up to this many glitches' length are merged too.
 constexpr std::int32_t kEnvelopeGlitchRuns = 2;
-// The least pause between frames, in microseconds of the remote's own time:
-// longer than the longest space inside any frame in use (the 4.5 ms of a
-// 9 ms lead) and shorter than the least pause between frames (the 7 ms after
-// a long Sony frame). A bit clock that merely fits the durations says
-// nothing of how long a pause is.
-constexpr double kLeastFramePauseUs = 6000;
+// Frames are parted at pauses of kLeastFramePauseUs or more of the remote's
+// own time: a bit clock that merely fits the durations says nothing of how
+// long a pause is.
 constexpr std::uint32_t kMaxPresses = 64;
 // Flashes this many times shorter than every space are all one unit long.
 constexpr double kFlashSpaceOverMark = 40;
@@ -674,12 +671,10 @@ void prepend_lead_in(std::uint32_t start, std::uint32_t frame_run, Representativ
 // far as the remote went on sending.
 void self_check(const char* key_bits, const char* repeat_bits, std::int32_t copies, std::int32_t data_clock,
                 std::uint32_t key_run, const Press& press, bool whole) {
-  const bool laid_out = lay_out_button(key_bits, repeat_bits, copies, data_clock, samples_per_second, played);
   const std::uint32_t from = key_run - press_first_run;
   const std::span<const std::uint32_t> captured(press_us + from, press.end - from);
-  const auto played_button = laid_out ? timing_entries(played) : std::span<const std::uint32_t>{};
-  const PressPauses pauses{static_cast<std::uint32_t>(kCopyPauseMs * 1000), static_cast<std::uint32_t>(kLeastFramePauseUs)};
-  const TimingDeviation deviation = compare_with_press(captured, played_button, whole, kReceiverTolerance, pauses);
+  const TimingDeviation deviation =
+      check_button(key_bits, repeat_bits, copies, data_clock, samples_per_second, captured, whole, played);
   analysis_report.self_checked = true;
   analysis_report.self_check = deviation;
   analysis_report.self_check_failed = !deviation.within;

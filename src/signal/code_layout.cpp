@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "signal/press.h"
 #include "signal/signal.h"
 
 namespace {
@@ -113,4 +114,14 @@ bool code_signal(const char* bits, const char* repeat_bits, std::int32_t filler,
   out.carrier_hz = filler > 0 ? filler : 0;
   out.duty = filler > 0 ? 0.5 : 0;
   return true;
+}
+
+TimingDeviation check_button(const char* bits, const char* repeat_bits, std::int32_t copies, std::int32_t data_clock,
+                             double samples_per_second, std::span<const std::uint32_t> press, bool whole,
+                             TimingSequence& played) {
+  const bool laid_out = lay_out_button(bits, repeat_bits, copies, data_clock, samples_per_second, played);
+  const auto entries = laid_out ? timing_entries(played) : std::span<const std::uint32_t>{};
+  const PressPauses pauses{static_cast<std::uint32_t>(std::lround(kCopyPauseMs * 1000)),
+                           static_cast<std::uint32_t>(kLeastFramePauseUs)};
+  return compare_with_press(press, entries, whole, kReceiverTolerance, pauses);
 }

@@ -9,6 +9,12 @@
 #include <cstdint>
 #include <span>
 
+// The least pause between the frames of a press, in the remote's own time:
+// longer than the longest space inside any frame in use (the 4.5 ms of a
+// 9 ms lead) and shorter than the least pause between frames (the 7 ms after
+// a long Sony frame).
+inline constexpr double kLeastFramePauseUs = 6000;
+
 // A silence parts presses when it lasts this long and this many times the
 // longest pause shorter than that.
 inline constexpr std::uint32_t kLeastSilenceUs = 60000;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 
 #include "capture/analysis_report.h"
@@ -20,7 +21,11 @@
 #include "play_window.h"
 #include "playback/playback.h"
 #include "remote_corpus.h"
+#include "model/sample_store.h"
+#include "notation/long_code.h"
+#include "signal/code_layout.h"
 #include "signal/compare.h"
+#include "signal/press.h"
 #include "sim/sim_adapter.h"
 #include "app/window_codes.h"
 
@@ -208,6 +213,66 @@ TEST_P(AdaptiveLearningTest, DISABLED_PrintsPassRatesOfBothAnalyses) {
   print(corpus::kFamilies, Pressing::Held);
   print(corpus::kPressFamilies, Pressing::Held);
   print(corpus::kPressFamilies, Pressing::Once);
+}
+
+// How the self-check judges right and wrong buttons, for reading: half the
+// buttons of every family are learned by the plain analysis (so that some are
+// wrong), and each learned button is checked as the adaptive analysis checks
+// its own, against the press as captured, and replayed:
+// --gtest_also_run_disabled_tests --gtest_filter='*SelfCheckJudges*'.
+TEST_P(AdaptiveLearningTest, DISABLED_PrintsHowTheSelfCheckJudgesRightAndWrongButtons) {
+  const Condition& condition = GetParam();
+  const char* buttons = std::getenv("VANTREL_CORPUS_BUTTONS");
+  const int per_family = buttons != nullptr ? std::max(1, std::atoi(buttons)) : kButtonsPerFamily;
+  int wrong = 0, flagged_wrong = 0, right = 0, quiet_right = 0;
+  static TimingSequence played = fixed_timings(kMaxTimings);
+  static std::uint32_t envelope_us[kMaxTimings];
+  static char bits[kLongCodeSize];
+  static char repeat_bits[kLongCodeSize];
+  const auto judge = [&](const auto& families, Pressing pressing) {
+    for (const Family family : families) {
+      std::mt19937 random(static_cast<std::uint32_t>(family) * 7919u + 17u);
+      for (int n = 0; n < per_family; ++n) {
+        const SampleButton button = corpus::make_button(family, random);
+        const Pressing press = corpus::sends_once(family) ? Pressing::Once : pressing;
+        std::string why;
+        const bool replays = learns_and_replays(button, condition, n % 2 == 0 ? Analysis::Plain : Analysis::Adaptive,
+                                                1000u + static_cast<unsigned>(n), why, press);
+        if (button_count() != 1) continue;
+        // The envelope as the analysis left it, from its first mark, and its first press.
+        std::uint32_t count = 0;
+        std::uint32_t start = 0;
+        while (start < captured_count && CapturedEnvelope[start] != kLight) ++start;
+        for (std::uint32_t i = start; i < captured_count && count < kMaxTimings; ++i) {
+          if (i + 1 == captured_count || CapturedEnvelope[i + 1] != CapturedEnvelope[i]) {
+            envelope_us[count++] = static_cast<std::uint32_t>(std::lround((i + 1 - start) * 1e6 / samples_per_second));
+            start = i + 1;
+          }
+        }
+        Press presses[1];
+        if (part_presses(std::span(envelope_us, count), presses).count == 0) continue;
+        if (expand_long_code(button_table.codes[0], "", "", bits, sizeof bits) < 0) continue;
+        const std::string repeat = window->text(control::kRepeatCode);
+        if (expand_long_code(repeat.c_str(), "", "", repeat_bits, sizeof repeat_bits) < 0) repeat_bits[0] = '\0';
+        const auto clock = static_cast<std::int32_t>(window->get_number(control::kDataClock));
+        const TimingDeviation check =
+            check_button(bits, repeat_bits, 1, clock, samples_per_second,
+                         std::span(envelope_us, presses[0].end), press == Pressing::Once, played);
+        if (replays) {
+          ++right;
+          quiet_right += check.within ? 1 : 0;
+        } else {
+          ++wrong;
+          flagged_wrong += check.within ? 0 : 1;
+        }
+      }
+    }
+  };
+  judge(corpus::kFamilies, Pressing::Held);
+  judge(corpus::kPressFamilies, Pressing::Held);
+  judge(corpus::kPressFamilies, Pressing::Once);
+  std::printf("| %-20s | wrong flagged %4d/%-4d | right quiet %4d/%-4d |\n", condition.name, flagged_wrong, wrong,
+              quiet_right, right);
 }
 
 }  // namespace
