@@ -888,8 +888,8 @@ void analyse_capture_adaptively(LearnResult& out) {
     return;
   }
   if (whole_press)
-    log_append("the button sends its press once: learned whole, it plays once per Play unless the packet count "
-               "is set\r\n",
+    log_append("the button sends its press once: learned whole, it plays once per Play (packet count 1) unless "
+               "the packet count is set again\r\n",
                kLogLineSize - 1);
   else
     log_append(disproportional ? "disproportional repeat packet found\r\n" : "normal repeat packet found\r\n",
@@ -916,6 +916,7 @@ void analyse_capture_adaptively(LearnResult& out) {
   }
   log_learned_key(filler, unit.clock, learned_key, learned_repeat_key);
   keep_learned_key(filler, unit.clock, learned_key, learned_repeat_key, out);
+  out.single_press = whole_press;
   analysis_report.key_learned = true;
   const Press press = whole_press ? presses[0] : key_press_or_rest(key_run, press_count);
   const std::int32_t copies = whole_press ? 1 : copies_to_check(key_run, press);

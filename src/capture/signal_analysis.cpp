@@ -72,6 +72,7 @@ void keep_learned_key(double filler, double clock, const char* key, const char* 
 void show_learned_key(Window& window, const LearnResult& result) {
   if (!result.learned) return;
   window.set_text(control::kRepeatCode, result.repeat_code);
+  if (result.single_press) window.set_text(control::kPacketCount, "1");
   add_button(kLearnedButtonName, result.code);
   set_number_text(window, control::kFiller, result.filler);
   set_number_text(window, control::kDataClock, result.data_clock);
