@@ -14,6 +14,7 @@
 #include <string>
 
 #include "allocation_counter.h"
+#include "app/window_codes.h"
 #include "bench_support.h"
 #include "capture/bit_slicing.h"
 #include "capture/capture_run.h"
@@ -43,6 +44,14 @@ struct Capture {
   std::int32_t carrier_period;             // samples_per_period after the carrier estimate
   std::int32_t bit_period;                 // samples_per_period after the clock estimate
 };
+
+// The analysis as the capture worker runs it. The timed runs have no window,
+// so their keys get no prefix or suffix; the runs with the window registered
+// read its fields, as the worker does.
+AnalysisReport analysis_report;
+const FixedKeyAffixes kNoAffixes;
+void analyse() { analyse_capture({settings, kNoAffixes}, analysis_report); }
+void analyse_in(Window& registered) { analyse_capture({settings, WindowKeyAffixes(registered)}, analysis_report); }
 
 constexpr int kMaxCaptures = 32;
 Capture captures[kMaxCaptures];
@@ -139,7 +148,7 @@ void register_benchmarks(const Capture& capture, bool in_detail) {
         ->MinTime(kMinTimeSeconds)
         ->Unit(benchmark::kMicrosecond);
   };
-  add("analysis", [c](benchmark::State& state) { time_stage(state, *c, Start::Capture, true, analyse_capture); });
+  add("analysis", [c](benchmark::State& state) { time_stage(state, *c, Start::Capture, true, analyse); });
   // The adaptive analysis against the plain one, of the same capture.
   add("adaptive", [c](benchmark::State& state) {
     bench::time_against(
@@ -148,12 +157,12 @@ void register_benchmarks(const Capture& capture, bool in_detail) {
           settings.Adaptive = 1;
           lay_out_input(*c, Start::Capture);
         },
-        analyse_capture,
+        analyse,
         [c] {
           settings.Adaptive = 0;
           lay_out_input(*c, Start::Capture);
         },
-        analyse_capture);
+        analyse);
     settings.Adaptive = 0;
   });
   if (!in_detail) return;
@@ -165,12 +174,12 @@ void register_benchmarks(const Capture& capture, bool in_detail) {
           set_dumps_blocked(false);
           lay_out_input(*c, Start::Capture);
         },
-        analyse_capture,
+        analyse,
         [c] {
           set_dumps_blocked(true);
           lay_out_input(*c, Start::Capture);
         },
-        analyse_capture);
+        analyse);
     set_dumps_blocked(true);
   });
   add("carrier_estimate", [c](benchmark::State& state) {
@@ -188,9 +197,9 @@ void register_benchmarks(const Capture& capture, bool in_detail) {
   add("slicing", [c](benchmark::State& state) {
     time_stage(state, *c, Start::Envelope, false, [c] { slice_bits(c->bit_period); });
   });
-  add("splitting", [c](benchmark::State& state) { time_stage(state, *c, Start::Bitstream, false, split_packets); });
+  add("splitting", [c](benchmark::State& state) { time_stage(state, *c, Start::Bitstream, false, [] { split_packets(settings.PauseMin); }); });
   add("key_selection", [c](benchmark::State& state) {
-    time_stage(state, *c, Start::Envelope, false, [c] { select_key(c->bit_period); });
+    time_stage(state, *c, Start::Envelope, false, [c] { select_key(c->bit_period, settings.PauseMin, kNoAffixes); });
   });
 }
 
@@ -211,7 +220,7 @@ std::uint64_t count_analysis_allocations() {
     const Capture& c = captures[i];
     clear_buttons();
     restore(c, c.samples);
-    total += allocations_of(analyse_capture);
+    total += allocations_of([] { analyse_in(window); });
     restore(c, c.samples);
     total += allocations_of(estimate_carrier);
     total += allocations_of([&] {
@@ -220,11 +229,11 @@ std::uint64_t count_analysis_allocations() {
     });
     total += allocations_of(estimate_bit_clock);
     total += allocations_of([&] { slice_bits(c.bit_period); });
-    total += allocations_of(split_packets);
-    total += allocations_of([&] { select_key(c.bit_period); });
+    total += allocations_of([] { split_packets(settings.PauseMin); });
+    total += allocations_of([&] { select_key(c.bit_period, settings.PauseMin, WindowKeyAffixes(window)); });
     settings.Adaptive = 1;
     restore(c, c.samples);
-    total += allocations_of(analyse_capture);
+    total += allocations_of([] { analyse_in(window); });
     settings.Adaptive = 0;
   }
   set_dumps_blocked(true);
@@ -247,7 +256,7 @@ LogCost measure_log_cost() {
     window.set_text(control::kLog, "");
     window.reset_log_writes();
     restore(c, c.samples);
-    seconds += bench::seconds_of(analyse_capture) - bench::median_seconds("analysis/" + std::string(c.button->name));
+    seconds += bench::seconds_of([] { analyse_in(window); }) - bench::median_seconds("analysis/" + std::string(c.button->name));
     messages += static_cast<double>(window.log_writes());
   }
   return {messages / capture_count, seconds / capture_count};

@@ -19,6 +19,8 @@
 
 #include "allocation_counter.h"
 #include "app/button_protocol.h"
+#include "app/capture_worker.h"
+#include "app/window_codes.h"
 #include "bench_support.h"
 #include "capture/capture_run.h"
 #include "capture/key_selection.h"
@@ -28,6 +30,7 @@
 #include "model/button_table.h"
 #include "app/main_window_controls.h"
 #include "model/sample_store.h"
+#include "model/settings.h"
 #include "port/line_io.h"
 #include "signal/code_layout.h"
 #include "signal/mode2.h"
@@ -43,8 +46,12 @@ constexpr double kMinTimeSeconds = 0.02;
 constexpr const char* kAnalysisDumps[] = {"ir_data.bitstream.txt", "z_111b", "ir_data.last_key.txt"};
 
 // Encoded buttons besides the samples: "protocol P=V ...".
-constexpr const char* kEncodedButtons[] = {"RC6 D=4 F=12", "Sharp D=3 F=77", "Panasonic D=40 S=8 F=61",
-                                           "JVC D=3 F=23", "Nokia12 D=2 F=9"};
+// Rows of the whole table too: JVC-48, a 128-bit air conditioner frame, Dyson's repeat.
+constexpr const char* kEncodedButtons[] = {
+    "RC6 D=4 F=12", "Sharp D=3 F=77", "Panasonic D=40 S=8 F=61", "JVC D=3 F=23", "Nokia12 D=2 F=9",
+    "JVC-48 D=3 S=1 F=40",
+    "Fujitsu_Aircon A=1 B=2 C=3 D=4 E=5 fOff=0 fOn=1 tOff=10 tOn=20 wOn=1",
+    "Dyson D=3 F=5"};
 
 struct LearnedButton {
   std::string name;
@@ -55,9 +62,12 @@ struct LearnedButton {
   std::string decoded;
 };
 
-constexpr int kMaxButtons = 12;
+constexpr int kMaxButtons = 16;
 LearnedButton buttons[kMaxButtons];
 int button_total = 0;
+
+// The report of the analyses, which the decoding rows do not look at.
+AnalysisReport analysis_report;
 
 void restore(const LearnedButton& button) {
   std::memcpy(SampleBuffer, button.samples, kSampleCapacity);
@@ -78,7 +88,7 @@ bool learn(const std::string& name, LearnedButton& out) {
   clear_buttons();
   {
     bench::MainWindowScope registered(&out.fields);
-    show_learned_key(out.fields, analyse_capture());
+    show_learned_key(out.fields, analyse_capture({settings, WindowKeyAffixes(out.fields)}, analysis_report));
   }
   if (button_count() != 1) return false;
   get_button_code(0, out.code, sizeof out.code);
@@ -135,7 +145,8 @@ void register_benchmark(LearnedButton& button) {
                                [b](benchmark::State& state) {
                                  bench::time_against(
                                      state, bench::nothing_to_prepare, [b] { decode_learned(*b); },
-                                     [b] { restore(*b); }, analyse_capture);
+                                     [b] { restore(*b); },
+                                     [] { analyse_capture({settings, FixedKeyAffixes()}, analysis_report); });
                                })
       ->UseManualTime()
       ->MinTime(kMinTimeSeconds)
@@ -222,7 +233,9 @@ void report() {
       worst_name = buttons[i].name + ", " + buttons[i].decoded;
     }
   }
-  bench::report_ratio("decoding a learned button (worst: " + worst_name + ") / its analysis", worst, 0.1);
+  bench::report_ratio("decoding a learned button with all " + std::to_string(protocol_count()) + " rows (worst: " +
+                          worst_name + ") / its analysis",
+                      worst, 0.1);
   bench::report_count("allocations in decoding learned buttons and what the LED sent", count_decoding_allocations(),
                       allocation_counting_available());
   bench::report_value("the protocol table parsed, times per process",

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/capture_worker.h"
 #include "app/signal_window.h"
 #include "bench_support.h"
 #include "capture/capture_run.h"
@@ -57,13 +58,13 @@ void capture_and_picture(Case& c) {
   samples_per_second = 700000.0f;
   clear_buttons();
   sim_hold(*find_sample_button("nec-power"), kStartDelayUs);
-  run_capture(window);
+  capture_into_window(window);
   sim_release();
   c.build_seconds = bench::seconds_of([&] { picture_of_button(window, button_count() - 1, true, c.picture); });
   c.whole = c.picture.extent();
   const TimeSpan opening = c.picture.opening_span();
   const double middle = 0.5 * (opening.first_us + opening.last_us);
-  const double few_us = kFewSamples * 1e6 / analysis_report.samples_per_second;
+  const double few_us = kFewSamples * 1e6 / last_capture.report.samples_per_second;
   c.few = {middle - few_us / 2, middle + few_us / 2};
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "app/capture_worker.h"
+#include "app/window_codes.h"
 #include "analysis_input.h"
 #include "capture/analysis_report.h"
 #include "capture/bit_slicing.h"
@@ -137,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   window.list_clear(control::kButtonList);
   log_clear();
   if (needs_inversion()) invert_samples();
-  analyse_capture();
+  static AnalysisReport report;
+  show_learned_key(window, analyse_capture({settings, WindowKeyAffixes(window)}, report));
   register_main_window(nullptr);
 
   FUZZ_CHECK(window.text(control::kLog).size() <= kLogSize - 1);
@@ -152,15 +155,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(fuzz::terminated_within(key_text, kKeyTextSize));
   FUZZ_CHECK(fuzz::terminated_within(repeat_key_text, kKeyTextSize));
   FUZZ_CHECK(only_bits(key_text) && only_bits(repeat_key_text));
-  FUZZ_CHECK(analysis_report.frame_count >= 0 && analysis_report.frame_count <= kReportedFrameCapacity);
+  FUZZ_CHECK(report.frame_count >= 0 && report.frame_count <= kReportedFrameCapacity);
   if (settings.Adaptive) {
     // The adaptive analysis keeps its keys apart, up to a whole code.
-    FUZZ_CHECK(button_count() == (analysis_report.key_learned ? 1 : 0));
+    FUZZ_CHECK(button_count() == (report.key_learned ? 1 : 0));
     if (button_count() == 1) {
       FUZZ_CHECK(fuzz::terminated_within(button_table.codes[0], kCodeSize));
       FUZZ_CHECK(only_bits(button_table.codes[0]) && button_table.codes[0][0] == '1');
       FUZZ_CHECK(only_bits(window.text(control::kRepeatCode).c_str()));
-      FUZZ_CHECK(analysis_report.self_checked);
+      FUZZ_CHECK(report.self_checked);
     }
     return 0;
   }

@@ -18,8 +18,9 @@ namespace {
 constexpr std::size_t kLongestText = 4096;
 
 void render_and_decode(const irp::Protocol& protocol, const irp::Sections& sections, const irp::DecodePlan* plan,
-                       const irp::Values& values) {
+                       const irp::Values& given) {
   static TimingSequence rendered[3];
+  irp::Values values = given;
   const irp::Section* parts[3] = {&sections.intro, &sections.repeat, &sections.ending};
   static std::uint32_t joined[3 * kMaxTimings];
   std::size_t count = 0;
@@ -29,14 +30,15 @@ void render_and_decode(const irp::Protocol& protocol, const irp::Sections& secti
       FUZZ_CHECK(error != nullptr && error[0] != '\0');
       return;
     }
-    FUZZ_CHECK(rendered[s].count <= kMaxTimings);
-    for (std::uint32_t i = 0; i < rendered[s].count; ++i) FUZZ_CHECK(rendered[s].durations_us[i] > 0);
-    if (count % 2 == 1 && rendered[s].count > 0) joined[count++] = 100000;
-    for (std::uint32_t i = 0; i < rendered[s].count && count < sizeof joined / sizeof joined[0]; ++i)
+    FUZZ_CHECK(rendered[s].count() <= kMaxTimings);
+    for (std::uint32_t i = 0; i < rendered[s].count(); ++i) FUZZ_CHECK(rendered[s].durations_us[i] > 0);
+    if (count % 2 == 1 && rendered[s].count() > 0) joined[count++] = 100000;
+    for (std::uint32_t i = 0; i < rendered[s].count() && count < sizeof joined / sizeof joined[0]; ++i)
       joined[count++] = rendered[s].durations_us[i];
   }
   if (plan == nullptr || count == 0) return;
   irp::RunResult run{};
+  irp::forget_matches();
   if (irp::decode_run(protocol, *plan, {joined, count}, 0, run)) {
     FUZZ_CHECK(run.frames > 0 && run.end <= count);
     for (int v : protocol.parameters) {

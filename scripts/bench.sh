@@ -10,8 +10,9 @@ scripts/build.sh bench >/dev/null
 
 results=build/bench/results
 mkdir -p "$results"
-programs=(bench_line_io bench_analysis bench_playback bench_notation bench_formats bench_view bench_protocols)
+programs=(bench_line_io bench_analysis bench_playback bench_notation bench_formats bench_ac bench_view bench_protocols)
 [ -x build/bench/bench/bench_programs ] && programs+=(bench_programs)
+[ -x build/bench/bench/bench_service ] && [ -x /usr/sbin/lircd ] && programs+=(bench_service)
 for program in "${programs[@]}"; do
   echo "running $program..." >&2
   build/bench/bench/"$program" --benchmark_color=false "$@" >"$results/$program.txt" 2>"$results/$program.log"

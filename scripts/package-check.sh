@@ -36,13 +36,21 @@ vantrel-cli --simulate --sim-output sent.mode2 play tv.ir Power --count 1
 # The first mark is the NEC leader of 9 ms.
 awk 'NR == 1 { exit !($1 == "pulse" && $2 > 8500 && $2 < 9500) }' sent.mode2 ||
   fail "the play sent no NEC leader: $(head -1 sent.mode2)"
+# The service answers LIRC's irsend for the remote just learned, and ends on SIGTERM.
+vantrel-cli --simulate --sim-output served.mode2 serve --socket "$work/lircd" tv.ir 2>serve.log &
+serve=$!
+for _ in $(seq 100); do [ -S "$work/lircd" ] && break; sleep 0.05; done
+irsend -d "$work/lircd" SEND_ONCE tv Power || { kill "$serve"; fail "serve did not send: $(cat serve.log)"; }
+kill -TERM "$serve"
+wait "$serve" || fail "serve did not end cleanly: $(cat serve.log)"
+grep -q '^pulse' served.mode2 || fail "serve sent nothing"
 QT_QPA_PLATFORM=offscreen vantrel-sim --check
 [ ! -e vantrel.ini ] || fail "a vantrel.ini appeared in the start folder"
 [ -f "$settings" ] || fail "no $settings"
 for file in /usr/bin/vantrel /usr/bin/vantrel-sim /usr/share/applications/vantrel.desktop \
             /usr/share/applications/vantrel-sim.desktop /usr/share/icons/hicolor/32x32/apps/vantrel.png \
             /usr/share/man/man1/vantrel-cli.1.gz /usr/share/doc/vantrel/copyright \
-            /usr/share/doc/vantrel/changelog.gz; do
+            /usr/share/doc/vantrel/changelog.gz /usr/lib/systemd/system/vantrel.service; do
   [ -f "$file" ] || fail "$file is not installed"
 done
 

@@ -1,7 +1,10 @@
 #include "app/button_protocol.h"
 
+#include <cstdio>
+#include <vector>
 
 #include "app/remote_window.h"
+#include "irp/generic_decode.h"
 #include "model/text.h"
 #include "model/sample_store.h"
 #include "notation/code_notation.h"
@@ -21,20 +24,23 @@ void expand_repeat_code(const char* code, char* out) {
 
 }  // namespace
 
-bool decode_button_code(const Remote& remote, const char* code, ProtocolDecoding& out) {
-  out.protocol = nullptr;
-  out.parameters.count = 0;
+bool button_code_signal(const Remote& remote, const char* code, Signal& out) {
   static char bits[kCodeTextSize];
   static char repeat_code[kCodeTextSize];
   static char repeat_bits[kCodeTextSize];
-  static Signal signal;
   expand_code(code, bits, remote.prefix.c_str(), remote.suffix.c_str());
   bounded_copy(repeat_code, sizeof repeat_code, remote.repeat_code.c_str(), remote.repeat_code.size() + 1);
   expand_repeat_code(repeat_code, repeat_bits);
   const auto filler = static_cast<std::int32_t>(parse_dialog_number(remote.filler.c_str()));
   const auto data_clock = static_cast<std::int32_t>(parse_dialog_number(remote.data_clock.c_str()));
-  if (!code_signal(bits, repeat_bits, filler, data_clock, samples_per_second, signal)) return false;
-  return decode_signal(signal, out);
+  return code_signal(bits, repeat_bits, filler, data_clock, samples_per_second, out);
+}
+
+bool decode_button_code(const Remote& remote, const char* code, ProtocolDecoding& out) {
+  out.protocol = nullptr;
+  out.parameters.count = 0;
+  static Signal signal;
+  return button_code_signal(remote, code, signal) && decode_signal(signal, out);
 }
 
 void describe_button_code(const Remote& remote, const char* code, char* text, std::size_t size) {
@@ -49,4 +55,22 @@ bool decode_button_code(Window& window, const char* code, ProtocolDecoding& out)
 
 void describe_button_code(Window& window, const char* code, char* text, std::size_t size) {
   describe_button_code(remote_header_from_window(window), code, text, size);
+}
+
+void describe_button_code_briefly(Window& window, const char* code, char* text, std::size_t size) {
+  const Remote remote = remote_header_from_window(window);
+  ProtocolDecoding decoding;
+  static Signal signal;
+  if (decode_button_code(remote, code, decoding) || !button_code_signal(remote, code, signal)) {
+    format_decoding(decoding, text, size);
+    return;
+  }
+  std::vector<std::uint32_t> press;
+  for (const TimingSequence* sequence : {&signal.intro, &signal.repeat}) {
+    const auto entries = timing_entries(*sequence);
+    press.insert(press.end(), entries.begin(), entries.end());
+  }
+  GenericDecoding generic;
+  analyse_generic(press, signal.carrier_hz, generic);
+  std::snprintf(text, size, "unknown: %s", format_generic_briefly(generic).c_str());
 }

@@ -42,7 +42,7 @@ constexpr TextTranslation kRows[] = {
     // file dialogs
     {"Все файлы (*.*)"_cp1251, "All files (*.*)"},
     {"Файлы описания ИК-пультов (*.ir)"_cp1251, "Infrared remote files (*.ir)"},
-    {"Пульты LIRC, Pronto, Flipper, mode2"_cp1251, "LIRC, Pronto, Flipper, mode2 remotes"},
+    {"Пульты других программ"_cp1251, "Other tools' remotes"},
     // settings dialog
     {"Отмена"_cp1251, "Cancel"},
     {"Другой:"_cp1251, "Other:"},

@@ -53,7 +53,8 @@ void FileChooser::choose(Window& owner, FileDialogKind kind) {
   if (getcwd(initial_directory, sizeof initial_directory) == nullptr) initial_directory[0] = '\0';
   char proposed_name[kFileChooserPathSize];
   bounded_copy(proposed_name, sizeof proposed_name, path, sizeof path);
-  char filters[256];
+  // Room for every file type of the save dialog: the remote file and each format of the codec table.
+  char filters[1024];
   convert_filter(filter, filters, sizeof filters);
   path[0] = '\0';
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/about_box.h"
+#include "app/ac_buttons.h"
 #include "app/button_protocol.h"
 #include "app/dialog_templates.h"
 #include "app/english_texts.h"
@@ -20,8 +21,7 @@
 #include "app/remote_window.h"
 #include "app/settings_dialog.h"
 #include "app/signal_window.h"
-#include "capture/analysis_report.h"
-#include "capture/capture_run.h"
+#include "app/capture_worker.h"
 #include "capture/learn_result.h"
 #include "model/activity_log.h"
 #include "app/button_list.h"
@@ -86,12 +86,14 @@ void show_capture_under_way(Window& window, bool under_way) {
 // After the analysis lines: the protocol the learned button sends, as it will
 // be played at the window's Filler and DataClock.
 void log_learned_protocol(Window& window) {
-  if (settings.Protocols == 0 || !analysis_report.key_learned || button_count() == 0) return;
+  if (settings.Protocols == 0 || !last_capture.report.key_learned || button_count() == 0) return;
   char code[kCodeSize];
   get_button_code(button_count() - 1, code, sizeof code);
   char protocol[kProtocolTextSize];
   describe_button_code(window, code, protocol, sizeof protocol);
   log_format("protocol: %s\r\n", protocol);
+  if (const auto reading = read_ac_button(remote_header_from_window(window), code))
+    log_format("%s\r\n", ac::ac_line(*reading).c_str());
 }
 
 // The protocol beside the code field: what the code shown there sends.
@@ -99,11 +101,22 @@ void show_protocol(Window& window) {
   if (settings.Protocols == 0) return;
   char code[kCodeSize];
   window.get_text(control::kButtonCode, code, sizeof code);
+  // The field shows at most 511 characters of a code; while it shows the
+  // selected button's, that code is described whole, as play sends it whole.
+  const int selected = window.list_selection(control::kButtonList);
+  if (std::strlen(code) == kShownCodeSize - 1 && selected >= 0 && selected < button_count()) {
+    char whole[kCodeSize];
+    get_button_code(selected, whole, sizeof whole);
+    if (std::strncmp(whole, code, kShownCodeSize - 1) == 0) std::memcpy(code, whole, sizeof code);
+  }
   char text[kProtocolTextSize + 32] = "";
   if (code[0] != '\0') {
     char protocol[kProtocolTextSize];
-    describe_button_code(window, code, protocol, sizeof protocol);
-    format_text(text, sizeof text, "Протокол: %s"_cp1251, protocol);
+    describe_button_code_briefly(window, code, protocol, sizeof protocol);
+    // An air conditioner's press, which no protocol explains, shows its settings.
+    const auto reading = read_ac_button(remote_header_from_window(window), code);
+    const std::string settings_text = reading ? ac::ac_line(*reading) : std::string();
+    format_text(text, sizeof text, "Протокол: %s"_cp1251, reading ? settings_text.c_str() : protocol);
   }
   window.set_text(control::kProtocol, text);
 }
@@ -154,7 +167,7 @@ const std::string& save_filter() {
 
 // The open dialog shows the files of other tools too; what a file is, its content decides.
 const char* const kOpenFilter =
-    "Файлы описания ИК-пультов (*.ir)|*.ir|Пульты LIRC, Pronto, Flipper, mode2|*.conf;*.txt;*.ir;*.mode2|Все файлы (*.*)|*.*|"_cp1251;
+    "Файлы описания ИК-пультов (*.ir)|*.ir|Пульты других программ|*.conf;lircd.conf.*;*.txt;*.ir;*.mode2;*.json;*.h;*.yaml;*.yml;*.girr;*.xml;*.csv|Все файлы (*.*)|*.*|"_cp1251;
 
 // A file name without a suffix gets the format's.
 void add_suffix(char* path, std::size_t size, const char* suffix) {

@@ -30,7 +30,9 @@ constexpr double kShortestBitSamples = 2;
 // A code holds 1023 characters, and the play command sends it whole.
 constexpr std::uint64_t kPlayedCodeLength = kCodeSize - 1;
 constexpr std::uint64_t kRepeatCodeLength = kCodeSize - 1;
-constexpr char kPacketCountForNewRemote[] = "5";
+// A button made from an IRP text sends each of its durations within max(10 %, 50 us).
+constexpr double kIrpTolerance = 0.10;
+constexpr double kIrpSlackUs = 50;
 
 using Timings = std::vector<std::uint32_t>;
 
@@ -45,25 +47,40 @@ Timings without_last_gap(Timings timings) {
   return timings;
 }
 
-// What the remote sends while the button is held, when that is not the first frames again.
+// With what the frame's last gap has beyond the play command's own pause, so
+// that copies follow each other as the protocol spaces them (RC5's every
+// 114 ms, not every 25 ms after the frame): the code's final zeros, where
+// the code still fits in length. frame is without its gap, from: the same
+// timings with it.
+Timings with_lead_out(Timings frame, const Timings& from, double unit_us, std::uint64_t longest) {
+  if (from.empty() || timing_is_mark(static_cast<std::uint32_t>(from.size() - 1))) return frame;
+  const double beyond_us = from.back() - kCopyPauseMs * 1000;
+  if (beyond_us < unit_us / 2) return frame;
+  Timings longer = frame;
+  longer.push_back(static_cast<std::uint32_t>(std::lround(beyond_us)));
+  return bits_needed(longer, unit_us) <= longest ? longer : frame;
+}
+
+// What the remote sends while the button is held, when that is not the first
+// frames again; with its gap.
 Timings repeat_frames(const Signal& signal) {
   if (signal.intro.count() == 0 || signal.repeat.count() == 0) return {};
   const Timings intro = entries_of(signal.intro);
   const Timings repeat = entries_of(signal.repeat);
-  return intro == repeat ? Timings{} : without_last_gap(repeat);
+  return intro == repeat ? Timings{} : repeat;
 }
 
-// What a button's code may send, in the order tried: what the protocol sends
-// first (the intro, or the repeat for a protocol that only repeats); then,
-// for an intro that names no parameter (such as a start frame), the intro
-// with the first repeat after it.
+// What a button's code may send, in the order tried, with its gap: what the
+// protocol sends first (the intro, or the repeat for a protocol that only
+// repeats); then, for an intro that names no parameter (such as a start
+// frame), the intro with the first repeat after it.
 std::vector<Timings> code_candidates(const Signal& signal) {
-  if (signal.intro.count() == 0) return {without_last_gap(entries_of(signal.repeat))};
-  std::vector<Timings> candidates = {without_last_gap(entries_of(signal.intro))};
+  if (signal.intro.count() == 0) return {entries_of(signal.repeat)};
+  std::vector<Timings> candidates = {entries_of(signal.intro)};
   if (signal.repeat.count() > 0) {
     Timings both = entries_of(signal.intro);
     if (both.size() % 2 == 1) both.push_back(static_cast<std::uint32_t>(kFrameGapUs));
-    const Timings repeat = without_last_gap(entries_of(signal.repeat));
+    const Timings repeat = entries_of(signal.repeat);
     both.insert(both.end(), repeat.begin(), repeat.end());
     candidates.push_back(both);
   }
@@ -91,16 +108,12 @@ bool short_enough(const Timings& code, const Timings& repeat, double unit_us) {
   return bits_needed(code, unit_us) <= kPlayedCodeLength && bits_needed(repeat, unit_us) <= kRepeatCodeLength;
 }
 
-// For a remote without buttons: the protocol's own unit when it expresses every
+// For a remote without buttons: the signal's own unit when it expresses every
 // duration, else the largest unit that expresses them within the tightest
 // tolerance that still gives a code short enough. 0 when none does.
 // durations: every mark and space a code may send, code and repeat: the
 // shortest code and the repeat code that must fit.
-double unit_for_new_remote(std::string_view protocol, const Timings& durations, const Timings& code,
-                           const Timings& repeat) {
-  double carrier_hz = 0;
-  double unit_us = 0;
-  protocol_timing(protocol, carrier_hz, unit_us);
+double unit_for_new_remote(double unit_us, const Timings& durations, const Timings& code, const Timings& repeat) {
   if (unit_us > 0 && expresses_exactly(durations, unit_us) && short_enough(code, repeat, unit_us)) return unit_us;
   const double shortest_us = kShortestBitSamples * 1e6 / samples_per_second;
   for (double tolerance : kTimeUnitTolerances) {
@@ -136,36 +149,46 @@ bool same_decoding(const ProtocolDecoding& a, const ProtocolDecoding& b) {
          same_parameters(a, b);
 }
 
-// The code (with the repeat code, or alone for nullptr) as the remote plays it, decoded.
-ProtocolDecoding played(const char* code, const char* repeat, double carrier_hz, double data_clock) {
+// The code (with the repeat code, or alone for nullptr) as the remote plays it.
+const Signal& played(const char* code, const char* repeat, double carrier_hz, double data_clock) {
   static Signal laid_out;
+  if (!code_signal(code, repeat, static_cast<std::int32_t>(carrier_hz), static_cast<std::int32_t>(data_clock),
+                   samples_per_second, laid_out))
+    signal_clear(laid_out);
+  return laid_out;
+}
+
+ProtocolDecoding decoded(const Signal& signal) {
   ProtocolDecoding decoding{};
-  if (code_signal(code, repeat, static_cast<std::int32_t>(carrier_hz), static_cast<std::int32_t>(data_clock),
-                  samples_per_second, laid_out))
-    decode_signal(laid_out, decoding);
+  if (signal.intro.count() > 0 || signal.repeat.count() > 0) decode_signal(signal, decoding);
   return decoding;
+}
+
+// Marks and spaces alike within what a receiver is off by: max(10 %, 50 us) each.
+bool sends_alike(const Timings& played_timings, const Timings& wanted) {
+  if (played_timings.size() != wanted.size()) return false;
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    if (std::fabs(double(played_timings[i]) - wanted[i]) > std::max(kIrpTolerance * wanted[i], kIrpSlackUs)) return false;
+  return true;
 }
 
 }  // namespace
 
-Status add_protocol_button(Remote& remote, const char* name, std::string_view protocol,
-                           const ProtocolParameters& given) {
-  static Signal signal;
-  std::string error;
-  if (!encode_protocol(protocol, given, signal, error)) return fail(ErrorKind::BadInput, error);
-  ProtocolDecoding expected;
-  decode_signal(signal, expected);
-  const std::string what = decoding_text(expected);
+Status add_signal_button(Remote& remote, const char* name, const Signal& signal, const SignalCheck& check) {
+  const std::string& what = check.what;
   if (remote.buttons.size() >= static_cast<std::size_t>(kButtonCapacity))
     return fail(ErrorKind::Capacity, "the remote holds 256 buttons already, the most a remote can have");
 
-  const std::vector<Timings> candidates = code_candidates(signal);
-  const Timings repeat_timings = repeat_frames(signal);
+  std::vector<Timings> candidates = code_candidates(signal);
+  const Timings repeat_with_gap = repeat_frames(signal);
+  const Timings repeat_timings = without_last_gap(repeat_with_gap);
+  const std::vector<Timings> with_gaps = candidates;
+  for (Timings& candidate : candidates) candidate = without_last_gap(candidate);
   const bool new_remote = remote.buttons.empty();
   double data_clock = 0;
   double filler = 0;
   if (new_remote) {
-    const double unit_us = unit_for_new_remote(protocol, unit_durations({candidates.back(), repeat_timings}),
+    const double unit_us = unit_for_new_remote(check.own_unit_us, unit_durations({candidates.back(), repeat_timings}),
                                                candidates.front(), repeat_timings);
     if (unit_us <= 0)
       return fail(ErrorKind::Capacity, what + ": no DataClock lays its durations out within the 1023 characters of a code");
@@ -174,61 +197,102 @@ Status add_protocol_button(Remote& remote, const char* name, std::string_view pr
   } else {
     data_clock = parse_dialog_number(remote.data_clock.c_str());
     filler = parse_dialog_number(remote.filler.c_str());
-    double carrier_hz = 0;
-    double own_unit_us = 0;
-    protocol_timing(protocol, carrier_hz, own_unit_us);
     const TimeUnitLimits receiver{0, kReceiverTolerance.fraction, kReceiverTolerance.slack_us};
     if (data_clock <= 0 ||
         check_time_unit(unit_durations({candidates.back(), repeat_timings}), 1e6 / data_clock, receiver).unit_us <= 0) {
       const std::string shown = remote.data_clock.substr(0, 63);  // as a 64-byte text holds it
+      const std::string needs =
+          check.own_unit_us > 0 ? ", which needs " + number_text(1e6 / check.own_unit_us) : std::string();
       return fail(ErrorKind::BadInput, "the remote's DataClock " + (!shown.empty() ? shown : "(none)") +
-                                           " does not fit " + what + ", which needs " +
-                                           number_text(1e6 / own_unit_us) +
+                                           " does not fit " + what + needs +
                                            ": a remote plays all its buttons at one DataClock");
     }
   }
 
-  // The first candidate whose code sends the parameters by itself, as the play
-  // command sends it without the repeat code; the protocol's own carrier, as the
+  // The first candidate whose code sends what was asked by itself, as the play
+  // command sends it without the repeat code; the signal's own carrier, as the
   // code itself must say what was asked whatever carrier the remote plays it on.
   static char code[kCodeSize];
   static char repeat[kCodeSize];
   const double unit_us = 1e6 / std::floor(data_clock);  // the play command reads the whole number
   bool found = false;
-  for (const Timings& candidate : candidates) {
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    const Timings candidate = with_lead_out(candidates[c], with_gaps[c], unit_us, kPlayedCodeLength);
     if (bits_needed(candidate, unit_us) > kPlayedCodeLength ||
         timings_to_bits(candidate, unit_us, code, sizeof code) < 0) {
       return fail(ErrorKind::Capacity, what + " needs " + std::to_string(bits_needed(candidate, unit_us)) +
                                            " characters at DataClock " + number_text(data_clock) +
                                            ", more than the 1023 a code holds");
     }
-    if (same_parameters(played(code, nullptr, signal.carrier_hz, data_clock), expected)) {
+    if (check.reads_as_asked(played(code, nullptr, signal.carrier_hz, data_clock), false)) {
       found = true;
       break;
     }
   }
-  if (timings_to_bits(repeat_timings, unit_us, repeat, sizeof repeat) < 0) repeat[0] = '\0';
-  const ProtocolDecoding with_repeat = played(code, repeat, signal.carrier_hz, data_clock);
-  if (!found || !same_decoding(with_repeat, expected)) {
+  if (timings_to_bits(with_lead_out(repeat_timings, repeat_with_gap, unit_us, kRepeatCodeLength), unit_us, repeat,
+                      sizeof repeat) < 0)
+    repeat[0] = '\0';
+  const Signal& with_repeat = played(code, repeat, signal.carrier_hz, data_clock);
+  if (!found || !check.reads_as_asked(with_repeat, true)) {
     return fail(ErrorKind::Unsupported,
-                what + " laid out at DataClock " + number_text(data_clock) + " would read as " + decoding_text(with_repeat));
+                what + " laid out at DataClock " + number_text(data_clock) + " would read as " +
+                    check.read_as(with_repeat));
   }
 
   if (new_remote) {
     remote.filler = number_text(filler);
     remote.data_clock = number_text(data_clock);
     remote.repeat_code = repeat;
-    if (parse_dialog_number(remote.packet_count.c_str()) == 0) remote.packet_count = kPacketCountForNewRemote;
+    if (parse_dialog_number(remote.packet_count.c_str()) == 0) remote.packet_count = check.packet_count;
   }
   remote.buttons.push_back({name, code});
   return {};
 }
 
-bool add_protocol_button(Window& window, const char* name, std::string_view protocol,
-                         const ProtocolParameters& given, std::string& error) {
+Status add_protocol_button(Remote& remote, const char* name, std::string_view protocol,
+                           const ProtocolParameters& given) {
+  static Signal signal;
+  std::string error;
+  if (!encode_protocol(protocol, given, signal, error)) return fail(ErrorKind::BadInput, error);
+  if (!protocol_offered(protocol))
+    return fail(ErrorKind::BadInput,
+                std::string(protocol) + " is a name for recognising only: the table builds buttons from its fuller rows");
+  ProtocolDecoding expected;
+  decode_signal(signal, expected);
+  SignalCheck check;
+  check.what = decoding_text(expected);
+  double carrier_hz = 0;
+  protocol_timing(protocol, carrier_hz, check.own_unit_us);
+  // The code alone must carry the parameters; with its repeat code, the protocol too.
+  check.reads_as_asked = [&expected](const Signal& played, bool with_repeat) {
+    const ProtocolDecoding decoding = decoded(played);
+    return with_repeat ? same_decoding(decoding, expected) : same_parameters(decoding, expected);
+  };
+  check.read_as = [](const Signal& played) { return decoding_text(decoded(played)); };
+  return add_signal_button(remote, name, signal, check);
+}
+
+Status add_irp_button(Remote& remote, const char* name, std::string_view irp_text) {
+  static Signal signal;
+  std::string error;
+  if (!encode_irp(irp_text, ProtocolParameters{}, signal, error)) return fail(ErrorKind::BadInput, error);
+  const Timings first = without_last_gap(code_candidates(signal).front());
+  const Timings repeat_frame = without_last_gap(repeat_frames(signal));
+  SignalCheck check;
+  check.what = "the IRP text";
+  check.reads_as_asked = [&first, &repeat_frame](const Signal& laid_out, bool with_repeat) {
+    return sends_alike(without_last_gap(entries_of(laid_out.intro)), first) &&
+           (!with_repeat || repeat_frame.empty() || sends_alike(without_last_gap(entries_of(laid_out.repeat)), repeat_frame));
+  };
+  check.read_as = [](const Signal&) { return std::string("other marks and spaces"); };
+  return add_signal_button(remote, name, signal, check);
+}
+
+bool add_window_button(Window& window, const char* name, const std::function<Status(Remote&)>& add,
+                       std::string& error) {
   Remote remote = remote_header_from_window(window);
   remote.buttons.resize(static_cast<std::size_t>(button_count()));  // only their number counts
-  const Status added = add_protocol_button(remote, name, protocol, given);
+  const Status added = add(remote);
   if (!added) {
     error = added.message();
     return false;
@@ -244,4 +308,10 @@ bool add_protocol_button(Window& window, const char* name, std::string_view prot
   window.list_select(control::kButtonList, button_count() - 1);
   show_selected_button(window);
   return true;
+}
+
+bool add_protocol_button(Window& window, const char* name, std::string_view protocol,
+                         const ProtocolParameters& given, std::string& error) {
+  return add_window_button(
+      window, name, [&](Remote& remote) { return add_protocol_button(remote, name, protocol, given); }, error);
 }

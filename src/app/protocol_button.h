@@ -2,6 +2,7 @@
 // its code is what the protocol sends first, as bits at the remote's DataClock.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,36 @@
 Status add_protocol_button(Remote& remote, const char* name, std::string_view protocol,
                            const ProtocolParameters& given);
 
-// The same for the remote that window (the registered main window) holds,
-// then the list shown with the new button selected; false with the message.
+// The same for the marks and spaces an IRP text sends (such as the generic
+// line of a frame no protocol explains), without parameters; the code must
+// send each duration within max(10 %, 50 us).
+Status add_irp_button(Remote& remote, const char* name, std::string_view irp_text);
+
+struct Signal;
+
+// What a button made from a signal must read back as, when its code is laid
+// out as the play command sends it.
+struct SignalCheck {
+  std::string what;        // the signal as messages name it: "NEC1 D=4 F=8"
+  double own_unit_us = 0;  // the unit its durations are whole multiples of; 0 when none is known
+  // The code alone (with_repeat false) or with the remote's repeat code reads as what was asked.
+  std::function<bool(const Signal& played, bool with_repeat)> reads_as_asked;
+  // What it reads as instead, for the message.
+  std::function<std::string(const Signal& played)> read_as;
+  // The copies the play command sends, for a remote without buttons and without a packet count.
+  const char* packet_count = "5";
+};
+
+// The same for any signal: its code is what the signal sends first, and the
+// check decides whether the code sends what was asked.
+Status add_signal_button(Remote& remote, const char* name, const Signal& signal, const SignalCheck& check);
+
+// A button that add makes in the remote that window (the registered main
+// window) holds, then the list shown with the new button selected; false with
+// the message (nothing changed) when add fails.
+bool add_window_button(Window& window, const char* name, const std::function<Status(Remote&)>& add,
+                       std::string& error);
+
+// add_protocol_button for the remote that window holds.
 bool add_protocol_button(Window& window, const char* name, std::string_view protocol,
                          const ProtocolParameters& given, std::string& error);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "ac/ac_engine.h"
+#include "app/ac_buttons.h"
 #include "app/dialog_templates.h"
 #include "app/protocol_button.h"
 #include "irp/protocol_engine.h"
@@ -23,6 +25,20 @@ std::string selected_protocol(Window& window) {
   return name;
 }
 
+// Air conditioners follow the protocols in the list, as "ac: Daikin".
+constexpr std::string_view kAcPrefix = "ac: ";
+
+const ac::Row* selected_air_conditioner(Window& window) {
+  const std::string name = selected_protocol(window);
+  return name.rfind(kAcPrefix, 0) == 0 ? ac::find_row(name.substr(kAcPrefix.size())) : nullptr;
+}
+
+// An air conditioner's fields in the slots, as many as there are slots; an
+// empty field keeps the table's default.
+int shown_field_count(const ac::Row& row) {
+  return std::min(static_cast<int>(row.fields.size()), pc::kParameterSlots);
+}
+
 // Whole decimal digits only: no sign, no blanks.
 bool read_value(const char* text, std::int64_t& value) {
   value = 0;
@@ -34,10 +50,20 @@ bool read_value(const char* text, std::int64_t& value) {
   return digits > 0;
 }
 
+// The button's name as typed, or why it cannot be one (empty when it can).
+std::string name_problem(const char* name) {
+  if (name[0] == '\0') return "Введите название кнопки"_cp1251;
+  if (std::string(name).find('=') != std::string::npos) return "В названии не может быть \"=\""_cp1251;
+  return "";
+}
+
 }  // namespace
 
 void ProtocolButtonHandler::on_open(Window& window) {
-  for (int i = 0; i < protocol_count(); ++i) window.list_add(pc::kProtocol, protocol_name(i));
+  for (int i = 0; i < protocol_count(); ++i)
+    if (protocol_offered(i)) window.list_add(pc::kProtocol, protocol_name(i));
+  for (const ac::Row& row : ac::ac_rows())
+    window.list_add(pc::kProtocol, (std::string(kAcPrefix) + std::string(row.name)).c_str());
   window.list_select(pc::kProtocol, 0);
   show_parameters(window);
 }
@@ -60,6 +86,19 @@ void ProtocolButtonHandler::on_command(Window& window, int id, Notification noti
 
 // One slot per parameter of the protocol picked, in the order its table line lists them.
 void ProtocolButtonHandler::show_parameters(Window& window) {
+  if (const ac::Row* row = selected_air_conditioner(window)) {
+    const int count = shown_field_count(*row);
+    for (int slot = 0; slot < pc::kParameterSlots; ++slot) {
+      const std::string field = slot < count ? std::string(row->fields[static_cast<std::size_t>(slot)].name) : "";
+      window.set_text(parameter_name_id(slot), field.c_str());
+      window.set_text(parameter_value_id(slot), "");
+      window.set_enabled(parameter_value_id(slot), slot < count);
+    }
+    const std::string line = ac::ac_list_line(*row);
+    window.set_text(pc::kHint, line.substr(row->name.size() + 1).c_str());
+    window.set_text(pc::kMessage, "");
+    return;
+  }
   ProtocolParameterInfo info[pc::kParameterSlots];
   const int count = protocol_parameters(selected_protocol(window), info, pc::kParameterSlots);
   std::string hint;
@@ -80,7 +119,28 @@ void ProtocolButtonHandler::show_parameters(Window& window) {
   window.set_text(pc::kMessage, "");
 }
 
+void ProtocolButtonHandler::make_ac_button(Window& window, const ac::Row& row) {
+  ac::Settings settings;
+  for (int slot = 0; slot < shown_field_count(row); ++slot) {
+    char text[32];
+    window.get_text(parameter_value_id(slot), text, sizeof text);
+    if (text[0] != '\0') settings.push_back({std::string(row.fields[static_cast<std::size_t>(slot)].name), text});
+  }
+  char name[kNameSize];
+  window.get_text(pc::kName, name, sizeof name);
+  const auto state = ac::make_state(row, settings);
+  const std::string problem = !state ? state.message() : name_problem(name);
+  std::string error;
+  const auto add = [&](Remote& remote) { return add_ac_button(remote, name, *state); };
+  if (!problem.empty() || !add_window_button(main_window_, name, add, error)) {
+    window.set_text(pc::kMessage, (problem.empty() ? error : problem).c_str());
+    return;
+  }
+  window.close(pc::kOk);
+}
+
 void ProtocolButtonHandler::make_button(Window& window) {
+  if (const ac::Row* row = selected_air_conditioner(window)) return make_ac_button(window, *row);
   ProtocolParameterInfo info[pc::kParameterSlots];
   const std::string protocol = selected_protocol(window);
   const int count = protocol_parameters(protocol, info, pc::kParameterSlots);
@@ -101,9 +161,7 @@ void ProtocolButtonHandler::make_button(Window& window) {
   }
   char name[kNameSize];
   window.get_text(pc::kName, name, sizeof name);
-  const std::string problem = name[0] == '\0'                             ? "Введите название кнопки"_cp1251
-                              : std::string(name).find('=') != std::string::npos ? "В названии не может быть \"=\""_cp1251
-                                                                                 : "";
+  const std::string problem = name_problem(name);
   if (!problem.empty()) {
     window.set_text(pc::kMessage, problem.c_str());
     return;

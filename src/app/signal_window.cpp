@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/dialog_templates.h"
-#include "capture/analysis_report.h"
+#include "app/capture_worker.h"
 #include "app/button_list.h"
 #include "model/button_table.h"
 #include "app/main_window_controls.h"
@@ -61,12 +61,13 @@ void show_summary(Window& window, Window& main, int button, bool with_capture, c
   char name[kNameSize];
   get_button_name(button, name);
   char capture[192] = "";
-  if (with_capture && analysis_report.samples_per_second > 0) {
+  const AnalysisReport& report = last_capture.report;
+  if (with_capture && report.samples_per_second > 0) {
     char length[32];
-    format_duration(captured_count * 1e6 / analysis_report.samples_per_second, length, sizeof length);
+    format_duration(last_capture.count * 1e6 / report.samples_per_second, length, sizeof length);
     format_text(capture, sizeof capture, "; %s %u %s (%s), %s %d", shown_form("захват"_cp1251).c_str(),
-                captured_count, shown_form("отсчётов"_cp1251).c_str(), length, shown_form("пакетов"_cp1251).c_str(),
-                analysis_report.frame_count);
+                last_capture.count, shown_form("отсчётов"_cp1251).c_str(), length,
+                shown_form("пакетов"_cp1251).c_str(), report.frame_count);
   } else if (button >= 0) {
     format_text(capture, sizeof capture, "; %s", shown_form("захвата за этой кнопкой нет"_cp1251).c_str());
   }
@@ -93,7 +94,7 @@ void set_replay_source(ReplaySource source) { g_replay_source = source; }
 void note_capture_started() { g_learned_button = -1; }
 
 void note_capture_ended(Window& window) {
-  g_learned_button = analysis_report.key_learned ? button_count() - 1 : -1;
+  g_learned_button = last_capture.report.key_learned ? button_count() - 1 : -1;
   get_button_code(g_learned_button, g_learned_code, sizeof g_learned_code);
   g_learned_clock = field_number(window, control::kDataClock);
 }
@@ -109,8 +110,9 @@ void note_button_deleted(int index) {
 void note_buttons_replaced() { g_learned_button = -1; }
 
 bool capture_behind(int button) {
-  if (!analysis_report.analysed || captured_count == 0) return false;
-  return !analysis_report.key_learned || (button >= 0 && button == g_learned_button);
+  const AnalysisReport& report = last_capture.report;
+  if (!report.analysed || last_capture.count == 0) return false;
+  return !report.key_learned || (button >= 0 && button == g_learned_button);
 }
 
 void picture_of_button(Window& window, int button, bool with_capture, SignalPictureModel& out) {
@@ -123,10 +125,11 @@ void picture_of_button(Window& window, int button, bool with_capture, SignalPict
     get_button_code(button, code, sizeof code);
     expand_code(code, bits);
   }
-  const CaptureSources capture{{CapturedSamples, captured_count},
-                               {CapturedEnvelope, captured_count},
-                               analysis_report.samples_per_second,
-                               &analysis_report};
+  const AnalysisReport& report = last_capture.report;
+  const CaptureSources capture{{last_capture.samples, last_capture.count},
+                               {last_capture.envelope, last_capture.count},
+                               report.samples_per_second,
+                               &report};
   const auto replay = std::make_unique<TimingSequence>();
   if (g_replay_source != nullptr && !g_replay_source(*replay)) replay->clear();
 
@@ -135,10 +138,10 @@ void picture_of_button(Window& window, int button, bool with_capture, SignalPict
   sources.code = has_code ? &code_sources : nullptr;
   sources.replay = timing_entries(*replay);
   // The self-check describes the code only as the capture learned it, at the clock it learned.
-  const bool checked_as_played = with_capture && analysis_report.self_checked && button == g_learned_button &&
+  const bool checked_as_played = with_capture && report.self_checked && button == g_learned_button &&
                                  std::strcmp(code, g_learned_code) == 0 &&
                                  code_sources.data_clock == g_learned_clock;
-  if (checked_as_played) sources.self_check = &analysis_report.self_check;
+  if (checked_as_played) sources.self_check = &report.self_check;
   build_picture(sources, out);
 }
 

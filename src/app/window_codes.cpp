@@ -1,12 +1,25 @@
 #include "app/window_codes.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "app/button_list.h"
 #include "model/button_table.h"
 #include "notation/optimizer.h"
 #include "notation/prefix_suffix.h"
 #include "playback/playback.h"
+
+void expand_code(const char* code, char* out) {
+  char prefix[kCodeTextSize] = "";
+  char suffix[kCodeTextSize] = "";
+  if (Window* window = main_window) WindowKeyAffixes(*window).read(prefix, suffix);
+  expand_code(code, out, prefix, suffix);
+}
+
+void WindowKeyAffixes::read(char (&prefix)[kCodeTextSize], char (&suffix)[kCodeTextSize]) const {
+  window_.get_text(control::kPrefix, prefix, sizeof prefix);
+  window_.get_text(control::kSuffix, suffix, sizeof suffix);
+}
 
 void read_code_fields(Window& window, CodeFields& fields) {
   window.get_text(control::kPrefix, fields.prefix, sizeof fields.prefix);

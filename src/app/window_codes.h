@@ -3,24 +3,25 @@
 // results written back into the fields.
 #pragma once
 
-#include <cstring>
-
 #include "app/main_window_controls.h"
+#include "capture/key_selection.h"
 #include "notation/code_notation.h"
 #include "windowing/window.h"
 
 // out (kCodeTextSize bytes) := code expanded with the main window's Prefix and
 // Suffix (empty when no main window is registered). out may be code's buffer.
-// Inline, as the capture worker still expands what it learns this way.
-inline void expand_code(const char* code, char* out) {
-  char prefix[kCodeTextSize] = "";
-  char suffix[kCodeTextSize] = "";
-  if (Window* window = main_window) {
-    window->get_text(control::kPrefix, prefix, sizeof prefix);
-    window->get_text(control::kSuffix, suffix, sizeof suffix);
-  }
-  expand_code(code, out, prefix, suffix);
-}
+void expand_code(const char* code, char* out);
+
+// The Prefix and Suffix fields of a window, read each time the capture
+// expands a key: the user may edit them while the capture runs.
+class WindowKeyAffixes final : public KeyAffixes {
+ public:
+  explicit WindowKeyAffixes(Window& window) : window_(window) {}
+  void read(char (&prefix)[kCodeTextSize], char (&suffix)[kCodeTextSize]) const override;
+
+ private:
+  Window& window_;
+};
 
 // The window's Prefix, Suffix and RepeatCode fields.
 void read_code_fields(Window& window, CodeFields& fields);

@@ -28,8 +28,7 @@
 #include "signal/press.h"
 #include "signal/time_unit.h"
 #include "signal/timing.h"
-#include "windowing/window.h"
-#include "app/window_codes.h"
+#include "text/dialog_number.h"
 
 namespace {
 
@@ -68,6 +67,8 @@ constexpr std::int32_t kEnvelopeGlitchRuns = 2;
 // own time: a bit clock that merely fits the durations says nothing of how
 // long a pause is.
 constexpr std::uint32_t kMaxPresses = 64;
+// A bit clock whose median mark lasts at most this many bits is the remote's own.
+constexpr double kOwnClockMarkBits = 1.5;
 // Flashes this many times shorter than every space are all one unit long.
 constexpr double kFlashSpaceOverMark = 40;
 // A press learned whole is a remote's when its durations fit a unit no finer
@@ -104,6 +105,10 @@ struct Representative {
   std::uint32_t count;  // marks and spaces, the pause not counted
 };
 
+// The working arrays, file-scope so that neither the worker's small stack nor
+// an allocation holds them: every call writes each before it reads it, and
+// nothing reads them after the call (what is kept goes into the result and
+// the report).
 Runs runs;
 Frame frames[kMaxFrames];
 std::int32_t frame_count;
@@ -146,21 +151,48 @@ void collect_runs() {
   });
 }
 
+// The median mark, in samples.
+double median_mark() {
+  static std::uint32_t marks[kMaxRuns];
+  std::uint32_t count = 0;
+  for (std::uint32_t i = 0; i < runs.count; ++i)
+    if (run_is_light(i)) marks[count++] = run_length(i);
+  if (count == 0) return 0;
+  std::nth_element(marks, marks + count / 2, marks + count);
+  return marks[count / 2];
+}
+
 int space_bin(std::uint32_t length) {
   const int bin = static_cast<int>(std::log(static_cast<double>(length)) / std::log(kSpaceBinRatio));
   return std::clamp(bin, 0, kSpaceBins - 1);
 }
 
-double least_pause_samples() { return kLeastFramePauseUs * samples_per_second / kMicrosPerSecond; }
+// The least pause between frames: PauseMin bit times of a bit clock that is
+// the remote's own (it fits the marks and spaces of the first frames within
+// kPlainClockTolerance, and a typical mark is about one bit), else
+// kLeastFramePauseUs of the remote's time: a clock that merely fits every
+// duration, many bits to the shortest, or that a receiver's skew bent, says
+// nothing of how long a pause is.
+double least_pause_samples(std::int32_t pause_min, double bit_samples) {
+  const double fixed = kLeastFramePauseUs * samples_per_second / kMicrosPerSecond;
+  if (!(bit_samples > 0) || median_mark() > kOwnClockMarkBits * bit_samples) return fixed;
+  std::uint32_t count = 0;
+  for (std::uint32_t i = 1; i < runs.count && count < 2 * kMaxFrameRuns; ++i)
+    if (run_length(i) < fixed) fit_durations_us[count++] = static_cast<std::uint32_t>(std::lround(samples_to_us(run_length(i))));
+  const TimeUnitLimits limits{0, kPlainClockTolerance, samples_to_us(kSlackSamples)};
+  if (!(check_time_unit(std::span(fit_durations_us, count), samples_to_us(bit_samples), limits).unit_us > 0)) return fixed;
+  return std::max(0.0, pause_min * bit_samples);
+}
 
 // The pauses that may separate frames, shortest first. Spaces fall into kinds
 // of nearly equal length; a pause between frames is a kind that reaches
 // kLeastFramePauseUs and is markedly longer than the kind below it (a long
 // first frame leaves a shorter pause than the repeats after it, so the
 // shortest such kind parts them best; a frame in two halves, as XMP sends,
-// has a longer one beyond). Where no kind reaches kLeastFramePauseUs there is
-// none: the press is one frame (a lead's space is no pause). Returns how many.
-int pause_thresholds(double (&pauses)[kMaxPauseKinds]) {
+// has a longer one beyond). Where no kind reaches the least pause, the widest
+// marked jump between kinds is the one pause (widest_jump_only), which the
+// caller keeps only where the frames it parts repeat. Returns how many.
+int pause_thresholds(double least_pause, double (&pauses)[kMaxPauseKinds], bool& widest_jump_only) {
   static std::uint32_t shortest[kSpaceBins];
   static std::uint32_t longest[kSpaceBins];
   std::fill(shortest, shortest + kSpaceBins, UINT32_MAX);
@@ -172,8 +204,9 @@ int pause_thresholds(double (&pauses)[kMaxPauseKinds]) {
     shortest[bin] = std::min(shortest[bin], length);
     longest[bin] = std::max(longest[bin], length);
   }
-  const double least_pause = least_pause_samples();
   int count = 0;
+  double widest_jump = 0;
+  double widest_jump_kind = INFINITY;
   double kind_longest = -1;  // the longest space of the kind below, -1 before the first
   int empty_run = kClusterGapBins;
   for (int bin = 0; bin < kSpaceBins; ++bin) {
@@ -186,10 +219,16 @@ int pause_thresholds(double (&pauses)[kMaxPauseKinds]) {
       const double jump = kind_shortest / kind_longest;
       if (jump >= kLeastPauseJump && kind_shortest >= least_pause && count < kMaxPauseKinds)
         pauses[count++] = kind_shortest;
+      if (jump > widest_jump) {
+        widest_jump = jump;
+        widest_jump_kind = kind_shortest;
+      }
     }
     kind_longest = longest[bin];
     empty_run = 0;
   }
+  widest_jump_only = count == 0 && widest_jump >= kLeastPauseJump;
+  if (widest_jump_only) pauses[count++] = widest_jump_kind;
   return count;
 }
 
@@ -263,6 +302,23 @@ bool frames_take_turns() {
     if (frames[f].group == frames[f - 1].group && (frames[f].group == first || frames[f].group == second))
       return false;
   return true;
+}
+
+// The frames repeat: one frame, or two taking turns, make up most of them.
+bool frames_repeat() {
+  std::int32_t first = -1;
+  std::int32_t second = -1;
+  for (std::int32_t g = 0; g < group_count; ++g) {
+    if (first < 0 || groups[g].members > groups[first].members) {
+      second = first;
+      first = g;
+    } else if (second < 0 || groups[g].members > groups[second].members) {
+      second = g;
+    }
+  }
+  if (first < 0 || groups[first].members < kReliableKeyCount) return false;
+  const std::int32_t most = groups[first].members + (second >= 0 && frames_take_turns() ? groups[second].members : 0);
+  return 5 * most >= 4 * frame_count;
 }
 
 // The group with the most members; the earliest of equals.
@@ -509,16 +565,16 @@ void write_frame_dumps(Slicing slicing) {
   if (length >= 2) write_dump("z_111b", Bitstream, length);
 }
 
-void report_frames(std::int32_t key_group, std::int32_t repeat_group, double unit_samples) {
-  analysis_report.frame_count = frame_count;
+void report_frames(std::int32_t key_group, std::int32_t repeat_group, double unit_samples, AnalysisReport& report) {
+  report.frame_count = frame_count;
   for (std::int32_t f = 0; f < frame_count; ++f) {
     const Frame& frame = frames[f];
-    analysis_report.frames[f] = {run_start(frame.first_run), runs.end[frame.gap_run - 1] + 1,
-                                 runs.end[frame.gap_run] + 1, frame.group};
+    report.frames[f] = {run_start(frame.first_run), runs.end[frame.gap_run - 1] + 1, runs.end[frame.gap_run] + 1,
+                        frame.group};
   }
-  analysis_report.key_frame = key_group >= 0 ? groups[key_group].first_frame : -1;
-  analysis_report.repeat_frame = repeat_group >= 0 ? groups[repeat_group].first_frame : -1;
-  analysis_report.samples_per_bit = unit_samples;
+  report.key_frame = key_group >= 0 ? groups[key_group].first_frame : -1;
+  report.repeat_frame = repeat_group >= 0 ? groups[repeat_group].first_frame : -1;
+  report.samples_per_bit = unit_samples;
 }
 
 // Why no key came out of the frames, in words a user can act on: marks that
@@ -670,14 +726,14 @@ void prepend_lead_in(std::uint32_t start, std::uint32_t frame_run, Representativ
 // it): a press learned whole must come back whole, a held button's copies as
 // far as the remote went on sending.
 void self_check(const char* key_bits, const char* repeat_bits, std::int32_t copies, std::int32_t data_clock,
-                std::uint32_t key_run, const Press& press, bool whole) {
+                std::uint32_t key_run, const Press& press, bool whole, AnalysisReport& report) {
   const std::uint32_t from = key_run - press_first_run;
   const std::span<const std::uint32_t> captured(press_us + from, press.end - from);
   const TimingDeviation deviation =
       check_button(key_bits, repeat_bits, copies, data_clock, samples_per_second, captured, whole, played);
-  analysis_report.self_checked = true;
-  analysis_report.self_check = deviation;
-  analysis_report.self_check_failed = !deviation.within;
+  report.self_checked = true;
+  report.self_check = deviation;
+  report.self_check_failed = !deviation.within;
   if (deviation.expected_marks != deviation.actual_marks) {
     log_format("self-check: the code plays %u marks where the capture has %u\r\n", deviation.actual_marks,
                deviation.expected_marks);
@@ -713,12 +769,13 @@ std::int32_t copies_to_check(std::uint32_t key_run, const Press& press) {
 
 }  // namespace
 
-void analyse_capture_adaptively(LearnResult& out) {
+void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, AnalysisReport& report) {
+  const Settings& options = inputs.settings;
   const std::int32_t rate = whole_samples_per_second();
-  const std::int32_t longest_glitch = longest_glitch_run(rate, settings.FillerFreqMax);
+  const std::int32_t longest_glitch = longest_glitch_run(rate, options.FillerFreqMax);
   filter_glitches(longest_glitch);
-  const double filler = estimate_carrier_and_log();
-  if (settings.NoFill) {
+  const double filler = estimate_carrier_and_log(options);
+  if (options.NoFill) {
     samples_per_period = kNoFillCarrierPeriod;
   } else if (!(measured_frequency > 0)) {
     samples_per_period = 0;  // no carrier: the marks are steady light, nothing to join
@@ -729,7 +786,7 @@ void analyse_capture_adaptively(LearnResult& out) {
   // remote is that short.
   filter_glitches(kEnvelopeGlitchRuns * longest_glitch);
 
-  estimate_within_rates(AnyChange, rate, settings.BaudMax, settings.BaudMin);
+  estimate_within_rates(AnyChange, rate, options.BaudMax, options.BaudMin);
   const bool plain_clock_found = measured_frequency >= 1.0f;
   const double plain_clock = measured_frequency;
   const std::int32_t plain_samples = samples_per_period;
@@ -738,11 +795,21 @@ void analyse_capture_adaptively(LearnResult& out) {
   // The shortest pause whose frames do not merely take turns in two kinds:
   // halves of one frame would, where a longer pause parts whole frames.
   double pauses[kMaxPauseKinds];
-  const int pause_kinds = pause_thresholds(pauses);
+  // The bit time: the plain clock's, or where none was found a first guess, the median mark.
+  const double least_pause =
+      least_pause_samples(options.PauseMin, plain_clock_found ? samples_per_second / plain_clock + 1 : median_mark());
+  bool widest_jump_only = false;
+  const int pause_kinds = pause_thresholds(least_pause, pauses, widest_jump_only);
   for (int kind = 0; kind < std::max(pause_kinds, 1); ++kind) {
-    find_frames(pause_kinds > 0 ? pauses[kind] : INFINITY, least_pause_samples());
+    find_frames(pause_kinds > 0 ? pauses[kind] : INFINITY, least_pause);
     group_frames();
     if (kind + 1 >= pause_kinds || !frames_take_turns()) break;
+  }
+  // Parted at a jump between kinds of space that no pause reaches, the parts
+  // of a press that does not repeat (an air conditioner's bits) are no frames.
+  if (widest_jump_only && !frames_repeat()) {
+    frame_count = 0;
+    group_count = 0;
   }
   const std::int32_t best = largest_group();
   const std::uint32_t press_count = part_capture_into_presses();
@@ -828,7 +895,7 @@ void analyse_capture_adaptively(LearnResult& out) {
     return;
   }
   log_format("main data clock=%0.2f baud (~%d samples)\r\n", unit.clock, unit.slicing.samples);
-  report_frames(key_group, repeat_group, unit.bit_samples);
+  report_frames(key_group, repeat_group, unit.bit_samples, report);
 
   const std::int32_t equal = best >= 0 ? groups[best].members : 0;
   log_format("got %d keys, from those %d are equal\r\n", frame_count, equal);
@@ -900,7 +967,7 @@ void analyse_capture_adaptively(LearnResult& out) {
   const bool long_key = frame_code(key_frame, unit.slicing, long_bits, learned_key) >= 0 && frame_characters(key_frame, unit.slicing) >= kCodeSize - 1;
   if (!long_key) {
     frame_to_bits(key_frame, unit.slicing, learned_key);
-    expand_code(learned_key, expanded);
+    expand_key(learned_key, inputs.affixes, expanded);
     std::memcpy(learned_key, expanded, kCodeSize);
   }
   learned_repeat_key[0] = '\0';
@@ -910,16 +977,16 @@ void analyse_capture_adaptively(LearnResult& out) {
                   frame_characters(repeat_frame, unit.slicing) >= kCodeSize - 1;
     if (!long_repeat) {
       frame_to_bits(repeat_frame, unit.slicing, learned_repeat_key);
-      expand_code(learned_repeat_key, expanded);
+      expand_key(learned_repeat_key, inputs.affixes, expanded);
       std::memcpy(learned_repeat_key, expanded, kCodeSize);
     }
   }
   log_learned_key(filler, unit.clock, learned_key, learned_repeat_key);
   keep_learned_key(filler, unit.clock, learned_key, learned_repeat_key, out);
   out.single_press = whole_press;
-  analysis_report.key_learned = true;
+  report.key_learned = true;
   const Press press = whole_press ? presses[0] : key_press_or_rest(key_run, press_count);
   const std::int32_t copies = whole_press ? 1 : copies_to_check(key_run, press);
   self_check(long_key ? long_bits : learned_key, long_repeat ? long_repeat_bits : learned_repeat_key, copies,
-             played_clock(unit.clock), key_run, press, whole_press);
+             played_clock(unit.clock), key_run, press, whole_press, report);
 }

@@ -10,6 +10,9 @@
 // The analysis of one polarity-normalised capture in the sample store, with
 // the same results and the same log lines as analyse_capture, and the
 // self-check's lines after them. analyse_capture calls it when the Adaptive
-// setting is on; the learned key goes into out.
+// setting is on; the learned key goes into out, the frames and the self-check
+// into report. Its working arrays are scratch: none is read after a call.
+struct AnalysisInputs;
+struct AnalysisReport;
 struct LearnResult;
-void analyse_capture_adaptively(LearnResult& out);
+void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, AnalysisReport& report);

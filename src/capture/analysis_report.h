@@ -1,5 +1,5 @@
-// What the last analysis found, kept for those who look at it afterwards (the
-// signal view, the command line): where the frames lay in the capture, which
+// What an analysis found, for those who look at it afterwards (the signal
+// view, the command line): where the frames lay in the capture, which
 // became the key and the repeat key, and how the learned code compares with
 // what was captured.
 #pragma once
@@ -21,7 +21,7 @@ struct CapturedFrame {
 };
 
 struct AnalysisReport {
-  bool analysed;             // an analysis has run since the program started
+  bool analysed;             // an analysis filled this report
   bool adaptive;             // it was the adaptive one
   float samples_per_second;  // the capture's rate
   double samples_per_bit;    // the learned bit length, 0 when none was found
@@ -35,14 +35,16 @@ struct AnalysisReport {
   bool self_check_failed;     // the learned button will probably not work
 };
 
-extern AnalysisReport analysis_report;
-
-// The capture as it was before the analysis rewrote the sample store into
-// its envelope, polarity normalised (0 light, 128 dark); captured_count
-// samples are valid.
-extern std::uint8_t CapturedSamples[kSampleCapacity];
-extern std::uint32_t captured_count;
-
-// The envelope the analysis left, carrier removed (0 light, 128 dark), over
-// the same captured_count samples; a playback later overwrites the sample store.
-extern std::uint8_t CapturedEnvelope[kSampleCapacity];
+// One capture as its caller keeps it for those who look at it afterwards: the
+// report, the capture as it was before the analysis rewrote the sample store
+// into its envelope, polarity normalised (0 light, 128 dark), and the envelope
+// the analysis left, carrier removed (0 light, 128 dark); count samples of
+// each are valid. About 2 MiB: its owner keeps it in static storage, never on
+// the capture worker's small stack, and a playback overwriting the sample
+// store leaves it as it is.
+struct CaptureRecord {
+  AnalysisReport report;
+  std::uint32_t count;
+  std::uint8_t samples[kSampleCapacity];
+  std::uint8_t envelope[kSampleCapacity];
+};

@@ -9,8 +9,10 @@
 // bound gives the estimate of a buffer without edges.
 void estimate_within_rates(EdgeMode mode, std::int32_t rate, std::int32_t highest_hz, std::int32_t lowest_hz);
 
-// The carrier estimate and its log line; returns the filler to report.
-double estimate_carrier_and_log();
+// The carrier estimate within the settings' bounds and its log line; returns
+// the filler to report.
+struct Settings;
+double estimate_carrier_and_log(const Settings& settings);
 
 // The learned key and what goes with it into the analysis's result; the
 // result block is in the log already.

@@ -5,7 +5,6 @@
 #include "model/dump_file.h"
 #include "capture/edge_scan.h"
 #include "model/sample_store.h"
-#include "model/settings.h"
 
 char Bitstream[kBitstreamSize];
 char PacketSet[kPacketCapacity][kPacketSize];
@@ -38,11 +37,10 @@ void store_packet(std::size_t start, std::size_t end) {
 
 }  // namespace
 
-void split_packets() {
+void split_packets(std::int32_t pause_min) {
   const std::size_t length = std::strlen(Bitstream);
   packet_count = 0;
   if (length < 2) return;
-  const std::int64_t pause_min = settings.PauseMin;
   bool packet_open = false;
   std::size_t start = 0;
   std::int64_t zeros = 0;

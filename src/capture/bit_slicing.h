@@ -19,7 +19,8 @@ extern std::int32_t packet_count;
 // "ir_data.bitstream.txt". Characters beyond the store's capacity are dropped.
 void slice_bits(std::int32_t samples_per_bit);
 
-// Rebuilds the PacketSet from the Bitstream and writes "z_111b" (when the
-// Bitstream has at least 2 characters). Packets beyond the 512 slots are
+// Rebuilds the PacketSet from the Bitstream, a packet starting at a "1" after
+// at least pause_min "0" characters (the PauseMin setting), and writes
+// "z_111b" (when the Bitstream has at least 2 characters). Packets beyond the 512 slots are
 // dropped; a packet longer than 511 characters is cut.
-void split_packets();
+void split_packets(std::int32_t pause_min);

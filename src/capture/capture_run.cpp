@@ -3,16 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "capture/analysis_report.h"
 #include "capture/interval_histogram.h"
-#include "capture/learn_result.h"
-#include "model/dump_file.h"
 #include "capture/signal_analysis.h"
 #include "model/activity_log.h"
-#include "app/button_list.h"
-#include "app/main_window_controls.h"
+#include "model/dump_file.h"
 #include "model/sample_store.h"
-#include "model/settings.h"
 #include "port/line_io.h"
 #include "port/machine_ops.h"
 
@@ -57,7 +52,7 @@ bool cpu_speed_is_stale(std::int32_t cpu_speed, float rate) {
   return (difference < 0 ? -difference : difference) > whole_rate / 20;
 }
 
-LearnResult run_capture(Window& window) {
+LearnResult run_capture(const AnalysisInputs& inputs, CaptureRecord& record) {
   LearnResult result{};
   log_clear();
   if (!has_high_resolution_counter()) {
@@ -67,28 +62,20 @@ LearnResult run_capture(Window& window) {
   log_append("sampling...", kLogLineSize - 1);
   sample_line();
   log_format("done @ %0.2f samples/sec\r\nprocessing...", static_cast<double>(samples_per_second));
-  const bool cpu_speed_stale = cpu_speed_is_stale(settings.CPUspeed, samples_per_second);
+  const bool cpu_speed_stale = cpu_speed_is_stale(inputs.settings.CPUspeed, samples_per_second);
   const auto cpu_speed = static_cast<std::int32_t>(samples_per_second);
 
   write_dump("ir_data.raw", SampleBuffer, kSampleCapacity);
 
   if (needs_inversion()) invert_samples();
-  captured_count = valid_samples();
-  std::memcpy(CapturedSamples, SampleBuffer, captured_count);
-  result = analyse_capture();
+  record.count = valid_samples();
+  std::memcpy(record.samples, SampleBuffer, record.count);
+  result = analyse_capture(inputs, record.report);
   result.cpu_speed_stale = cpu_speed_stale;
   result.cpu_speed = cpu_speed;
-  std::memcpy(CapturedEnvelope, SampleBuffer, captured_count);
-  if (result.learned) window.on_ui_thread([&] { show_learned_key(window, result); });
+  std::memcpy(record.envelope, SampleBuffer, record.count);
 
   dump_histogram();
   write_dump("ir_data.env.raw", SampleBuffer, kSampleCapacity);
   return result;
-}
-
-int capture_thread(Window& window, LearnResult* learned) {
-  const LearnResult result = run_capture(window);
-  window.on_ui_thread([&] { show_selected_button(window); });
-  if (learned != nullptr) *learned = result;
-  return 0;
 }

@@ -1,21 +1,19 @@
-// The capture run: the body of the worker thread of the main window's read
-// command. Samples the receiver line, reports the rate, writes the dumps,
-// normalises the polarity, runs the analysis and shows what it learned.
+// The capture run: the body of the capture worker. Samples the receiver line,
+// reports the rate, writes the dumps, normalises the polarity and runs the
+// analysis; what it learned is returned for the caller to show.
 #pragma once
 
 #include <cstdint>
 
+#include "capture/analysis_report.h"
 #include "capture/learn_result.h"
-#include "windowing/window.h"
+#include "capture/signal_analysis.h"
 
-// The worker's entry: run_capture, then the selected button into the
-// current-button fields. Returns 0; learned, when given, receives the result.
-int capture_thread(Window& window, LearnResult* learned = nullptr);
-
-// One capture reporting to window, its learned key shown there on the
-// user-interface thread; the result also says whether CPUspeed is stale,
-// which the program saves.
-LearnResult run_capture(Window& window);
+// One capture, analysed with inputs. record receives the capture, its envelope
+// and the analysis's report (left as it was when there is no high-resolution
+// counter); the result also says whether CPUspeed is stale, which the program
+// saves.
+LearnResult run_capture(const AnalysisInputs& inputs, CaptureRecord& record);
 
 // True when the 0 samples strictly outnumber the others among the first
 // min(sample_count, capacity) samples.

@@ -7,7 +7,6 @@
 #include "model/activity_log.h"
 #include "model/text.h"
 #include "notation/code_notation.h"
-#include "app/window_codes.h"
 
 char key_text[kKeyTextSize];
 char repeat_key_text[kKeyTextSize];
@@ -36,20 +35,32 @@ void write_packet_list() {
   close_dump(file);
 }
 
-// The packet with the window's prefix and suffix folded in and expanded, cut to
-// what the key texts hold.
-void expand_packet(const char* packet, char (&key)[kKeyTextSize]) {
+// The packet with the prefix and suffix folded in and expanded, cut to what
+// the key texts hold.
+void expand_packet(const char* packet, const KeyAffixes& affixes, char (&key)[kKeyTextSize]) {
   static char expanded[kCodeTextSize];  // off the worker's small stack
-  expand_code(packet, expanded);
+  expand_key(packet, affixes, expanded);
   bounded_copy(key, sizeof key, expanded, sizeof expanded);
 }
 
 }  // namespace
 
-void select_key(std::int32_t samples_per_bit) {
+void FixedKeyAffixes::read(char (&prefix)[kCodeTextSize], char (&suffix)[kCodeTextSize]) const {
+  bounded_copy(prefix, sizeof prefix, prefix_, std::strlen(prefix_) + 1);
+  bounded_copy(suffix, sizeof suffix, suffix_, std::strlen(suffix_) + 1);
+}
+
+void expand_key(const char* packet, const KeyAffixes& affixes, char* out) {
+  char prefix[kCodeTextSize] = "";  // empty where a source leaves them untouched
+  char suffix[kCodeTextSize] = "";
+  affixes.read(prefix, suffix);
+  expand_code(packet, out, prefix, suffix);
+}
+
+void select_key(std::int32_t samples_per_bit, std::int32_t pause_min, const KeyAffixes& affixes) {
   std::memset(key_text, 0, sizeof key_text);
   slice_bits(samples_per_bit);
-  split_packets();
+  split_packets(pause_min);
   log_format("got %d keys", packet_count);
 
   std::int32_t best = 0;
@@ -72,11 +83,11 @@ void select_key(std::int32_t samples_per_bit) {
   const std::int32_t second_length = last_one(PacketSet[1]);
   if (first_length > (3 * second_length) / 2) {
     log_append("disproportional repeat packet found\r\n", kLogLineSize - 1);
-    expand_packet(PacketSet[0], key_text);
-    expand_packet(PacketSet[best_index], repeat_key_text);
+    expand_packet(PacketSet[0], affixes, key_text);
+    expand_packet(PacketSet[best_index], affixes, repeat_key_text);
   } else {
     log_append("normal repeat packet found\r\n", kLogLineSize - 1);
-    expand_packet(PacketSet[best_index], key_text);
+    expand_packet(PacketSet[best_index], affixes, key_text);
     std::memset(repeat_key_text, 0, sizeof repeat_key_text);
   }
 }

@@ -1,5 +1,6 @@
-// What one capture taught: the analysis's answer as a value, which the capture
-// worker hands to the user-interface thread to show and the program keeps.
+// What one capture taught: the analysis's answer as a value, which the
+// program's capture worker hands to the user-interface thread to show and keep.
+// The report for the signal view goes into a record the caller owns.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,3 @@ struct LearnResult {
   bool cpu_speed_stale;         // CPUspeed is to become cpu_speed, and be saved
   std::int32_t cpu_speed;       // the capture's rate in whole samples a second
 };
-
-// The learned key shown in window: a button named "New IR key" added to the
-// table and selected in the list, the Filler, DataClock and repeat-code fields
-// set, all in one step (call it on the user-interface thread, which then
-// never sees the table half-changed). Nothing when no key was learned.
-class Window;
-void show_learned_key(Window& window, const LearnResult& result);

@@ -13,9 +13,6 @@
 #include "capture/key_selection.h"
 #include "capture/learn_result.h"
 #include "model/activity_log.h"
-#include "app/button_list.h"
-#include "model/button_table.h"
-#include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 
@@ -27,16 +24,6 @@ std::int32_t whole_samples_per_second() {
   return static_cast<std::int32_t>(rate);
 }
 
-namespace {
-
-void set_number_text(Window& window, int id, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%0.2f", value);
-  window.set_text(id, text);
-}
-
-}  // namespace
-
 void estimate_within_rates(EdgeMode mode, std::int32_t rate, std::int32_t highest_hz, std::int32_t lowest_hz) {
   // A zero bound cannot be divided by: the estimate then sees no edge at all.
   if (highest_hz == 0 || lowest_hz == 0) {
@@ -46,12 +33,12 @@ void estimate_within_rates(EdgeMode mode, std::int32_t rate, std::int32_t highes
   estimate_clock(mode, rate / highest_hz, rate / lowest_hz);
 }
 
-double estimate_carrier_and_log() {
-  estimate_within_rates(PulseStart, whole_samples_per_second(), settings.FillerFreqMax, settings.FillerFreqMin);
+double estimate_carrier_and_log(const Settings& options) {
+  estimate_within_rates(PulseStart, whole_samples_per_second(), options.FillerFreqMax, options.FillerFreqMin);
   // The quotient is kept in single precision; its thousandfold is not rounded again.
   const float pause_s = static_cast<float>(longest_gap) / samples_per_second;
   const double pause_ms = static_cast<double>(pause_s) * 1000.0;
-  const double filler = settings.NoFill ? kNoFillCarrierHz : static_cast<double>(measured_frequency);
+  const double filler = options.NoFill ? kNoFillCarrierHz : static_cast<double>(measured_frequency);
   log_format(" filler=%0.2f hz (~%d samples), pause=%0.3f millisec\r\n", filler, samples_per_period, pause_ms);
   return filler;
 }
@@ -69,17 +56,6 @@ void keep_learned_key(double filler, double clock, const char* key, const char* 
   std::snprintf(out.repeat_code, sizeof out.repeat_code, "%s", repeat_key);
 }
 
-void show_learned_key(Window& window, const LearnResult& result) {
-  if (!result.learned) return;
-  window.set_text(control::kRepeatCode, result.repeat_code);
-  if (result.single_press) window.set_text(control::kPacketCount, "1");
-  add_button(kLearnedButtonName, result.code);
-  set_number_text(window, control::kFiller, result.filler);
-  set_number_text(window, control::kDataClock, result.data_clock);
-  refresh_button_list(window);
-  window.list_select(control::kButtonList, window.list_count(control::kButtonList) - 1);
-}
-
 void remove_carrier() {
   const std::int64_t join_limit = static_cast<std::int64_t>(kBurstJoinPeriods) * samples_per_period;
   std::uint32_t fill_start = 0;
@@ -94,38 +70,39 @@ void remove_carrier() {
   });
 }
 
-LearnResult analyse_capture() {
+LearnResult analyse_capture(const AnalysisInputs& inputs, AnalysisReport& report) {
+  const Settings& options = inputs.settings;
   LearnResult result{};
   // Cleared in place: the worker's small stack has no room for a whole report.
-  std::memset(&analysis_report, 0, sizeof analysis_report);
-  analysis_report.analysed = true;
-  analysis_report.samples_per_second = samples_per_second;
-  analysis_report.key_frame = -1;
-  analysis_report.repeat_frame = -1;
-  if (settings.Adaptive) {
-    analysis_report.adaptive = true;
-    analyse_capture_adaptively(result);
+  std::memset(&report, 0, sizeof report);
+  report.analysed = true;
+  report.samples_per_second = samples_per_second;
+  report.key_frame = -1;
+  report.repeat_frame = -1;
+  if (options.Adaptive) {
+    report.adaptive = true;
+    analyse_capture_adaptively(inputs, result, report);
     return result;
   }
-  const double filler = estimate_carrier_and_log();
+  const double filler = estimate_carrier_and_log(options);
 
-  if (settings.NoFill) samples_per_period = kNoFillCarrierPeriod;
+  if (options.NoFill) samples_per_period = kNoFillCarrierPeriod;
   remove_carrier();
 
-  estimate_within_rates(AnyChange, whole_samples_per_second(), settings.BaudMax, settings.BaudMin);
+  estimate_within_rates(AnyChange, whole_samples_per_second(), options.BaudMax, options.BaudMin);
   if (!(measured_frequency >= 1.0f)) {  // also NaN
     log_append("No data found!\r\n", kLogLineSize - 1);
     return result;
   }
   const double clock = static_cast<double>(measured_frequency);
   log_format("main data clock=%0.2f baud (~%d samples)\r\n", clock, samples_per_period);
-  analysis_report.samples_per_bit = samples_per_period;
+  report.samples_per_bit = samples_per_period;
 
-  select_key(samples_per_period);
+  select_key(samples_per_period, options.PauseMin, inputs.affixes);
   if (key_text[0] == '\0') return result;
 
   log_learned_key(filler, clock, key_text, repeat_key_text);
   keep_learned_key(filler, clock, key_text, repeat_key_text, result);
-  analysis_report.key_learned = true;
+  report.key_learned = true;
   return result;
 }

@@ -14,6 +14,7 @@
 
 #include "formats/format_codec.h"
 #include "formats/protocol_bridge.h"
+#include "formats/press_recording.h"
 #include "formats/signal_frames.h"
 #include "formats/text_lines.h"
 #include "signal/compare.h"
@@ -56,7 +57,7 @@ struct FlipperProtocol {
   const char* flipper;                   // as the file names it
   double carrier_hz;                     // Flipper sends it at this carrier, whatever the row says
   const char* row;                       // the table's row that sends it; nullptr when none does
-  std::array<const char*, 3> decodings;  // the rows whose decodings may be written as it
+  std::array<const char*, 4> decodings;  // the rows whose decodings may be written as it
   std::array<FlipperField, 7> fields;
   // Where the fields alone do not say it: the row or a value the others
   // decide, after the fields are read; false with why when no row sends them.
@@ -93,19 +94,9 @@ bool necext_decoding(ProtocolSignal& decoding) {
 
 // Flipper's Kaseikyo address is id << 24 | vendor << 8 | genre1 << 4 | genre2
 // and its command 10 bits; the frame's last byte is the parity of the three
-// before it. The table's row sends that byte as E and a check nibble, which
-// agree with it where the vendor's own parity nibble is 0 (Panasonic, Denon).
-bool kaseikyo_parity(ProtocolSignal& signal, std::string& why) {
-  const std::int64_t vendor = (value_of(signal.values, "N") << 8) | value_of(signal.values, "M");
-  const std::int64_t vendor_parity = (vendor ^ (vendor >> 4) ^ (vendor >> 8) ^ (vendor >> 12)) & 0xF;
-  if (vendor_parity != 0) {
-    char shown[8];
-    std::snprintf(shown, sizeof shown, "%04llX", static_cast<unsigned long long>(vendor));
-    why = std::string("vendor ") + shown + ": its parity byte is not what the table's Kaseikyo row sends";
-    return false;
-  }
-  // The parity's low nibble: of the vendor's parity nibble (0) and the low nibbles of S and F.
-  value_of(signal.values, "E") = (value_of(signal.values, "S") ^ value_of(signal.values, "F")) & 0xF;
+// before it, whatever the vendor: the bridge's row sends it so.
+bool kaseikyo_parity(ProtocolSignal& signal, std::string& /*why*/) {
+  signal.protocol = kKaseikyoVendorParity;
   return true;
 }
 
@@ -128,7 +119,7 @@ bool kaseikyo_decoding(ProtocolSignal& decoding) {
 // marks and spaces; Flipper's own timings differ from the rows' by a few percent.
 const FlipperProtocol kFlipperProtocols[] = {
     {"NEC", 38000, "NEC1", {"NEC1", "NEC2"}, {in_address("D", 0, 8), in_command("F", 0, 8)}},
-    {"NECext", 38000, "NEC1", {"NEC1", "NEC2", "NEC-f16"},
+    {"NECext", 38000, "NEC1", {"NEC1", "NEC2", "NEC-f16", "NEC2-f16"},
      {in_address("D", 0, 8), in_address("S", 8, 8), in_command("F", 0, 8), in_command("E", 8, 8)},
      necext_row, necext_decoding},
     // Aiwa's repeat frame is its own (16,-8,1), where Flipper sends NEC's.
@@ -260,7 +251,10 @@ bool finish_signal(const FlipperSignal& signal, SignalRemote& remote, std::strin
       error = line_error(signal.line, "more than " + std::to_string(kMostTimings) + " timings");
       return false;
     }
-    signal_from_recording(signal.data, signal.frequency_hz, signal.duty, button.signal);
+    if (!signal_from_press(signal.data, signal.frequency_hz, signal.duty, button.signal)) {
+      error = line_error(signal.line, "signal \"" + signal.name + "\" does not fit a signal");
+      return false;
+    }
   } else if (signal.type == "parsed") {
     if (signal.protocol.empty()) return missing("protocol:");
     if (!signal.has_address) return missing("address:");
@@ -330,7 +324,7 @@ std::string one_line(const std::string& text) {
 
 const TimingSequence& first_frame(const Signal& signal) { return signal.intro.count() > 0 ? signal.intro : signal.repeat; }
 
-bool names_one_of(const std::array<const char*, 3>& rows, const std::string& protocol) {
+bool names_one_of(const std::array<const char*, 4>& rows, const std::string& protocol) {
   return std::any_of(rows.begin(), rows.end(), [&](const char* row) { return row != nullptr && protocol == row; });
 }
 

@@ -10,11 +10,14 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "formats/format_codec.h"
+#include "formats/protocol_bridge.h"
 #include "formats/text_lines.h"
+#include "signal/compare.h"
 
 namespace {
 
@@ -85,11 +88,12 @@ struct LircRemote {
   std::vector<RawCode> raw_codes;
 };
 
-// Keywords LIRC knows that change nothing in what is sent, or only in how it is received.
+// Keywords LIRC knows that change nothing in what is sent, or only in how it
+// is received; repeat_bit is the former name of toggle_bit, which LIRC still reads.
 constexpr const char* kIgnoredKeywords[] = {
-    "eps",         "aeps",         "toggle_bit",      "toggle_bit_mask", "toggle_mask", "repeat_mask",
-    "ignore_mask", "manual_sort",  "suppress_repeat", "min_code_repeat", "baud",        "serial_mode",
-    "driver",      "transmitter",
+    "eps",         "aeps",        "toggle_bit",      "repeat_bit",      "toggle_bit_mask", "toggle_mask",
+    "repeat_mask", "ignore_mask", "manual_sort",     "suppress_repeat", "min_code_repeat", "baud",
+    "serial_mode", "driver",      "transmitter",
 };
 
 enum class Block { Outside, Remote, Codes, RawCodes };
@@ -159,6 +163,15 @@ void send_gap(const LircRemote& r, std::uint32_t gap, FrameBuilder& frame) {
 
 bool has_repeat_pair(const LircRemote& r) { return r.repeat.pulse != 0 || r.repeat.space != 0; }
 
+// The gap after a frame: a repeat frame's repeat_gap is a plain space, as
+// LIRC sends it, where CONST_LENGTH fills every other frame up to the gap.
+void finish_frame(const LircRemote& r, bool repeating, FrameBuilder& frame) {
+  if (repeating && has_repeat_pair(r) && r.repeat_gap != 0)
+    frame.space(r.repeat_gap);
+  else
+    send_gap(r, r.gap, frame);
+}
+
 // One frame of code: the first of a press, or (repeating) one sent while held.
 void send_code(const LircRemote& r, std::uint64_t code, bool repeating, FrameBuilder& frame) {
   if (repeating && has_repeat_pair(r)) {
@@ -180,7 +193,7 @@ void send_code(const LircRemote& r, std::uint64_t code, bool repeating, FrameBui
       frame.pulse(r.foot.pulse);
     }
   }
-  send_gap(r, repeating && has_repeat_pair(r) && r.repeat_gap != 0 ? r.repeat_gap : r.gap, frame);
+  finish_frame(r, repeating, frame);
 }
 
 void send_raw(const LircRemote& r, const std::vector<std::uint32_t>& durations, bool repeating, FrameBuilder& frame) {
@@ -191,7 +204,7 @@ void send_raw(const LircRemote& r, const std::vector<std::uint32_t>& durations, 
   } else {
     for (std::size_t i = 0; i < durations.size(); ++i) (i % 2 == 0) ? frame.pulse(durations[i]) : frame.space(durations[i]);
   }
-  send_gap(r, repeating && has_repeat_pair(r) && r.repeat_gap != 0 ? r.repeat_gap : r.gap, frame);
+  finish_frame(r, repeating, frame);
 }
 
 std::string too_long(unsigned line) { return line_error(line, "more than " + std::to_string(kMostTimings) + " timings"); }
@@ -216,6 +229,7 @@ bool render_remote(const LircRemote& r, SignalRemote& out, std::string& error) {
   }
   for (const BitCode& code : r.codes) {
     Signal* signal = start(code.name);
+    out.buttons.back().lirc_code = code.codes.front();
     FrameBuilder intro(signal->intro), repeat(signal->repeat);
     for (std::uint64_t value : code.codes) send_code(r, value, false, intro);
     send_code(r, code.codes.back(), true, repeat);
@@ -354,6 +368,12 @@ bool check_remote(const LircRemote& r, std::string& error) {
   if ((r.flags & (kShiftEnc | kRc6)) != 0 && (r.flags & (kRcmm | kSpaceEnc)) != 0)
     return error = line_error(r.line, "shift coding and pulse-distance coding at once"), false;
   if (r.codes.empty() && r.raw_codes.empty()) return error = line_error(r.line, "remote without codes"), false;
+  const bool no_bit_timings = r.one.pulse + r.one.space + r.zero.pulse + r.zero.space == 0;
+  if (!raw && no_bit_timings)
+    return error = line_error(r.line, "the remote " + quoted_excerpt(r.name) +
+                                          " holds no timings (one and zero are 0 or missing): it is written for a "
+                                          "receiver that decodes by itself, and says nothing that can be sent"),
+           false;
   return true;
 }
 
@@ -371,6 +391,257 @@ std::string lirc_name(const std::string& name, std::size_t index) {
 
 bool near(std::uint64_t a, std::uint64_t b) {
   return (a > b ? a - b : b - a) <= kSameGapUs;
+}
+
+// ---- The bit-coded form, as irrecord writes it --------------------------
+
+bool close_to(double a, double b) {
+  return std::fabs(a - b) <= std::max(kReceiverTolerance.fraction * std::max(a, b), kReceiverTolerance.slack_us);
+}
+
+struct Shape {
+  double pulse = 0, space = 0;
+  int count = 0;
+  bool fits(double p, double q) const { return close_to(pulse / count, p) && close_to(space / count, q); }
+  void add(double p, double q) { pulse += p, space += q, ++count; }
+  std::uint32_t mean_pulse() const { return static_cast<std::uint32_t>(std::lround(pulse / count)); }
+  std::uint32_t mean_space() const { return static_cast<std::uint32_t>(std::lround(space / count)); }
+};
+
+// A remote's common layout: what the lines above "begin codes" say.
+struct BitLayout {
+  std::string flags;
+  std::vector<std::string> lines;  // "header 9000 4500", ...
+  std::uint32_t bits = 0, pre_data_bits = 0;
+  std::uint64_t pre_data = 0;
+  std::vector<std::uint64_t> codes;  // one a button, without pre_data
+};
+
+std::string pair_line(const char* name, std::uint32_t pulse, std::uint32_t space) {
+  char line[96];
+  std::snprintf(line, sizeof line, "  %-14s %6u %6u", name, pulse, space);
+  return line;
+}
+
+std::string value_line(const char* name, std::uint64_t value, bool hex = false) {
+  char line[96];
+  if (hex)
+    std::snprintf(line, sizeof line, "  %-14s 0x%llX", name, static_cast<unsigned long long>(value));
+  else
+    std::snprintf(line, sizeof line, "  %-14s %6llu", name, static_cast<unsigned long long>(value));
+  return line;
+}
+
+const TimingSequence& key_frame(const Signal& signal) { return signal.intro.count() > 0 ? signal.intro : signal.repeat; }
+
+bool own_repeat(const Signal& signal) {
+  return signal.intro.count() > 0 && signal.repeat.count() > 0 && !timing_equal(signal.intro, signal.repeat);
+}
+
+// Splits the constant leading bits off the codes, in whole bytes, as irrecord does.
+void split_pre_data(BitLayout& layout) {
+  std::uint32_t common = layout.bits;
+  for (std::uint64_t code : layout.codes)
+    while (common > 0 && (code >> (layout.bits - common)) != (layout.codes.front() >> (layout.bits - common))) --common;
+  common = std::min(common, layout.bits - 1) / 8 * 8;
+  if (common == 0) return;
+  layout.pre_data_bits = common;
+  layout.bits -= common;
+  layout.pre_data = layout.codes.front() >> layout.bits;
+  for (std::uint64_t& code : layout.codes) code &= (std::uint64_t{1} << layout.bits) - 1;
+}
+
+// Every button's key frame as a header (or none), bits of two shapes, and a
+// trailing pulse where the shapes share their pulse (pulse distance); where
+// the pulses differ (pulse width) the last pulse is a bit of its own.
+bool fit_pulse_coding(const SignalRemote& remote, bool with_header, BitLayout& out) {
+  std::size_t length = 0;
+  std::vector<std::span<const std::uint32_t>> bodies;
+  std::vector<std::uint32_t> gaps;
+  for (const SignalButton& button : remote.buttons) {
+    const std::span<const std::uint32_t> entries = timing_entries(key_frame(button.signal));
+    if (entries.size() < 4 || entries.size() % 2 != 0) return false;
+    bodies.push_back(entries.first(entries.size() - 1));
+    gaps.push_back(entries.back());
+    if (length != 0 && entries.size() - 1 != length) return false;
+    length = entries.size() - 1;
+  }
+  const std::size_t first = with_header ? 2 : 0;
+  if (length < first + 3) return false;
+  Shape header, shapes[2];
+  for (const auto& body : bodies) {
+    if (with_header) {
+      if (header.count > 0 && !header.fits(body[0], body[1])) return false;
+      header.add(body[0], body[1]);
+    }
+    for (std::size_t i = first; i + 1 < length; i += 2) {
+      Shape* shape = nullptr;
+      for (Shape& candidate : shapes)
+        if (candidate.count > 0 && candidate.fits(body[i], body[i + 1])) shape = &candidate;
+      if (shape == nullptr) shape = shapes[0].count == 0 ? &shapes[0] : shapes[1].count == 0 ? &shapes[1] : nullptr;
+      if (shape == nullptr) return false;
+      shape->add(body[i], body[i + 1]);
+    }
+  }
+  if (shapes[1].count == 0) return false;  // one shape only: which is one cannot be told
+  if (with_header && (shapes[0].fits(header.pulse / header.count, header.space / header.count) ||
+                      shapes[1].fits(header.pulse / header.count, header.space / header.count)))
+    return false;
+  // The longer shape is one.
+  if (shapes[0].pulse / shapes[0].count + shapes[0].space / shapes[0].count >
+      shapes[1].pulse / shapes[1].count + shapes[1].space / shapes[1].count)
+    std::swap(shapes[0], shapes[1]);
+  const Shape &zero = shapes[0], &one = shapes[1];
+  const bool pulse_width = !close_to(zero.pulse / zero.count, one.pulse / one.count);
+  const std::size_t pairs = (length - first) / 2;
+  out.bits = static_cast<std::uint32_t>(pairs + (pulse_width ? 1 : 0));
+  if (out.bits > kMaxBits) return false;
+  double trail = 0;
+  for (const auto& body : bodies) {
+    std::uint64_t code = 0;
+    for (std::size_t i = first; i + 1 < length; i += 2) code = (code << 1) | (one.fits(body[i], body[i + 1]) ? 1 : 0);
+    const double last = body[length - 1];
+    if (pulse_width) {
+      const bool is_one = close_to(last, one.pulse / one.count);
+      if (!is_one && !close_to(last, zero.pulse / zero.count)) return false;
+      code = (code << 1) | (is_one ? 1 : 0);
+    } else {
+      trail += last;
+    }
+    out.codes.push_back(code);
+  }
+  out.flags = "SPACE_ENC";
+  if (with_header) out.lines.push_back(pair_line("header", header.mean_pulse(), header.mean_space()));
+  out.lines.push_back(pair_line("one", one.mean_pulse(), one.mean_space()));
+  out.lines.push_back(pair_line("zero", zero.mean_pulse(), zero.mean_space()));
+  const std::uint32_t ptrail = pulse_width ? 0 : static_cast<std::uint32_t>(std::lround(trail / static_cast<double>(bodies.size())));
+  if (!pulse_width) out.lines.push_back(value_line("ptrail", ptrail));
+  // The last bit's space of a pulse-width frame is sent before the gap.
+  const double bit_space = pulse_width ? one.space / one.count : 0;
+
+  // Held: the frame again, or one repeat frame of "pulse space ptrail" that every button shares.
+  Shape repeat;
+  std::vector<double> repeat_gaps;
+  const bool repeats = own_repeat(remote.buttons.front().signal);
+  for (const SignalButton& button : remote.buttons) {
+    if (own_repeat(button.signal) != repeats) return false;
+    if (!repeats) continue;
+    const std::span<const std::uint32_t> r = timing_entries(button.signal.repeat);
+    if (r.size() != 4 || pulse_width || !close_to(r[2], ptrail) || (repeat.count > 0 && !repeat.fits(r[0], r[1])))
+      return false;
+    repeat.add(r[0], r[1]);
+    repeat_gaps.push_back(r[3]);
+  }
+  if (repeats) out.lines.push_back(pair_line("repeat", repeat.mean_pulse(), repeat.mean_space()));
+
+  // One length for every frame start to start (CONST_LENGTH), else one gap.
+  std::vector<double> totals;
+  for (std::size_t b = 0; b < bodies.size(); ++b) {
+    double total = gaps[b];
+    for (std::uint32_t d : bodies[b]) total += d;
+    totals.push_back(total);
+  }
+  auto all_close = [](const std::vector<double>& values) {
+    return std::all_of(values.begin(), values.end(), [&](double v) { return std::fabs(v - values.front()) <= kSameGapUs; });
+  };
+  auto mean = [](const auto& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return sum / static_cast<double>(values.size());
+  };
+  auto us = [](double value) { return static_cast<std::uint64_t>(std::llround(std::max(0.0, value))); };
+  const std::vector<double> gap_values(gaps.begin(), gaps.end());
+  if (all_close(totals)) {
+    out.flags += "|CONST_LENGTH";
+    out.lines.push_back(value_line("gap", us(mean(totals))));
+    if (repeats) {
+      const double repeat_total = repeat.pulse / repeat.count + repeat.space / repeat.count + ptrail + mean(repeat_gaps);
+      if (std::fabs(repeat_total - mean(totals)) > kSameGapUs) out.lines.push_back(value_line("repeat_gap", us(mean(repeat_gaps))));
+    }
+  } else if (all_close(gap_values)) {
+    out.lines.push_back(value_line("gap", us(mean(gap_values) - bit_space)));
+    if (repeats && std::fabs(mean(repeat_gaps) - mean(gap_values)) > kSameGapUs)
+      out.lines.push_back(value_line("repeat_gap", us(mean(repeat_gaps))));
+  } else {
+    return false;
+  }
+  split_pre_data(out);
+  return true;
+}
+
+// RC-5 and RC-6 (mode 0) remotes, recognised by the protocol engine, in the
+// forms irrecord writes for them. The toggle bit is sent as the button's code
+// has it, every press: no toggle_bit_mask, which would flip it between presses.
+bool fit_biphase(const SignalRemote& remote, BitLayout& out) {
+  std::string protocol;
+  for (const SignalButton& button : remote.buttons) {
+    ProtocolSignal decoded;
+    if (!recognise_protocol(button.signal, decoded)) return false;
+    if (protocol.empty()) protocol = decoded.protocol;
+    if (decoded.protocol != protocol || (protocol != "RC5" && protocol != "RC6")) return false;
+    const std::uint64_t d = static_cast<std::uint64_t>(protocol_value(decoded.values, "D", 0));
+    const std::uint64_t f = static_cast<std::uint64_t>(protocol_value(decoded.values, "F", 0));
+    const std::uint64_t t = static_cast<std::uint64_t>(protocol_value(decoded.values, "T", 0));
+    // LIRC sends an RC-6 bit of 1 space first, as RC-5's: its codes are the protocol's bits inverted.
+    out.codes.push_back(protocol == "RC5" ? ((((f >> 6) & 1) ^ 1) << 12) | (t << 11) | (d << 6) | (f & 63)
+                                          : ~((t << 16) | (d << 8) | f) & 0x1FFFF);
+  }
+  if (protocol == "RC5") {
+    out.flags = "RC5|CONST_LENGTH";
+    out.bits = 13;
+    out.lines = {pair_line("one", 889, 889), pair_line("zero", 889, 889), value_line("plead", 889),
+                 value_line("gap", 113792)};
+  } else {
+    out.flags = "RC6|CONST_LENGTH";
+    out.bits = 17;  // the toggle, then D and F; the start bit 1 and mode 0 (inverted) are pre_data
+    out.pre_data_bits = 4;
+    out.pre_data = 0x7;
+    out.lines = {pair_line("header", 2666, 889), pair_line("one", 444, 444), pair_line("zero", 444, 444),
+                 value_line("rc6_mask", 0x10000, true), value_line("gap", 107000)};
+  }
+  return true;
+}
+
+bool write_bit_coded(const SignalRemote& remote, std::string& text) {
+  if (remote.buttons.empty()) return false;
+  BitLayout layout;
+  if (!fit_biphase(remote, layout)) {
+    layout = BitLayout{};
+    if (!fit_pulse_coding(remote, true, layout)) {
+      layout = BitLayout{};
+      if (!fit_pulse_coding(remote, false, layout)) return false;
+    }
+  }
+  const Signal& first = remote.buttons.front().signal;
+  char line[160];
+  text = "#\n# written by vantrel: the buttons share one layout, written bit-coded as irrecord writes it\n#\n\nbegin remote\n\n";
+  text += "  name  " + lirc_name(remote.name.empty() ? "vantrel" : remote.name, 0) + "\n";
+  text += value_line("bits", layout.bits) + "\n";
+  text += "  flags " + layout.flags + "\n  eps            30\n  aeps          100\n\n";
+  for (const std::string& l : layout.lines) text += l + "\n";
+  if (layout.pre_data_bits > 0) {
+    text += value_line("pre_data_bits", layout.pre_data_bits) + "\n";
+    text += value_line("pre_data", layout.pre_data, true) + "\n";
+  }
+  if (remote.min_repeat > 0) text += value_line("min_repeat", remote.min_repeat) + "\n";
+  std::snprintf(line, sizeof line, "  frequency    %ld\n", std::lround(first.carrier_hz > 0 ? first.carrier_hz : kDefaultFrequencyHz));
+  text += line;
+  if (first.duty > 0) {
+    std::snprintf(line, sizeof line, "  duty_cycle   %ld\n", std::lround(first.duty * 100));
+    text += line;
+  }
+  text += "\n      begin codes\n";
+  std::map<std::string, int> taken;
+  const int digits = static_cast<int>((layout.bits + 3) / 4);
+  for (std::size_t i = 0; i < remote.buttons.size(); ++i) {
+    std::string name = lirc_name(remote.buttons[i].name, i);
+    if (taken[name]++ > 0) name.append(1, '_').append(std::to_string(taken[name]));
+    std::snprintf(line, sizeof line, "          %-24s 0x%0*llX\n", name.c_str(), digits,
+                  static_cast<unsigned long long>(layout.codes[i]));
+    text += line;
+  }
+  text += "      end codes\n\nend remote\n";
+  return true;
 }
 
 }  // namespace
@@ -483,6 +754,7 @@ bool read_lirc(std::string_view text, SignalFile& out, std::string& error) {
 }
 
 bool write_lirc(const SignalRemote& remote, std::string& text, std::string& error) {
+  if (write_bit_coded(remote, text)) return true;
   // A raw code must hold a pulse: buttons that send nothing have none to write.
   for (const SignalButton& button : remote.buttons)
     if (button.signal.intro.count() == 0) {

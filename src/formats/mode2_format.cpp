@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/format_codec.h"
+#include "formats/press_recording.h"
 #include "formats/signal_frames.h"
 #include "formats/text_lines.h"
 #include "signal/mode2.h"
@@ -62,7 +63,7 @@ bool read_mode2_text(std::string_view text, SignalFile& out, std::string& error)
   auto end_button = [&] {
     if (recording.count() == 0) return;
     remote.buttons.emplace_back(name.empty() ? "Button " + std::to_string(remote.buttons.size() + 1) : name);
-    signal_from_recording(timing_entries(recording), kDefaultCarrierHz, 0, remote.buttons.back().signal);
+    signal_from_press(timing_entries(recording), kDefaultCarrierHz, 0, remote.buttons.back().signal);
     recording.clear();
     name.clear();
   };

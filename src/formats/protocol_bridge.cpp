@@ -1,8 +1,81 @@
 #include "formats/protocol_bridge.h"
 
 #include <cstring>
+#include <string_view>
+#include <vector>
 
+#include "irp/irp_model.h"
+#include "irp/irp_render.h"
+#include "irp/irp_walk.h"
 #include "irp/protocol_engine.h"
+
+namespace {
+
+struct BridgeRow {
+  const char* name;
+  const char* irp;
+};
+
+constexpr BridgeRow kBridgeRows[] = {
+    {kKaseikyoVendorParity,
+     "{37k,432}<1,-1|1,-3>(8,-4,M:8,N:8,X:4,D:4,S:8,F:8,P:8,1,-173)* "
+     "{X=((M^N)::4)^(M^N), P=((X&15)|(D*16))^S^F}[D:0..15,S:0..255,F:0..255,M:0..255,N:0..255]"},
+};
+
+struct ParsedRow {
+  irp::Protocol protocol;
+  irp::Sections sections;
+  bool usable = false;
+};
+
+// Each bridge row parsed once; the texts are constants that the tests parse.
+const ParsedRow* bridge_row(std::string_view name) {
+  static const auto rows = [] {
+    std::vector<ParsedRow> parsed(std::size(kBridgeRows));
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+      std::string error;
+      parsed[i].usable = irp::parse_irp(kBridgeRows[i].irp, parsed[i].protocol, error) &&
+                         irp::split_sections(parsed[i].protocol, parsed[i].sections, error);
+    }
+    return parsed;
+  }();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (name == kBridgeRows[i].name) return rows[i].usable ? &rows[i] : nullptr;
+  return nullptr;
+}
+
+bool render_bridge_row(const ParsedRow& row, const ProtocolSignal& signal, Signal& out, std::string& error) {
+  signal_clear(out);
+  irp::Values values{};
+  for (const ProtocolValue& given : signal.values) {
+    bool found = false;
+    for (int v : row.protocol.parameters) {
+      const irp::Variable& parameter = row.protocol.variables[static_cast<std::size_t>(v)];
+      if (parameter.name != given.name) continue;
+      if (given.value < parameter.min || given.value > parameter.max) {
+        error = signal.protocol + ": " + given.name + "=" + std::to_string(given.value) + " is out of range";
+        return false;
+      }
+      irp::set_value(values, v, given.value);
+      found = true;
+    }
+    if (!found) return error = signal.protocol + " has no parameter " + given.name, false;
+  }
+  for (int v : row.protocol.parameters)
+    if (!irp::is_known(values, v))
+      return error = signal.protocol + " needs " + row.protocol.variables[static_cast<std::size_t>(v)].name, false;
+  const char* problem = nullptr;
+  if (!irp::render_section(row.protocol, row.sections.intro, irp::Mode::Intro, values, out.intro, problem) ||
+      !irp::render_section(row.protocol, row.sections.repeat, irp::Mode::Repeat, values, out.repeat, problem)) {
+    error = signal.protocol + ": " + problem;
+    return false;
+  }
+  out.carrier_hz = row.protocol.carrier_hz;
+  out.duty = row.protocol.duty;
+  return true;
+}
+
+}  // namespace
 
 std::int64_t protocol_value(const std::vector<ProtocolValue>& values, std::string_view name, std::int64_t fallback) {
   for (const ProtocolValue& value : values)
@@ -11,6 +84,7 @@ std::int64_t protocol_value(const std::vector<ProtocolValue>& values, std::strin
 }
 
 bool render_protocol(const ProtocolSignal& signal, Signal& out, std::string& error) {
+  if (const ParsedRow* row = bridge_row(signal.protocol)) return render_bridge_row(*row, signal, out, error);
   ProtocolParameters given{};
   for (const ProtocolValue& value : signal.values) {
     if (given.count == kMaxProtocolParameters || value.name.size() >= sizeof given.items[0].name) {

@@ -21,7 +21,14 @@ struct ProtocolSignal {
   std::vector<ProtocolValue> values;
 };
 
-// The signal of a row of the protocol table with the values given.
+// Rows that other tools send but the protocol table does not hold, in the
+// table's notation; render_protocol takes their names as it takes the table's.
+// Kaseikyo's frame as every vendor sends it: the last byte the parity of the
+// three before it, the vendor's parity nibble among them (the table's row
+// sends a check nibble instead, which agrees only where that nibble is 0).
+inline constexpr const char* kKaseikyoVendorParity = "Kaseikyo-parity";
+
+// The signal of a row of the protocol table, or of the bridge's own rows, with the values given.
 bool render_protocol(const ProtocolSignal& signal, Signal& out, std::string& error);
 
 // The protocol and parameters that fit every bit of signal; false when none does.

@@ -47,7 +47,9 @@ Result<ReadInterchange> read_interchange(const char* path) {
   }
   out.remote_file = is_remote_file_text(text.data(), text.size());
   if (!out.remote_file)
-    return fail(ErrorKind::Unsupported, "neither a remote file (.ir) nor a lircd.conf, Pronto Hex, Flipper or mode2 file");
+    return fail(ErrorKind::Unsupported,
+                "neither a remote file (.ir) nor another tool's file in a format this program reads (lircd.conf, "
+                "Flipper, Pronto Hex, mode2, Broadlink, SmartIR, Global Cache, C arrays, ESPHome, Tasmota, Girr, IRDB)");
   return out;
 }
 
@@ -82,7 +84,11 @@ Status export_coded(const Remote& remote, double samples_per_second, const Forma
   std::string error;
   if (!codec.write(signals.value(), text, error)) return fail(ErrorKind::Unsupported, error);
   if (!write_whole_file(path, text, error)) return fail(ErrorKind::Io, error);
-  notes.push_back("exported " + std::to_string(signals->buttons.size()) + " buttons to " + path + " (" +
-                  codec.description + ")");
+  // What the format cannot say is named, and not counted as exported.
+  const std::vector<std::string> left_out =
+      codec.left_out != nullptr ? codec.left_out(signals.value()) : std::vector<std::string>{};
+  for (const std::string& line : left_out) notes.push_back(utf8_to_cp1251("left out " + line));
+  notes.push_back("exported " + std::to_string(signals->buttons.size() - left_out.size()) + " buttons to " + path +
+                  " (" + codec.description + ")");
   return {};
 }

@@ -15,6 +15,7 @@ struct SignalButton {
   explicit SignalButton(std::string button_name = {}) : name(std::move(button_name)) { signal_clear(signal); }
   std::string name;  // UTF-8, as the file spells it
   Signal signal;
+  std::uint64_t lirc_code = 0;  // a lircd.conf button's code, as lircd names it to its clients
 };
 
 struct SignalRemote {

@@ -19,6 +19,11 @@ int hex_digit(char c) {
 
 }  // namespace
 
+std::string_view without_byte_order_mark(std::string_view text) {
+  if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) text.remove_prefix(kUtf8ByteOrderMark.size());
+  return text;
+}
+
 bool TextLines::next(std::string_view& line) {
   if (position_ >= text_.size()) return false;
   std::size_t end = position_;
@@ -96,6 +101,15 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
+}
+
+std::string name_for_line(std::string name) {
+  name = std::string(without_byte_order_mark(name));
+  for (char& c : name)
+    if (c == ':' || c == '\n' || c == '\r') c = '_';
+  const std::size_t first = name.find_first_not_of(" \t\v\f");
+  if (first != std::string::npos && name[first] == '#') name.insert(first, 1, '_');
+  return name;
 }
 
 std::string line_error(unsigned line, const std::string& message) {

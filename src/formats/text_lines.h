@@ -6,10 +6,17 @@
 #include <string>
 #include <string_view>
 
-// The lines of a text, each without its line end (LF, CR LF or CR), numbered from 1.
+// A UTF-8 byte-order mark, which editors on Windows put before a text.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// text without the byte-order mark it may begin with.
+std::string_view without_byte_order_mark(std::string_view text);
+
+// The lines of a text, each without its line end (LF, CR LF or CR), numbered
+// from 1; a byte-order mark before the first is no part of it.
 class TextLines {
  public:
-  explicit TextLines(std::string_view text) : text_(text) {}
+  explicit TextLines(std::string_view text) : text_(without_byte_order_mark(text)) {}
   // False at the end of the text.
   bool next(std::string_view& line);
   unsigned number() const { return number_; }
@@ -33,6 +40,11 @@ bool parse_hex_word(std::string_view text, std::uint32_t& value);
 bool parse_decimal(std::string_view text, double& value);
 
 bool equals_ignoring_case(std::string_view a, std::string_view b);
+
+// A name as "NAME: ..." lines keep it: no ":" or line end in it (each becomes
+// "_"), no byte-order mark before it, and no "#" first, which would make the
+// line a comment ("_" goes before it).
+std::string name_for_line(std::string name);
 
 // "line N: " and the message.
 std::string line_error(unsigned line, const std::string& message);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace irp {
 
@@ -19,9 +20,16 @@ constexpr int kMemoProbes = 32;
 constexpr int kMaxRunFrames = 256;
 // Unknown bits of parameters that a run may try every value of (such as a
 // device bit sent only inside check bits).
-constexpr int kMaxGuessedBits = 8;
+constexpr int kMaxGuessedBits = 12;  // 4096 tries at most
 
-double allowed_miss(double us) { return std::max(kDurationTolerance * us, kDurationSlackUs); }
+double allowed_miss(const DecodeHints& hints, double us) {
+  return std::max(hints.relative_tolerance * us, hints.absolute_tolerance_us);
+}
+
+// The longest a space inside the frame may measure.
+double inner_space_bound(const DecodeHints& hints, double longest_inner_space_us) {
+  return longest_inner_space_us * (1 + hints.relative_tolerance) + hints.absolute_tolerance_us;
+}
 
 // ---- building plans --------------------------------------------------------------
 
@@ -97,7 +105,7 @@ class PlanBuilder final : public WalkTarget {
  private:
   void begin_frame() {
     frame_ = PlanFrame{section_, static_cast<int>(plan_.elements.size()), 0, static_cast<int>(plan_.fields.size()),
-                       0, 0, 0, 0, false, -1};
+                       0, 0, 0, 0, false, -1, false, false, -1, 0, 0, false};
     marks_ = 0;
     symbols_ = 0;
   }
@@ -126,7 +134,15 @@ class PlanBuilder final : public WalkTarget {
     }
     frame_.end_element = static_cast<int>(plan_.elements.size());
     frame_.end_field = static_cast<int>(plan_.fields.size());
+    frame_.all_direct = true;
+    for (int f = frame_.first_field; f < frame_.end_field; ++f)
+      frame_.all_direct = frame_.all_direct && plan_.fields[static_cast<std::size_t>(f)].variable >= 0;
+    for (int e = frame_.first_element; e < frame_.end_element; ++e)
+      frame_.all_direct = frame_.all_direct && plan_.elements[static_cast<std::size_t>(e)].kind != ElementKind::Assign;
     frame_.longest_inner_space_us = longest_inner_space(frame_);
+    frame_.short_gap = !extent && gap.us < inner_space_bound(plan_.hints, frame_.longest_inner_space_us);
+    frame_.extent_end = extent;
+    frame_.longest_first_mark_us = longest_first_mark(frame_);
     describe_marks(frame_);
     plan_.frames.push_back(frame_);
     begin_frame();
@@ -204,7 +220,7 @@ class PlanBuilder final : public WalkTarget {
         most = std::max(most, marks);
         (pieces[0].mark ? el.may_start_with_mark : el.may_start_with_space) = true;
         if (first_symbol && pieces[0].mark) {
-          const double shortest = pieces[0].us - allowed_miss(pieces[0].us);
+          const double shortest = pieces[0].us - allowed_miss(plan_.hints, pieces[0].us);
           if (frame.shortest_first_mark_us < 0 || shortest < frame.shortest_first_mark_us)
             frame.shortest_first_mark_us = std::max(shortest, 0.0);
         }
@@ -215,6 +231,34 @@ class PlanBuilder final : public WalkTarget {
       frame.fewest_marks += fewest;
       frame.most_marks += most;
     }
+  }
+
+  // The first mark: constant marks and the first mark of the symbol after
+  // them may run together, up to the first space that must come.
+  double longest_first_mark(const PlanFrame& frame) const {
+    double run = 0;
+    for (int e = frame.first_element; e < frame.end_element; ++e) {
+      const Element& el = plan_.elements[static_cast<std::size_t>(e)];
+      if (el.kind == ElementKind::Assign) continue;
+      if (el.kind != ElementKind::Symbol) break;
+      const SymbolSet& set = plan_.sets[static_cast<std::size_t>(el.set)];
+      if (set.bits == 0) {
+        const Piece& piece = plan_.pieces[static_cast<std::size_t>(plan_.shapes[static_cast<std::size_t>(set.first_shape)].first_piece)];
+        if (!piece.mark) break;
+        run += piece.us;
+        continue;
+      }
+      double longest = 0;
+      for (int s = 0; s < set.shape_count; ++s) {
+        const SymbolShape& shape = plan_.shapes[static_cast<std::size_t>(set.first_shape + s)];
+        const Piece& first = plan_.pieces[static_cast<std::size_t>(shape.first_piece)];
+        if (shape.piece_count < 2 && first.mark) return -1;
+        if (first.mark) longest = std::max(longest, first.us);
+      }
+      run += longest;
+      break;
+    }
+    return run * (1 + plan_.hints.relative_tolerance) + plan_.hints.absolute_tolerance_us;
   }
 
   FieldUse describe_field(int node, int width) const {
@@ -265,6 +309,7 @@ class PlanBuilder final : public WalkTarget {
 
 struct FrameMatch {
   std::size_t end;
+  double cost;  // the misses of its durations, each against what it may miss, squared and summed
   std::uint64_t field_values[kMaxFrameFields];
 };
 
@@ -286,28 +331,110 @@ class FrameMatcher {
     n_ = durations.size();
     start_ = start;
     // A first mark shorter than every shape's first mark allows is none of them (longer may run on).
-    return start < n_ && is_mark(start) && frame.shortest_first_mark_us >= 0 &&
-           d_[start] >= frame.shortest_first_mark_us && marks_may_fit();
+    if (!(start < n_ && is_mark(start) && frame.shortest_first_mark_us >= 0 &&
+          d_[start] >= frame.shortest_first_mark_us &&
+          (frame.longest_first_mark_us < 0 || d_[start] <= frame.longest_first_mark_us)))
+      return false;
+    // A frame of the same signature tried here before decides it.
+    if (const Remembered* remembered = recall(frame.signature, start); remembered != nullptr && known(*remembered))
+      return remembered->matched;
+    if (marks_may_fit()) return true;
+    if (Remembered* remembered = recall(frame.signature, start); remembered != nullptr) {
+      remembered->signature = frame.signature;
+      remembered->start = start;
+      remembered->generation = generation_;
+      remembered->matched = false;
+    }
+    return false;
   }
 
   bool match(const DecodePlan& plan, const PlanFrame& frame, std::span<const std::uint32_t> durations,
              std::size_t start, FrameMatch& out) {
+    if (!may_begin(plan, frame, durations, start)) return false;
+    Remembered* remembered = recall(frame.signature, start);
+    if (remembered != nullptr && known(*remembered)) return replay(*remembered, out);
     steps_ = 0;
     if (++stamp_ == 0) {
       for (MemoSlot& slot : memo_) slot.stamp = 0;
       stamp_ = 1;
     }
-    if (!may_begin(plan, frame, durations, start)) return false;
+    bool matched = false;
     switch (walk_straight(out)) {
-      case Straight::Matched: return true;
-      case Straight::Failed: return false;
-      case Straight::Forks: break;
+      case Straight::Matched: matched = true; break;
+      case Straight::Failed: break;
+      case Straight::Forks:
+        out.cost = best(frame.first_element, start, 0);
+        matched = std::isfinite(out.cost) && follow(out);
+        break;
     }
-    if (!std::isfinite(best(frame.first_element, start, 0))) return false;
-    return follow(out);
+    if (remembered != nullptr) {
+      remembered->signature = frame.signature;
+      remembered->start = start;
+      remembered->generation = generation_;
+      remembered->matched = matched;
+      remembered->end = out.end;
+      remembered->cost = out.cost;
+      std::copy(chosen_, chosen_ + (frame.end_element - frame.first_element), remembered->chosen);
+      remembered->layout = frame.layout;
+      remembered->fields = frame.end_field - frame.first_field;
+      std::copy(out.field_values, out.field_values + remembered->fields, remembered->field_values);
+    }
+    return matched;
+  }
+
+  void forget() {
+    if (++generation_ == 0) {
+      for (Remembered& r : remembered_) r.generation = 0;
+      generation_ = 1;
+    }
   }
 
  private:
+  // What matching a frame of one signature at one entry came to, for the
+  // next protocol whose frame has the same signature.
+  struct Remembered {
+    std::uint64_t signature;
+    std::size_t start;
+    std::uint32_t generation;
+    bool matched;
+    std::size_t end;
+    double cost;
+    std::uint8_t chosen[kMaxFrameSymbols + kMaxFrameFields + 8];  // the entry of each element
+    std::uint64_t layout;
+    int fields;
+    std::uint64_t field_values[kMaxFrameFields];
+  };
+  static constexpr int kRemembered = 64;
+
+  bool known(const Remembered& remembered) const {
+    return remembered.signature == frame_->signature && remembered.start == start_ && remembered.generation == generation_;
+  }
+
+  Remembered* recall(std::uint64_t signature, std::size_t start) {
+    if (frame_->end_element - frame_->first_element > static_cast<int>(sizeof remembered_[0].chosen)) return nullptr;
+    const std::size_t slot = static_cast<std::size_t>(((signature ^ start) * 0x9E3779B97F4A7C15ull) >> 58) % kRemembered;
+    return &remembered_[slot];
+  }
+
+  bool replay(const Remembered& remembered, FrameMatch& out) const {
+    if (!remembered.matched) return false;
+    const int fields = frame_->end_field - frame_->first_field;
+    out.end = remembered.end;
+    out.cost = remembered.cost;
+    if (remembered.layout == frame_->layout && remembered.fields == fields) {
+      std::copy(remembered.field_values, remembered.field_values + fields, out.field_values);
+      return true;
+    }
+    for (int f = 0; f < fields; ++f) out.field_values[f] = 0;
+    for (int e = frame_->first_element; e < frame_->end_element; ++e) {
+      const Element& el = element_at(e);
+      if (el.kind == ElementKind::Symbol) take_bits(el, remembered.chosen[e - frame_->first_element], out);
+    }
+    out.end = remembered.end;
+    out.cost = remembered.cost;
+    return true;
+  }
+
   struct MemoSlot {
     std::uint64_t key;
     std::uint32_t stamp;
@@ -329,10 +456,12 @@ class FrameMatcher {
   // The marks up to the first space that only a frame's gap can be: a count
   // the frame cannot have rules it out before any search.
   bool marks_may_fit() const {
-    const double gap = frame_->longest_inner_space_us * (1 + kDurationTolerance) + kDurationSlackUs;
+    // Where the gap is no longer than inner spaces, nothing marks the frame's end in advance.
+    if (frame_->short_gap) return true;
+    const double gap = inner_space_bound(plan_->hints, frame_->longest_inner_space_us);
     int marks = 0;
     for (std::size_t i = start_; i < n_ && (is_mark(i) || d_[i] < gap); ++i)
-      if (is_mark(i) && ++marks > frame_->most_marks) return false;
+      if (is_mark(i) && ++marks > frame_->most_marks) return frame_->extent_end;
     return frame_->marks_may_merge || marks >= frame_->fewest_marks;
   }
 
@@ -424,7 +553,7 @@ class FrameMatcher {
     const double total = c + piece.us;
     const double measured = d_[i];
     // Against what it may miss: worked out once per piece, as most pieces start their entry.
-    const double share = std::fabs(measured - total) * (c == 0 ? piece.inverse_allowed_miss : 1 / allowed_miss(total));
+    const double share = std::fabs(measured - total) * (c == 0 ? piece.inverse_allowed_miss : 1 / allowed_miss(plan_->hints, total));
     if (share <= 1) through(e, shape, q + 1, i + 1, 0, cost + share * share, reached);
     // Pieces of a shape alternate, so only its last may run on, into an element that begins alike.
     if (measured > total && q + 1 == shape.piece_count && next_may_start_with(e, piece.mark))
@@ -444,6 +573,7 @@ class FrameMatcher {
     std::size_t i = start_;
     double c = 0;
     double passed = 0;  // the entries before i
+    out.cost = 0;
     for (int e = frame_->first_element; e < frame_->end_element; ++e) {
       const Element& el = element_at(e);
       if (el.kind == ElementKind::Assign) continue;
@@ -475,11 +605,19 @@ class FrameMatcher {
         });
       if (forks) return Straight::Forks;
       if (!reached_any) return Straight::Failed;
-      take_bits(el, best_value, out);
+      choose(el, best_value, out);
+      out.cost += best_cost;
       for (; i < next_i; ++i) passed += d_[i];
       c = next_c;
     }
     return Straight::Failed;
+  }
+
+  // Records the entry chosen for the element, and the bits it sends into the fields.
+  void choose(const Element& el, int value, FrameMatch& out) {
+    const auto index = static_cast<std::size_t>(&el - &plan_->elements[static_cast<std::size_t>(frame_->first_element)]);
+    if (index < sizeof chosen_) chosen_[index] = static_cast<std::uint8_t>(value);
+    take_bits(el, value, out);
   }
 
   void take_bits(const Element& el, int value, FrameMatch& out) const {
@@ -503,9 +641,13 @@ class FrameMatcher {
     if (i >= n_) return true;
     if (is_mark(i)) return false;
     const double expected = el.extent ? std::max(0.0, el.us - elapsed) : el.us;
-    const double floor = std::max(std::min(expected - allowed_miss(expected), kFrameGapFloorUs),
-                                  frame_->longest_inner_space_us * (1 + kDurationTolerance) + kDurationSlackUs);
-    return d_[i] - c >= floor;
+    const DecodeHints& hints = plan_->hints;
+    const double least = std::min(expected - allowed_miss(hints, expected), kFrameGapFloorUs);
+    // A gap no longer than the spaces inside the frame (an extent that a long
+    // frame nearly fills) is told by its place alone.
+    const double inner = inner_space_bound(hints, frame_->longest_inner_space_us);
+    const double floor = frame_->short_gap || expected < inner ? least : std::max(least, inner);
+    return d_[i] - c >= std::max(floor, hints.minimum_leadout_us);
   }
 
   // Walks the best choices from the frame's start: the entries chosen give the bits.
@@ -524,7 +666,7 @@ class FrameMatcher {
       bool found = false;
       const MemoSlot* slot = memo_find(memo_key(e, i, c), found);
       if (!found || slot == nullptr) return false;  // forgotten: the memo overflowed
-      take_bits(el, slot->value, out);
+      choose(el, slot->value, out);
       i = start_ + slot->next_i;
       c = slot->next_c;
     }
@@ -539,6 +681,9 @@ class FrameMatcher {
   int steps_ = 0;
   MemoSlot memo_[kMemoSlots] = {};
   std::uint32_t stamp_ = 0;
+  std::uint8_t chosen_[kMaxFrameSymbols + kMaxFrameFields + 8] = {};
+  Remembered remembered_[kRemembered] = {};
+  std::uint32_t generation_ = 1;
 };
 
 // ---- runs of frames -----------------------------------------------------------------------
@@ -569,6 +714,10 @@ class RunDecoder {
  private:
   const PlanFrame& frame(int index) const { return plan_->frames[static_cast<std::size_t>(index)]; }
 
+ public:
+  void forget_matches() { matcher_.forget(); }
+
+ private:
   int next_frame(int f) const {
     const int intro = plan_->intro_frames;
     const int repeat = plan_->repeat_frames;
@@ -585,22 +734,81 @@ class RunDecoder {
     std::fill_n(known_, names_, 0);
     std::fill_n(bits_, names_, 0);
     resolved_ = false;
-    RunResult run{0, start, first >= plan_->intro_frames, {}};
+    state_ = Values{};
+    RunResult run{0, start, first >= plan_->intro_frames, 0, 0, {}};
+    cost_ = 0;
+    entries_ = 0;
     run.values.known = 0;
     std::size_t at = start;
+    // Where the protocol has an ending, the run as it stood before its last
+    // frame: an ending sent as the repeat looks may have been taken for one more repeat.
+    const bool has_ending = plan_->ending_frames > 0;
+    std::size_t last_start = start;
     for (int f = first; f >= 0 && count_ < kMaxRunFrames && at < durations.size(); f = next_frame(f)) {
+      if (has_ending) keep(run, before_);
       if (!add_frame(f, durations, at, run)) break;
+      if (has_ending) before_last_ = before_;
+      last_start = at;
       at = match_.end;
     }
-    // The ending may follow the last frame that fitted.
-    if (run.frames == count_ && run.frames > 0) {
-      const int ending = plan_->intro_frames + plan_->repeat_frames;
-      for (int f = ending; f < ending + plan_->ending_frames && run.end < durations.size(); ++f)
-        if (!add_frame(f, durations, run.end, run)) break;
+    // The ending may follow the last frame that fitted, and may be what
+    // settles the values (a parameter that only the ending sends).
+    if (count_ > 0 && (run.frames == count_ || !resolved_)) {
+      add_ending(durations, at, run);
+      if (!resolved_ && has_ending) {
+        restore(before_last_, run);
+        add_ending(durations, last_start, run);
+      }
+    }
+    for (int k = 0; k < run.frames; ++k) {
+      const int f = frames_[k].plan_frame;
+      if (f >= plan_->intro_frames && f < plan_->intro_frames + plan_->repeat_frames) ++run.repeat_frames;
     }
     if (run.frames > best.frames || (run.frames == best.frames && run.frames > 0 && run.starts_in_repeat &&
                                      !best.starts_in_repeat))
       best = run;
+  }
+
+  void add_ending(std::span<const std::uint32_t> durations, std::size_t at, RunResult& run) {
+    const int ending = plan_->intro_frames + plan_->repeat_frames;
+    for (int f = ending; f < ending + plan_->ending_frames && at < durations.size(); ++f) {
+      if (!add_frame(f, durations, at, run)) break;
+      at = match_.end;
+    }
+  }
+
+  // What a run has taken so far, to go back to.
+  struct Kept {
+    int count;
+    bool resolved;
+    double cost;
+    std::size_t entries;
+    Values state;
+    RunResult run;
+    std::uint64_t known[kMaxVariables];
+    std::uint64_t bits[kMaxVariables];
+  };
+
+  void keep(const RunResult& run, Kept& out) const {
+    out.count = count_;
+    out.resolved = resolved_;
+    out.cost = cost_;
+    out.entries = entries_;
+    out.state = state_;
+    out.run = run;
+    std::copy(known_, known_ + names_, out.known);
+    std::copy(bits_, bits_ + names_, out.bits);
+  }
+
+  void restore(const Kept& kept, RunResult& run) {
+    count_ = kept.count;
+    resolved_ = kept.resolved;
+    cost_ = kept.cost;
+    entries_ = kept.entries;
+    state_ = kept.state;
+    run = kept.run;
+    std::copy(kept.known, kept.known + names_, known_);
+    std::copy(kept.bits, kept.bits + names_, bits_);
   }
 
   // Matches frame f at start and takes it into the run; false when it does not fit the timings or the run.
@@ -619,10 +827,13 @@ class RunDecoder {
     ++count_;
     Resolution resolution = Resolution::Resolved;
     Values values = run.values;
+    Values state = state_;
     if (learned || !resolved_) {
       resolution = resolve(values);
-    } else if (!verify(stored, values)) {
+    } else if (!verify(stored, state)) {
       resolution = Resolution::Contradiction;
+    } else {
+      state_ = state;
     }
     if (resolution == Resolution::Contradiction) {
       --count_;
@@ -631,10 +842,13 @@ class RunDecoder {
       return false;
     }
     run.values = values;
+    cost_ += match_.cost;
+    entries_ += match_.end - start;
     if (resolution == Resolution::Resolved) {
       resolved_ = true;
       run.frames = count_;
       run.end = match_.end;
+      run.miss = entries_ > 0 ? std::sqrt(cost_ / static_cast<double>(entries_)) : 0;
     }
     return true;
   }
@@ -671,12 +885,15 @@ class RunDecoder {
     int guessed_variable[kMaxGuessedBits];
     int guessed_bit[kMaxGuessedBits];
     int guesses = 0;
+    bool wholly_guessed = false;  // a parameter that no frame sends as it is: its value must be the only one that fits
     for (int v : p.parameters) {
       const Variable& parameter = p.variables[static_cast<std::size_t>(v)];
-      if (known_[v] == 0) {
-        if (parameter.default_value < 0) return Resolution::Undetermined;
-        continue;
-      }
+      // A parameter no bit sends as it is, with a default, takes its default;
+      // without one, every value of a small range is tried.
+      if (known_[v] == 0 && parameter.default_value >= 0) continue;
+      if (known_[v] == 0 && (parameter.min < 0 || guesses + range_bits(parameter.max) > kMaxGuessedBits))
+        return Resolution::Undetermined;
+      wholly_guessed = wholly_guessed || known_[v] == 0;
       for (std::uint64_t unknown = width_mask(range_bits(parameter.max)) & ~known_[v]; unknown != 0;
            unknown &= unknown - 1) {
         if (guesses == kMaxGuessedBits) return Resolution::Undetermined;
@@ -684,22 +901,29 @@ class RunDecoder {
         guessed_bit[guesses++] = std::countr_zero(unknown);
       }
     }
+    int solutions = 0;
+    Values found_state{};
     for (std::uint32_t guess = 0; guess < (1u << guesses); ++guess) {
       Values values{};
       for (int v : p.parameters)
-        if (known_[v] != 0) set_value(values, v, static_cast<std::int64_t>(bits_[v]));
+        if (known_[v] != 0 || p.variables[static_cast<std::size_t>(v)].default_value < 0)
+          set_value(values, v, static_cast<std::int64_t>(bits_[v] & known_[v]));
       for (int g = 0; g < guesses; ++g)
         if ((guess >> g & 1) != 0) values.value[guessed_variable[g]] |= std::int64_t{1} << guessed_bit[g];
       if (!fill_defaults(values)) return Resolution::Undetermined;
       if (!in_ranges(values)) continue;
       bool every_frame = true;
-      for (int k = 0; k < count_ && every_frame; ++k) every_frame = verify(frames_[k], values);
-      if (every_frame) {
-        out = values;
-        return Resolution::Resolved;
-      }
+      Values state = values;
+      for (int k = 0; k < count_ && every_frame; ++k) every_frame = verify(frames_[k], state);
+      if (!every_frame) continue;
+      if (solutions++ > 0) return Resolution::Undetermined;
+      out = values;
+      found_state = state;
+      if (!wholly_guessed) break;
     }
-    return Resolution::Contradiction;
+    if (solutions == 0) return Resolution::Contradiction;
+    state_ = found_state;
+    return Resolution::Resolved;
   }
 
   bool fill_defaults(Values& values) const {
@@ -721,10 +945,11 @@ class RunDecoder {
     return true;
   }
 
-  // The frame sent again from the values comes out as it was measured, bit for bit.
-  bool verify(const RunFrame& stored, const Values& given) const {
+  // The frame sent again from the values comes out as it was measured, bit for
+  // bit; values goes on with what the frame assigns.
+  bool verify(const RunFrame& stored, Values& values) const {
     const PlanFrame& pf = frame(stored.plan_frame);
-    Values values = given;
+    if (pf.all_direct) return true;
     int next_field = pf.first_field;
     auto check_up_to = [&](int field) {
       for (; next_field <= field; ++next_field) {
@@ -761,9 +986,63 @@ class RunDecoder {
   std::uint64_t known_[kMaxVariables] = {};
   std::uint64_t bits_[kMaxVariables] = {};
   bool resolved_ = false;
+  Values state_{};  // the names' values after the frames taken, once resolved
+  Kept before_{}, before_last_{};
+  double cost_ = 0;  // the frames' match costs, summed
+  std::size_t entries_ = 0;  // the entries they span
 };
 
 RunDecoder run_decoder;
+
+std::uint64_t mix(std::uint64_t hash, double value) {
+  std::uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof value);
+  std::memcpy(&bits, &value, sizeof bits);
+  return (hash ^ bits) * 0x100000001B3ull;
+}
+
+// What a frame's match depends on: its elements' shapes and gap, the bounds
+// worked out from them, and the tolerances.
+std::uint64_t frame_signature(const DecodePlan& plan, const PlanFrame& frame) {
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (double value : {plan.hints.relative_tolerance, plan.hints.absolute_tolerance_us, plan.hints.minimum_leadout_us,
+                       frame.longest_inner_space_us, frame.shortest_first_mark_us, frame.longest_first_mark_us,
+                       static_cast<double>(frame.fewest_marks), static_cast<double>(frame.most_marks),
+                       static_cast<double>(frame.marks_may_merge), static_cast<double>(frame.short_gap),
+                       static_cast<double>(frame.extent_end)})
+    hash = mix(hash, value);
+  for (int e = frame.first_element; e < frame.end_element; ++e) {
+    const Element& el = plan.elements[static_cast<std::size_t>(e)];
+    hash = mix(hash, static_cast<double>(el.kind));
+    if (el.kind == ElementKind::FinalGap) hash = mix(mix(hash, el.extent ? 1 : 0), el.us);
+    if (el.kind != ElementKind::Symbol) continue;
+    const SymbolSet& set = plan.sets[static_cast<std::size_t>(el.set)];
+    hash = mix(mix(hash, set.shape_count), set.bits);
+    for (int s = 0; s < set.shape_count; ++s) {
+      const SymbolShape& shape = plan.shapes[static_cast<std::size_t>(set.first_shape + s)];
+      hash = mix(hash, shape.piece_count);
+      for (int q = 0; q < shape.piece_count; ++q) {
+        const Piece& piece = plan.pieces[static_cast<std::size_t>(shape.first_piece + q)];
+        hash = mix(mix(hash, piece.mark ? 1 : 0), piece.us);
+      }
+    }
+  }
+  return hash;
+}
+
+std::uint64_t frame_layout(const DecodePlan& plan, const PlanFrame& frame) {
+  std::uint64_t hash = mix(0xCBF29CE484222325ull, plan.msb ? 1 : 0);  // the order a symbol's bits go in
+  for (int e = frame.first_element; e < frame.end_element; ++e) {
+    const Element& el = plan.elements[static_cast<std::size_t>(e)];
+    if (el.kind != ElementKind::Symbol || el.first_bit < 0) continue;
+    const SymbolSet& set = plan.sets[static_cast<std::size_t>(el.set)];
+    for (int j = 0; j < set.bits; ++j) {
+      const PlanBit& bit = plan.bits[static_cast<std::size_t>(el.first_bit + j)];
+      hash = mix(mix(hash, bit.field - frame.first_field), bit.index);
+    }
+  }
+  return mix(hash, frame.end_field - frame.first_field);
+}
 
 bool build_section(const Protocol& protocol, const Section& section, Mode mode, DecodePlan& plan, int& frames,
                    std::string& error) {
@@ -780,11 +1059,13 @@ bool build_section(const Protocol& protocol, const Section& section, Mode mode, 
 
 }  // namespace
 
-bool build_decode_plan(const Protocol& protocol, const Sections& sections, DecodePlan& plan, std::string& error) {
+bool build_decode_plan(const Protocol& protocol, const Sections& sections, DecodePlan& plan, std::string& error,
+                       const DecodeHints& hints) {
   plan = DecodePlan{};
   plan.msb = protocol.msb;
+  plan.hints = hints;
   if (protocol.parameters.size() > static_cast<std::size_t>(kMaxDecodedParameters)) {
-    error = "more than 8 parameters";
+    error = "more than 16 parameters";
     return false;
   }
   if (!build_section(protocol, sections.intro, Mode::Intro, plan, plan.intro_frames, error) ||
@@ -795,7 +1076,37 @@ bool build_decode_plan(const Protocol& protocol, const Sections& sections, Decod
     error = "no frame to recognise";
     return false;
   }
-  for (Piece& piece : plan.pieces) piece.inverse_allowed_miss = 1 / allowed_miss(piece.us);
+  // A frame whose bits are one mark or one space each is what most runs of
+  // marks and spaces are, whatever durations begin or end it; a frame of one
+  // mark is any flash of light. A protocol needs one frame that is neither.
+  const char* noise = nullptr;
+  for (const PlanFrame& frame : plan.frames) {
+    bool structured = false;
+    for (int e = frame.first_element; e < frame.end_element && !structured; ++e) {
+      const Element& el = plan.elements[static_cast<std::size_t>(e)];
+      if (el.kind != ElementKind::Symbol) continue;
+      const SymbolSet& set = plan.sets[static_cast<std::size_t>(el.set)];
+      for (int s = 0; s < set.shape_count && !structured && set.bits > 0; ++s)
+        structured = plan.shapes[static_cast<std::size_t>(set.first_shape + s)].piece_count > 1;
+    }
+    if (!structured) {
+      noise = "its frames are bits of one mark or one space each, which any run of marks and spaces fits";
+    } else if (frame.most_marks < 2) {
+      noise = "its frames have a single mark each, which any flash of light is";
+    } else {
+      noise = nullptr;
+      break;
+    }
+  }
+  if (noise != nullptr) {
+    error = noise;
+    return false;
+  }
+  for (Piece& piece : plan.pieces) piece.inverse_allowed_miss = 1 / allowed_miss(plan.hints, piece.us);
+  for (PlanFrame& frame : plan.frames) {
+    frame.signature = frame_signature(plan, frame);
+    frame.layout = frame_layout(plan, frame);
+  }
   return true;
 }
 
@@ -803,5 +1114,7 @@ bool decode_run(const Protocol& protocol, const DecodePlan& plan, std::span<cons
                 std::size_t start, RunResult& result) {
   return run_decoder.decode(protocol, plan, durations_us, start, result);
 }
+
+void forget_matches() { run_decoder.forget_matches(); }
 
 }  // namespace irp

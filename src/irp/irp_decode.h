@@ -30,9 +30,16 @@ inline constexpr double kDurationSlackUs = 100;
 // learned code is played with a 25 ms pause after it.
 inline constexpr double kFrameGapFloorUs = 20000;
 
+// What a protocol's row may say about decoding it, overriding the defaults above.
+struct DecodeHints {
+  double relative_tolerance = kDurationTolerance;
+  double absolute_tolerance_us = kDurationSlackUs;
+  double minimum_leadout_us = 0;  // the shortest gap that may end a frame
+};
+
 inline constexpr int kMaxFrameSymbols = 256;
 inline constexpr int kMaxFrameFields = 64;
-inline constexpr int kMaxDecodedParameters = 8;
+inline constexpr int kMaxDecodedParameters = 16;
 
 struct SymbolShape {
   int first_piece;
@@ -90,10 +97,24 @@ struct PlanFrame {
   bool marks_may_merge;
   // The shortest first mark that the frame's first symbol may begin with; -1 when it begins with a space.
   double shortest_first_mark_us;
+  // The gap that ends the frame is no longer than spaces inside it: only its place tells it.
+  bool short_gap;
+  // The frame ends in an extent, whose gap may be as short as a long frame leaves it.
+  bool extent_end;
+  // The longest the frame's first mark may measure; -1 when marks of its symbols may run on without end.
+  double longest_first_mark_us;
+  // Frames of equal signature (of any protocol) match timings alike, symbol
+  // for symbol: many rows share one frame, such as NEC's.
+  std::uint64_t signature;
+  std::uint64_t layout;  // ... and of equal layout, which bit of which field each symbol sends, alike field for field
+  // Every field sends a parameter's bits as they are, and nothing is assigned:
+  // the bits taken are the frame sent again, so it needs no check by evaluation.
+  bool all_direct;
 };
 
 struct DecodePlan {
   bool msb = false;
+  DecodeHints hints;
   std::vector<Piece> pieces;
   std::vector<SymbolShape> shapes;
   std::vector<SymbolSet> sets;
@@ -106,7 +127,8 @@ struct DecodePlan {
   int ending_frames = 0;
 };
 
-bool build_decode_plan(const Protocol& protocol, const Sections& sections, DecodePlan& plan, std::string& error);
+bool build_decode_plan(const Protocol& protocol, const Sections& sections, DecodePlan& plan, std::string& error,
+                       const DecodeHints& hints = {});
 
 // The run of frames of one protocol that explains the timings from start on
 // best: the most frames, started at the intro's first frame or at any repeat
@@ -116,10 +138,16 @@ struct RunResult {
   int frames;
   std::size_t end;        // the entry after the last frame's gap
   bool starts_in_repeat;  // the first frame is one the protocol repeats
+  int repeat_frames;      // frames of the repeat among them
+  double miss;            // how far its durations miss the protocol's, as a share of what they may miss (root mean square)
   Values values;
 };
 
 bool decode_run(const Protocol& protocol, const DecodePlan& plan, std::span<const std::uint32_t> durations_us,
                 std::size_t start, RunResult& result);
+
+// The timings handed to decode_run are new: what it remembers of matching
+// frames to the last ones is forgotten. Called before trying the protocols on timings.
+void forget_matches();
 
 }  // namespace irp

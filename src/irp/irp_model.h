@@ -114,6 +114,11 @@ struct Protocol {
 // Parses a whole IRP text. False with a one-line message naming the place.
 bool parse_irp(std::string_view text, Protocol& protocol, std::string& error);
 
+// Parses an expression over the names of a parsed protocol (such as a decoder
+// hint's condition) into its nodes. False with a one-line message, also when
+// the expression names what the protocol does not have.
+bool parse_irp_expression(std::string_view text, Protocol& protocol, int& node, std::string& error);
+
 // A duration item in microseconds.
 double duration_us(const Protocol& protocol, const Item& item);
 

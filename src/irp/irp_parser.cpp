@@ -29,6 +29,15 @@ class Parser {
   Parser(std::string_view text, Protocol& protocol, std::string& error)
       : text_(text), protocol_(protocol), error_(error) {}
 
+  bool parse_expression(int& node) {
+    const std::size_t names = protocol_.variables.size();
+    if (!expression(node)) return false;
+    space();
+    if (pos_ < text_.size()) return fail("unexpected text after the expression");
+    if (protocol_.variables.size() != names) return fail("\"" + protocol_.variables.back().name + "\" is no name of the protocol");
+    return true;
+  }
+
   bool parse() {
     protocol_ = Protocol{};
     if (!general_settings()) return false;
@@ -85,24 +94,51 @@ class Parser {
     return false;
   }
 
-  // A decimal number with an optional fraction, or a hexadecimal one ("0x1F").
+  // A decimal number with an optional fraction, a hexadecimal one ("0x1F"), a
+  // binary one ("0b1010"), or one of the limits UINT8_MAX .. UINT64_MAX.
+  // Whole numbers are read exactly (integer_), up to 2^64 - 1.
   bool number(double& value) {
     space();
     const std::size_t start = pos_;
-    if (text_.compare(pos_, 2, "0x") == 0 || text_.compare(pos_, 2, "0X") == 0) {
-      pos_ += 2;
-      std::uint64_t hex = 0;
-      const std::size_t digits = pos_;
-      while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_])) != 0) {
-        if (hex >> 59 != 0) return fail("number too large");
-        const char c = text_[pos_++];
-        hex = hex * 16 + static_cast<std::uint64_t>(is_digit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
+    for (const auto& [word, limit] : {std::pair{"UINT8_MAX", 0xFFull}, std::pair{"UINT16_MAX", 0xFFFFull},
+                                      std::pair{"UINT24_MAX", 0xFFFFFFull}, std::pair{"UINT32_MAX", 0xFFFFFFFFull},
+                                      std::pair{"UINT64_MAX", ~0ull}}) {
+      const std::size_t length = std::char_traits<char>::length(word);
+      if (text_.compare(pos_, length, word) == 0 && (pos_ + length == text_.size() || !is_name_char(text_[pos_ + length]))) {
+        pos_ += length;
+        integer_ = limit;
+        value = static_cast<double>(limit);
+        return true;
       }
-      if (pos_ == digits) return fail("expected hexadecimal digits");
-      value = static_cast<double>(hex);
+    }
+    const bool hex = text_.compare(pos_, 2, "0x") == 0 || text_.compare(pos_, 2, "0X") == 0;
+    const bool binary = text_.compare(pos_, 2, "0b") == 0 || text_.compare(pos_, 2, "0B") == 0;
+    if (hex || binary) {
+      pos_ += 2;
+      const unsigned base = hex ? 16 : 2;
+      std::uint64_t whole = 0;
+      const std::size_t digits = pos_;
+      while (pos_ < text_.size()) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text_[pos_])));
+        const unsigned digit = is_digit(c) ? static_cast<unsigned>(c - '0') : (c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10) : 99);
+        if (digit >= base) break;
+        if (whole > (~0ull - digit) / base) return fail("number too large");
+        whole = whole * base + digit;
+        ++pos_;
+      }
+      if (pos_ == digits) return fail(hex ? "expected hexadecimal digits" : "expected binary digits");
+      integer_ = whole;
+      value = static_cast<double>(whole);
       return true;
     }
-    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    std::uint64_t whole = 0;
+    while (pos_ < text_.size() && is_digit(text_[pos_])) {
+      const auto digit = static_cast<std::uint64_t>(text_[pos_] - '0');
+      if (whole > (~0ull - digit) / 10) return fail("number too large");
+      whole = whole * 10 + digit;
+      ++pos_;
+    }
+    integer_ = whole;
     // "0..255" is a range, not the number "0.".
     if (pos_ + 1 < text_.size() && text_[pos_] == '.' && is_digit(text_[pos_ + 1])) {
       ++pos_;
@@ -111,7 +147,6 @@ class Parser {
     if (pos_ == start) return fail("expected a number");
     const std::string digits(text_.substr(start, pos_ - start));
     value = std::strtod(digits.c_str(), nullptr);
-    if (!(value < 9.0e15)) return fail("number too large");
     return true;
   }
 
@@ -123,7 +158,8 @@ class Parser {
       pos_ = start;
       return fail("expected a whole number");
     }
-    value = static_cast<std::int64_t>(number_value);
+    // Values are 64-bit and wrap like the arithmetic: UINT64_MAX is -1.
+    value = static_cast<std::int64_t>(integer_);
     return true;
   }
 
@@ -144,7 +180,7 @@ class Parser {
 
   bool next_is_number() {
     space();
-    return pos_ < text_.size() && (is_digit(text_[pos_]) || text_[pos_] == '.');
+    return pos_ < text_.size() && (is_digit(text_[pos_]) || text_[pos_] == '.' || text_.compare(pos_, 5, "UINT") == 0);
   }
 
   // ---- names ---------------------------------------------------------------
@@ -264,7 +300,9 @@ class Parser {
       if (times < 1 || times > kMaxTimes) return fail("a stream repeats 1 to 64 times");
       protocol_.streams[static_cast<std::size_t>(stream)].repetition = Repetition::Times;
       protocol_.streams[static_cast<std::size_t>(stream)].times = static_cast<int>(times);
-      if (peek('+') || peek('*')) return fail("\"N+\" repetitions are not supported");
+      // "(...)3+": three copies, then more while the button is held.
+      if (eat('+')) protocol_.streams[static_cast<std::size_t>(stream)].repetition = Repetition::OneOrMore;
+      if (peek('*')) return fail("\"N*\" repetitions are not supported");
     }
     return true;
   }
@@ -621,6 +659,7 @@ class Parser {
   Protocol& protocol_;
   std::string& error_;
   std::size_t pos_ = 0;
+  std::uint64_t integer_ = 0;  // the last number read, when it is whole
   int depth_ = 0;
   bool in_condition_ = false;  // between "?" and its ":"
 };
@@ -632,6 +671,18 @@ bool parse_irp(std::string_view text, Protocol& protocol, std::string& error) {
   Parser parser(text, protocol, error);
   if (parser.parse()) return true;
   if (error.empty()) error = "malformed IRP";
+  return false;
+}
+
+bool parse_irp_expression(std::string_view text, Protocol& protocol, int& node, std::string& error) {
+  error.clear();
+  const std::size_t names = protocol.variables.size();
+  const std::size_t nodes = protocol.nodes.size();
+  Parser parser(text, protocol, error);
+  if (parser.parse_expression(node)) return true;
+  protocol.variables.resize(names);
+  protocol.nodes.resize(nodes);
+  if (error.empty()) error = "malformed expression";
   return false;
 }
 

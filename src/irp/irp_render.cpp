@@ -81,7 +81,7 @@ class PieceOutput final : public WalkTarget {
 
 }  // namespace
 
-bool render_section(const Protocol& protocol, const Section& section, Mode mode, Values values,
+bool render_section(const Protocol& protocol, const Section& section, Mode mode, Values& values,
                     TimingSequence& out, const char*& error) {
   TimingOutput output(out);
   Walker walker(protocol, output, &values);

@@ -9,9 +9,9 @@ namespace irp {
 // The marks and spaces of a section in microseconds: durations merged where
 // a mark follows a mark or a space a space, each edge rounded to the nearest
 // microsecond from the start, extents filled up from the start of their
-// frame. values is taken as a copy: what the section assigns stays inside it.
-// False with a message in error.
-bool render_section(const Protocol& protocol, const Section& section, Mode mode, Values values,
+// frame. values holds the names' values before the section and after it, so
+// that what the intro assigns holds in the repeat. False with a message in error.
+bool render_section(const Protocol& protocol, const Section& section, Mode mode, Values& values,
                     TimingSequence& out, const char*& error);
 
 // One bitspec entry as marks and spaces, sent in the scope of enclosing_bitspec

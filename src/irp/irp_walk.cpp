@@ -15,9 +15,33 @@ SectionPart whole(const Protocol& protocol, int stream) {
   return {stream, 0, static_cast<int>(protocol.streams[static_cast<std::size_t>(stream)].items.size()), true};
 }
 
-}  // namespace
+// A variation of three alternatives in a repeated stream gives the stream an
+// ending: the copy sent when the button is let go, with the third alternative.
+bool has_ending_variation(const Stream& stream) {
+  for (const Item& item : stream.items)
+    if (item.kind == ItemKind::Variation && item.alternatives.size() >= 3) return true;
+  return false;
+}
 
-bool split_sections(const Protocol& protocol, Sections& sections, std::string& error) {
+// A variation whose alternative for a section is empty leaves the stream out
+// of that section: "([][T=0][T=1],...)+" sends nothing first.
+bool left_out(const Protocol& protocol, const SectionPart& part, Mode mode) {
+  if (!part.whole) return false;
+  for (const Item& item : protocol.streams[static_cast<std::size_t>(part.stream)].items) {
+    if (item.kind != ItemKind::Variation) continue;
+    const auto alternative = static_cast<std::size_t>(mode);
+    if (alternative < item.alternatives.size() &&
+        protocol.streams[static_cast<std::size_t>(item.alternatives[alternative])].items.empty())
+      return true;
+  }
+  return false;
+}
+
+void drop_left_out(const Protocol& protocol, Section& section, Mode mode) {
+  std::erase_if(section.parts, [&](const SectionPart& part) { return left_out(protocol, part, mode); });
+}
+
+bool split_top(const Protocol& protocol, Sections& sections, std::string& error) {
   sections = Sections{};
   if (protocol.body < 0) {
     error = "no irstream";
@@ -26,10 +50,14 @@ bool split_sections(const Protocol& protocol, Sections& sections, std::string& e
   const Stream& top = protocol.streams[static_cast<std::size_t>(protocol.body)];
   const SectionPart all = whole(protocol, protocol.body);
   switch (top.repetition) {
-    case Repetition::ZeroOrMore: sections.repeat.parts.push_back(all); return true;
-    case Repetition::OneOrMore:
-      sections.intro.parts.push_back(all);
+    case Repetition::ZeroOrMore:
       sections.repeat.parts.push_back(all);
+      if (has_ending_variation(top)) sections.ending.parts.push_back(all);
+      return true;
+    case Repetition::OneOrMore:
+      for (int i = 0; i < top.times; ++i) sections.intro.parts.push_back(all);
+      sections.repeat.parts.push_back(all);
+      if (has_ending_variation(top)) sections.ending.parts.push_back(all);
       return true;
     case Repetition::Times:
       for (int i = 0; i < top.times; ++i) sections.intro.parts.push_back(all);
@@ -53,10 +81,22 @@ bool split_sections(const Protocol& protocol, Sections& sections, std::string& e
   }
   const int repeated = top.items[static_cast<std::size_t>(split)].stream;
   if (split > 0) sections.intro.parts.push_back({protocol.body, 0, split, false});
-  if (protocol.streams[static_cast<std::size_t>(repeated)].repetition == Repetition::OneOrMore)
-    sections.intro.parts.push_back(whole(protocol, repeated));
+  const Stream& repeated_stream = protocol.streams[static_cast<std::size_t>(repeated)];
+  if (repeated_stream.repetition == Repetition::OneOrMore)
+    for (int i = 0; i < repeated_stream.times; ++i) sections.intro.parts.push_back(whole(protocol, repeated));
   sections.repeat.parts.push_back(whole(protocol, repeated));
+  if (has_ending_variation(repeated_stream)) sections.ending.parts.push_back(whole(protocol, repeated));
   if (split + 1 < count) sections.ending.parts.push_back({protocol.body, split + 1, count, false});
+  return true;
+}
+
+}  // namespace
+
+bool split_sections(const Protocol& protocol, Sections& sections, std::string& error) {
+  if (!split_top(protocol, sections, error)) return false;
+  drop_left_out(protocol, sections.intro, Mode::Intro);
+  drop_left_out(protocol, sections.repeat, Mode::Repeat);
+  drop_left_out(protocol, sections.ending, Mode::Ending);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -21,13 +22,29 @@ namespace {
 // Between the intro and the repeat of a signal whose intro ends on a mark.
 constexpr std::uint32_t kJoiningGapUs = 100000;
 
+// A row that wins against another when both fit, while its condition (a node
+// of the row's own protocol, -1: always) holds for the row's parameters.
+struct Preference {
+  int over;
+  int condition;
+};
+
 struct EngineProtocol {
   const char* name;
   irp::Protocol parsed;
   irp::Sections sections;
   irp::DecodePlan plan;
   int parameter_bits;   // how many values its parameters can take, in bits: fewer is more specific
-  std::string problem;  // empty when the protocol can be used
+  std::string problem;  // empty when the protocol can be built from
+  std::string decode_problem;  // empty when it can be recognised
+  bool decode_only = false;    // recognised, never offered to build a button from
+  bool common = false;         // one of the protocols remotes send most
+  bool reject_repeatless = false;
+  // The protocol has a repeat that is not its first frame again: a press that
+  // never reaches it is a shorter press of something else as well.
+  bool distinct_repeat = false;
+  double frequency_lower = 0, frequency_upper = 0;  // Hz; 0: no bound
+  std::vector<Preference> preferences;
 };
 
 int table_parses = 0;
@@ -37,24 +54,156 @@ int range_width(std::int64_t min, std::int64_t max) {
   return values == 0 ? 0 : 64 - std::countl_zero(values);
 }
 
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// Names as the hints write them: case aside, and a space for an underscore.
+bool same_row_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto fold = [](char c) {
+      return c == ' ' ? '_' : (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+int row_named(std::string_view name) {
+  for (int i = 0; i < kProtocolTableSize; ++i)
+    if (same_row_name(kProtocolTable[i].name, name)) return i;
+  return -1;
+}
+
+bool number_hint(std::string_view value, double& out, std::string& error) {
+  const std::string text(value);
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size()) {
+    error = "hint value \"" + text + "\" is not a number";
+    return false;
+  }
+  return true;
+}
+
+// The entries of a prefer-over list: names, and "CONDITION ; NAME" pairs whose
+// condition (after a comma) waits for the name after the next semicolon.
+bool preference_list(EngineProtocol& p, std::string_view list, std::string& condition, std::string& error) {
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    const std::string_view entry = trimmed(list.substr(0, comma));
+    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    if (entry.empty()) continue;
+    const int over = row_named(entry);
+    if (over < 0 && condition.empty() && entry.find_first_of("()=<>!&|") != std::string_view::npos) {
+      condition = entry;
+      continue;
+    }
+    int node = -1;
+    if (!condition.empty() && !irp::parse_irp_expression(condition, p.parsed, node, error)) return false;
+    condition.clear();
+    if (over >= 0) p.preferences.push_back({over, node});  // a row the table lacks is no rival
+  }
+  return true;
+}
+
+bool read_hints(EngineProtocol& p, std::string_view hints, std::string& error) {
+  std::string key;
+  std::string condition;
+  while (!hints.empty()) {
+    const std::size_t semicolon = hints.find(';');
+    const std::string_view hint = trimmed(hints.substr(0, semicolon));
+    hints = semicolon == std::string_view::npos ? std::string_view{} : hints.substr(semicolon + 1);
+    if (hint.empty()) continue;
+    const std::size_t equals = hint.find('=');
+    const std::string_view name = equals == std::string_view::npos ? hint : hint.substr(0, equals);
+    const bool is_key = name.find_first_not_of("abcdefghijklmnopqrstuvwxyz-_") == std::string_view::npos;
+    if (!is_key) {
+      if (key != "prefer-over") {
+        error = "hint \"" + std::string(hint) + "\" is not key=value";
+        return false;
+      }
+      if (!preference_list(p, hint, condition, error)) return false;
+      continue;
+    }
+    key = std::string(name);
+    const std::string_view value = equals == std::string_view::npos ? std::string_view{} : hint.substr(equals + 1);
+    double number = 0;
+    if (key == "prefer-over") {
+      if (!preference_list(p, value, condition, error)) return false;
+    } else if (key == "relative-tolerance") {
+      if (!number_hint(value, p.plan.hints.relative_tolerance, error)) return false;
+    } else if (key == "absolute-tolerance") {
+      if (!number_hint(value, p.plan.hints.absolute_tolerance_us, error)) return false;
+    } else if (key == "minimum-leadout") {
+      if (!number_hint(value, p.plan.hints.minimum_leadout_us, error)) return false;
+    } else if (key == "frequency-lower") {
+      if (!number_hint(value, p.frequency_lower, error)) return false;
+    } else if (key == "frequency-upper") {
+      if (!number_hint(value, p.frequency_upper, error)) return false;
+    } else if (key == "frequency-tolerance") {
+      if (!number_hint(value, number, error)) return false;
+      // Negative: any carrier. The bounds count from the protocol's own carrier.
+      if (number >= 0 && p.parsed.carrier_hz > 0) {
+        p.frequency_lower = std::max(1.0, p.parsed.carrier_hz - number);
+        p.frequency_upper = p.parsed.carrier_hz + number;
+      }
+    } else if (key == "reject-repeatless") {
+      p.reject_repeatless = value == "true";
+    } else if (key == "common") {
+      p.common = value == "true";
+    } else if (key == "decode-only") {
+      p.decode_only = value == "true";
+    } else if (key == "decodable") {
+      if (value == "false") p.decode_problem = "the table marks it as not decodable";
+    } else if (key != "alt_name") {
+      error = "unknown hint \"" + key + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool same_part(const irp::SectionPart& a, const irp::SectionPart& b) {
+  return a.stream == b.stream && a.first_item == b.first_item && a.end_item == b.end_item;
+}
+
+void parse_row(int index, EngineProtocol& p) {
+  const ProtocolRow& row = kProtocolTable[index];
+  p.name = row.name;
+  std::string error;
+  if (!irp::parse_irp(row.irp, p.parsed, error) || !irp::split_sections(p.parsed, p.sections, error)) {
+    p.problem = error;
+    p.decode_problem = error;
+    return;
+  }
+  if (!read_hints(p, row.hints, error)) {
+    p.problem = "decoder hints: " + error;
+    p.decode_problem = p.problem;
+    return;
+  }
+  const irp::DecodeHints hints = p.plan.hints;
+  if (p.decode_problem.empty() && !irp::build_decode_plan(p.parsed, p.sections, p.plan, error, hints))
+    p.decode_problem = error;
+  p.parameter_bits = 0;
+  for (int v : p.parsed.parameters) {
+    const irp::Variable& parameter = p.parsed.variables[static_cast<std::size_t>(v)];
+    p.parameter_bits += range_width(parameter.min, parameter.max);
+  }
+  const auto& intro = p.sections.intro.parts;
+  const auto& repeat = p.sections.repeat.parts;
+  p.distinct_repeat = !repeat.empty() && !intro.empty() &&
+                      std::none_of(intro.begin(), intro.end(),
+                                   [&](const irp::SectionPart& part) { return same_part(part, repeat.front()); });
+}
+
 std::vector<EngineProtocol> parse_table() {
   ++table_parses;
   std::vector<EngineProtocol> protocols(static_cast<std::size_t>(kProtocolTableSize));
-  for (int i = 0; i < kProtocolTableSize; ++i) {
-    EngineProtocol& p = protocols[static_cast<std::size_t>(i)];
-    p.name = kProtocolTable[i].name;
-    std::string error;
-    if (!irp::parse_irp(kProtocolTable[i].irp, p.parsed, error) || !irp::split_sections(p.parsed, p.sections, error) ||
-        !irp::build_decode_plan(p.parsed, p.sections, p.plan, error)) {
-      p.problem = error;
-      continue;
-    }
-    p.parameter_bits = 0;
-    for (int v : p.parsed.parameters) {
-      const irp::Variable& parameter = p.parsed.variables[static_cast<std::size_t>(v)];
-      p.parameter_bits += range_width(parameter.min, parameter.max);
-    }
-  }
+  for (int i = 0; i < kProtocolTableSize; ++i) parse_row(i, protocols[static_cast<std::size_t>(i)]);
   return protocols;
 }
 
@@ -114,15 +263,62 @@ struct Candidate {
   const EngineProtocol* protocol;
   irp::RunResult run;
   double carrier_miss;
+  bool complete;    // the run starts where the protocol starts and reaches its repeat, if it has one of its own
+  bool repeatless;  // ... and the protocol is a row that wants its repeat shown
 };
 
-// More frames explained first; then the more specific protocol; then the one
-// whose first frame is the one it repeats (a single NEC frame is NEC2, not
-// NEC1); then the nearer carrier; then the table's order.
+// A rarer row wins against a common one only when it fixes more than a byte
+// of what the common row leaves free (Fujitsu and JVC-48 against Kaseikyo,
+// but not RC5-7F against StreamZap, nor XMP-1 against XMP).
+constexpr int kMoreSpecificBits = 8;
+
+// A row whose run lacks the repeat it wants prefers nothing.
+bool prefers(const Candidate& a, const Candidate& b) {
+  if (a.repeatless) return false;
+  if (b.protocol->common && !a.protocol->common &&
+      a.protocol->parameter_bits + kMoreSpecificBits >= b.protocol->parameter_bits)
+    return false;
+  const auto over = static_cast<int>(b.protocol - table().data());
+  for (const Preference& preference : a.protocol->preferences) {
+    if (preference.over != over) continue;
+    std::int64_t holds = 1;
+    if (preference.condition < 0 ||
+        (irp::evaluate(a.protocol->parsed, preference.condition, a.run.values, holds) && holds != 0))
+      return true;
+  }
+  return false;
+}
+
+// Two protocols may both fit within the tolerances where one fits closely and
+// the other only loosely, such as a unit of 444 us read as one of 417 us.
+constexpr double kLooseFit = 0.15;  // a miss of 15 % of what a duration may miss, on average
+constexpr double kFarBetter = 0.5;  // ... and twice what the other one misses
+
+bool fits_far_better(const Candidate& a, const Candidate& b) {
+  return b.run.miss > kLooseFit && a.run.miss < kFarBetter * b.run.miss;
+}
+
+// The run that explains more of the timings first; then the one that fits far
+// more closely; then the row that the table prefers over the other; then a
+// common row; then the run that is the whole protocol; then the more specific
+// protocol; then more frames; then the one whose first frame is the one it
+// repeats (a single NEC frame is NEC2, not NEC1); then the nearer carrier;
+// then the table's order.
 bool better(const Candidate& a, const Candidate& b) {
-  if (a.run.frames != b.run.frames) return a.run.frames > b.run.frames;
+  // A row the table prefers wins even where the other explains more copies
+  // (Denon over the Denon{1} that a learned Denon button repeats), unless it
+  // is only a family name kept for recognising.
+  const bool a_prefers = !a.protocol->decode_only && prefers(a, b);
+  const bool b_prefers = !b.protocol->decode_only && prefers(b, a);
+  if (a_prefers != b_prefers) return a_prefers;
+  if (a.run.end != b.run.end) return a.run.end > b.run.end;
+  if (fits_far_better(a, b) != fits_far_better(b, a)) return fits_far_better(a, b);
+  if (prefers(a, b) != prefers(b, a)) return prefers(a, b);
+  if (a.protocol->common != b.protocol->common) return a.protocol->common;
+  if (a.complete != b.complete) return a.complete;
   if (a.protocol->parameter_bits != b.protocol->parameter_bits)
     return a.protocol->parameter_bits < b.protocol->parameter_bits;
+  if (a.run.frames != b.run.frames) return a.run.frames > b.run.frames;
   if (a.run.starts_in_repeat != b.run.starts_in_repeat) return a.run.starts_in_repeat;
   if (a.carrier_miss != b.carrier_miss) return a.carrier_miss < b.carrier_miss;
   return a.protocol < b.protocol;
@@ -130,11 +326,31 @@ bool better(const Candidate& a, const Candidate& b) {
 
 bool best_at(std::span<const std::uint32_t> durations, std::size_t start, double carrier_hz, Candidate& best) {
   best.protocol = nullptr;
+  irp::forget_matches();
+  // Most rows fail at their first mark: the run they would fill is only made for those that fit.
+  static Candidate candidate;
   for (const EngineProtocol& p : table()) {
-    if (!p.problem.empty()) continue;
-    Candidate candidate{&p, {}, 0};
+    if (!p.decode_problem.empty()) continue;
+    if (carrier_hz > 0 && ((p.frequency_lower > 0 && carrier_hz < p.frequency_lower) ||
+                           (p.frequency_upper > 0 && carrier_hz > p.frequency_upper)))
+      continue;
+    candidate.protocol = &p;
     if (!irp::decode_run(p.parsed, p.plan, durations, start, candidate.run)) continue;
-    candidate.carrier_miss = carrier_hz > 0 ? std::fabs(std::log(carrier_hz / p.parsed.carrier_hz)) : 0;
+    const irp::RunResult& run = candidate.run;
+    // Without a repeat: the frame sent once. A protocol that sends only its
+    // repeat, or a run that begins in it, shows a repeat with a second copy.
+    const bool repeatless = p.plan.intro_frames == 0 || run.starts_in_repeat
+                                ? run.repeat_frames <= p.plan.repeat_frames
+                                : run.repeat_frames == 0;
+    // A row that must show its repeat is refused without it where its repeat
+    // differs from its first frame (Roku's first frame is also a NEC frame);
+    // a row that repeats its one frame whole is still that frame sent once
+    // (a single NEC frame is NEC2, the row the table prefers over NEC).
+    if (p.reject_repeatless && p.distinct_repeat && repeatless) continue;
+    candidate.complete = !(run.starts_in_repeat && p.plan.intro_frames > 0) && !(p.distinct_repeat && repeatless);
+    candidate.carrier_miss = carrier_hz > 0 && p.parsed.carrier_hz > 0
+                                 ? std::fabs(std::log(carrier_hz / p.parsed.carrier_hz))
+                                 : 0;
     if (best.protocol == nullptr || better(candidate, best)) best = candidate;
   }
   return best.protocol != nullptr;
@@ -245,6 +461,7 @@ bool encode_protocol(std::string_view protocol, const ProtocolParameters& given,
   }
   irp::Values values{};
   if (!set_parameters(*p, given, values, error)) return false;
+  // What the intro assigns holds in the repeat, and what the repeat assigns in the ending.
   const char* problem = nullptr;
   if (!irp::render_section(p->parsed, p->sections.intro, irp::Mode::Intro, values, out.intro, problem) ||
       !irp::render_section(p->parsed, p->sections.repeat, irp::Mode::Repeat, values, out.repeat, problem) ||
@@ -255,6 +472,29 @@ bool encode_protocol(std::string_view protocol, const ProtocolParameters& given,
   }
   out.carrier_hz = p->parsed.carrier_hz;
   out.duty = p->parsed.duty;
+  return true;
+}
+
+bool encode_irp(std::string_view irp_text, const ProtocolParameters& given, Signal& out, std::string& error) {
+  signal_clear(out);
+  EngineProtocol p;
+  p.name = "IRP";
+  if (!irp::parse_irp(irp_text, p.parsed, error) || !irp::split_sections(p.parsed, p.sections, error)) {
+    error = "IRP: " + error;
+    return false;
+  }
+  irp::Values values{};
+  if (!set_parameters(p, given, values, error)) return false;
+  const char* problem = nullptr;
+  if (!irp::render_section(p.parsed, p.sections.intro, irp::Mode::Intro, values, out.intro, problem) ||
+      !irp::render_section(p.parsed, p.sections.repeat, irp::Mode::Repeat, values, out.repeat, problem) ||
+      !irp::render_section(p.parsed, p.sections.ending, irp::Mode::Ending, values, out.ending, problem)) {
+    error = std::string("IRP: ") + problem;
+    signal_clear(out);
+    return false;
+  }
+  out.carrier_hz = p.parsed.carrier_hz;
+  out.duty = p.parsed.duty;
   return true;
 }
 
@@ -382,6 +622,42 @@ const char* protocol_problem(int index) {
   if (index < 0 || index >= protocol_count()) return "no such protocol";
   const EngineProtocol& p = table()[static_cast<std::size_t>(index)];
   return p.problem.empty() ? nullptr : p.problem.c_str();
+}
+
+const char* protocol_decode_problem(int index) {
+  if (index < 0 || index >= protocol_count()) return "no such protocol";
+  const EngineProtocol& p = table()[static_cast<std::size_t>(index)];
+  return p.decode_problem.empty() ? nullptr : p.decode_problem.c_str();
+}
+
+bool protocol_prefers(const ProtocolDecoding& winner, std::string_view loser) {
+  const EngineProtocol* p = winner.protocol != nullptr ? find_protocol(winner.protocol) : nullptr;
+  const EngineProtocol* other = find_protocol(loser);
+  if (p == nullptr || other == nullptr) return false;
+  irp::Values values{};
+  for (int i = 0; i < winner.parameters.count && i < kMaxProtocolParameters; ++i)
+    for (int v : p->parsed.parameters)
+      if (same_name(parameter_of(*p, v).name, winner.parameters.items[i].name))
+        irp::set_value(values, v, winner.parameters.items[i].value);
+  Candidate a{p, {}, 0, false, false};
+  a.run.values = values;
+  Candidate b{other, {}, 0, false, false};
+  return (p->common && !other->common) || prefers(a, b);
+}
+
+bool protocol_offered(std::string_view protocol) {
+  const EngineProtocol* p = find_protocol(protocol);
+  return p != nullptr && p->problem.empty() && !p->decode_only;
+}
+
+bool protocol_common(int index) {
+  return index >= 0 && index < protocol_count() && table()[static_cast<std::size_t>(index)].common;
+}
+
+bool protocol_offered(int index) {
+  if (index < 0 || index >= protocol_count()) return false;
+  const EngineProtocol& p = table()[static_cast<std::size_t>(index)];
+  return p.problem.empty() && !p.decode_only;
 }
 
 int protocol_table_parses() {

@@ -15,7 +15,7 @@
 
 #include "signal/signal.h"
 
-inline constexpr int kMaxProtocolParameters = 8;
+inline constexpr int kMaxProtocolParameters = 16;
 
 struct ProtocolParameter {
   char name[8];  // "D", "S", "F", "T", "OEM", ...
@@ -37,6 +37,10 @@ struct ProtocolDecoding {
 // one-line message in error (unknown protocol, unknown parameter letter,
 // value out of range naming the valid range, a parameter without default missing).
 bool encode_protocol(std::string_view protocol, const ProtocolParameters& given, Signal& out, std::string& error);
+
+// Builds the signal of an IRP text that is no row of the table (such as the
+// generic line of a frame no row explains), with the parameters it declares.
+bool encode_irp(std::string_view irp_text, const ProtocolParameters& given, Signal& out, std::string& error);
 
 // Decodes a button's signal: its intro, repeat and ending, one after the
 // other. False (out.protocol nullptr) when no protocol fits every bit.
@@ -88,9 +92,25 @@ int protocol_parameters(std::string_view protocol, ProtocolParameterInfo* out, i
 // The carrier and the time unit of a protocol's text; false when there is no such protocol.
 bool protocol_timing(std::string_view protocol, double& carrier_hz, double& unit_us);
 
-// Why a protocol of the table cannot be used (its text did not parse or
-// cannot be recognised), or nullptr when it can. For the tests.
+// Why a protocol of the table cannot be built from (its text or its hints did
+// not parse), or nullptr when it can; why it cannot be recognised (the table
+// says so, or the recogniser lacks what it needs), or nullptr when it can.
 const char* protocol_problem(int index);
+const char* protocol_decode_problem(int index);
+
+// Whether a button may be built from the protocol: it can be, and the table
+// does not keep it for recognising only (a row such as Denon{1} that a
+// fuller row sends better).
+bool protocol_offered(int index);
+bool protocol_offered(std::string_view protocol);
+
+// Whether the table marks the protocol as one of the common ones.
+bool protocol_common(int index);
+
+// Whether the decoded row wins against the row named loser when both fit as
+// well: it is common and the loser is not, or the table prefers it (the row's
+// condition, if it has one, taken on the decoded parameters).
+bool protocol_prefers(const ProtocolDecoding& winner, std::string_view loser);
 
 // How often the table has been parsed in this process: once, from its first use on.
 int protocol_table_parses();

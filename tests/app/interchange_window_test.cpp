@@ -36,6 +36,18 @@ class InterchangeWindowTest : public MainWindowTest {
   }
 };
 
+// LIRC's own files are named lircd.conf.hauppauge and the like.
+TEST_F(InterchangeWindowTest, TheOpenDialogShowsOtherToolsFilesByTheirUsualNames) {
+  open_main_window();
+  load(fixture("nec.conf"));
+  ASSERT_FALSE(system_.file_dialogs().empty());
+  const RecordedFileDialog& seen = system_.file_dialogs().back();
+  ASSERT_GE(seen.filter.size(), 4u);
+  EXPECT_EQ(seen.filter[2], "Пульты других программ"_cp1251);
+  for (const char* pattern : {"*.conf", "lircd.conf.*", "*.json", "*.yaml", "*.girr", "*.csv"})
+    EXPECT_NE(seen.filter[3].find(pattern), std::string::npos) << pattern;
+}
+
 TEST_F(InterchangeWindowTest, LoadImportsWhatTheContentIsWhateverTheName) {
   HeadlessDialog& w = open_main_window();
   write_file("codes.ir", read_file(fixture("nec.conf")));  // a lircd.conf under another tool's suffix
@@ -107,7 +119,10 @@ TEST_F(InterchangeWindowTest, SaveAsWritesTheFileTypeChosen) {
   system_.answer_next_file_dialog(scratch_dir() + "/tv", 1);  // LIRC, without a suffix
   w.click(control::kSaveAs);
   EXPECT_EQ(std::string(main_window_state.remote_path), scratch_dir() + "/tv.conf");
-  EXPECT_NE(read_file(scratch_dir() + "/tv.conf").find("name KEY_MUTE"), std::string::npos);
+  // A NEC remote's buttons share one layout: written bit-coded, as irrecord writes it.
+  const std::string conf = read_file(scratch_dir() + "/tv.conf");
+  EXPECT_NE(conf.find("flags SPACE_ENC|CONST_LENGTH"), std::string::npos) << conf;
+  EXPECT_NE(conf.find("          KEY_MUTE "), std::string::npos) << conf;
   system_.answer_next_file_dialog(scratch_dir() + "/tv.flipper.ir", 2);
   w.click(control::kSaveAs);
   const std::string flipper = read_file(scratch_dir() + "/tv.flipper.ir");

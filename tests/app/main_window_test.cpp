@@ -230,7 +230,9 @@ TEST_F(MainWindowTest, SaveAsProposesTheDescriptionAsName) {
   EXPECT_EQ(seen.proposed_name, "TV_Video__RC 5");
   // The remote file comes first and stays the default; the other tools' formats follow.
   EXPECT_EQ(seen.filter, (Names{"Файлы описания ИК-пультов (*.ir)"_cp1251, "*.ir", "LIRC lircd.conf", "*.conf",
-                                "Flipper", "*.ir", "Pronto Hex", "*.txt", "mode2", "*.mode2"}));
+                                "Flipper", "*.ir", "Pronto Hex", "*.txt", "mode2", "*.mode2", "Broadlink", "*.txt",
+                               "Broadlink (hexadecimal)", "*.txt", "SmartIR", "*.json", "Global Cache sendir", "*.txt", "C arrays", "*.h", "ESPHome",
+                               "*.yaml", "Tasmota IRsend", "*.txt", "Girr XML", "*.girr", "IRDB CSV", "*.csv"}));
   EXPECT_EQ(std::string(main_window_state.remote_path), scratch_dir() + "/tv.ir");
   EXPECT_FALSE(read_file(scratch_dir() + "/tv.ir").empty());
   EXPECT_EQ(w.list_selection(control::kButtonList), 0);

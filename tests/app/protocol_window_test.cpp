@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ac_buttons.h"
 #include "app/virtual_remote.h"
 #include "main_window_fixture.h"
 #include "sim/sample_remotes.h"
@@ -107,9 +108,24 @@ TEST_F(ProtocolWindowTest, TheSelectedButtonsProtocolStandsBesideItsCodeAndFollo
   std::string code = w.text(control::kButtonCode);
   code[code.find('1', 10)] = '0';
   w.type(control::kButtonCode, code);
-  EXPECT_EQ(w.text(control::kProtocol), protocol_label("unknown"));
+  // No protocol: what the code sends, in a few words (a bit turned breaks the bi-phase, and the copy follows).
+  EXPECT_EQ(w.text(control::kProtocol), protocol_label("unknown: irregular + 1 part"));
   w.type(control::kButtonCode, "");
   EXPECT_EQ(w.text(control::kProtocol), "");
+}
+
+// No protocol explains an air conditioner's press; its settings stand in the line instead.
+TEST_F(ProtocolWindowTest, AnAirConditionersPressShowsItsSettingsBesideItsCode) {
+  use_shipped_settings(true);
+  HeadlessDialog& w = open_main_window();
+  Remote made;
+  auto state = ac::make_state(*ac::find_row("Coolix"), ac::Settings{{"mode", "cool"}, {"temp", "24"}, {"fan", "2"}});
+  ASSERT_TRUE(state);
+  ASSERT_TRUE(add_ac_button(made, "Cool", *state).ok());
+  w.type(control::kFiller, made.filler);
+  w.type(control::kDataClock, made.data_clock);
+  w.type(control::kButtonCode, made.buttons[0].code);
+  EXPECT_EQ(w.text(control::kProtocol), protocol_label("ac: Coolix power=on mode=cool temp=24 fan=2"));
 }
 
 TEST_F(ProtocolWindowTest, TheDialogMakesAButtonFromAProtocolOrSaysWhyNot) {
@@ -145,6 +161,22 @@ TEST_F(ProtocolWindowTest, TheDialogMakesAButtonFromAProtocolOrSaysWhyNot) {
   };
   for (const Refused& r : refused) EXPECT_EQ(add_from_protocol(r.protocol, r.values, r.name), r.message);
   EXPECT_EQ(button_count(), 2);
+}
+
+// The air conditioners follow the protocols in the dialog: a field per
+// setting, typed as the table names the values, the others at their defaults.
+TEST_F(ProtocolWindowTest, TheDialogMakesAnAirConditionersPressFromItsSettings) {
+  use_shipped_settings(true);
+  HeadlessDialog& w = open_main_window();
+  EXPECT_EQ(add_from_protocol("ac: Gree", {"", "heat", "22", "2"}, "Heat"), "");
+  ASSERT_EQ(button_count(), 1);
+  EXPECT_EQ(w.text(control::kPacketCount), "1");
+  // The code field shows 511 of the code's characters; the line describes the code whole.
+  EXPECT_EQ(w.text(control::kButtonCode).size(), 511u);
+  EXPECT_EQ(w.text(control::kProtocol),
+            protocol_label("ac: Gree power=on mode=heat temp=22 fan=2 swing=off sleep=off turbo=off light=on"));
+  EXPECT_EQ(add_from_protocol("ac: Gree", {"", "boost"}, "Boost"), "Gree mode=boost: valid are auto|cool|dry|fan|heat");
+  EXPECT_EQ(button_count(), 1);
 }
 
 TEST_F(ProtocolWindowTest, TheVirtualRemoteNamesWhatTheLedSent) {

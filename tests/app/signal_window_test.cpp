@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/capture_worker.h"
 #include "app/signal_window.h"
 #include "app/virtual_remote.h"
 #include "capture/analysis_report.h"
@@ -108,13 +109,13 @@ TEST_F(SignalWindowTest, TheSeriesHandedToTheViewAreTheCaptureTheCodeAndWhatTheL
     const SignalPicture& picture = *view.picture();
     EXPECT_EQ(looks_of(picture), (std::vector<LaneLook>{LaneLook::Capture, LaneLook::Envelope, LaneLook::Bits,
                                                          LaneLook::Code, LaneLook::Replay}));
-    const double us_per_sample = 1e6 / analysis_report.samples_per_second;
+    const double us_per_sample = 1e6 / last_capture.report.samples_per_second;
     const TimeSpan all = picture.extent();
 
     // The capture and its envelope: every light run of the samples, in place.
-    for (auto [look, samples] : {std::pair{LaneLook::Capture, CapturedSamples},
-                                 std::pair{LaneLook::Envelope, CapturedEnvelope}}) {
-      const auto expected = light_runs(samples, captured_count);
+    for (auto [look, samples] : {std::pair{LaneLook::Capture, last_capture.samples},
+                                 std::pair{LaneLook::Envelope, last_capture.envelope}}) {
+      const auto expected = light_runs(samples, last_capture.count);
       const auto marks = marks_of(picture, look, all);
       ASSERT_EQ(marks.size(), expected.size());
       for (std::size_t i = 0; i < marks.size(); ++i) {
@@ -131,7 +132,7 @@ TEST_F(SignalWindowTest, TheSeriesHandedToTheViewAreTheCaptureTheCodeAndWhatTheL
                              samples_per_second, kCopyPauseMs, played));
     const auto code_marks = marks_of(picture, LaneLook::Code, all);
     ASSERT_EQ(code_marks.size(), timing_mark_count(timing_entries(played)));
-    const double key_start = analysis_report.frames[analysis_report.key_frame].first_sample * us_per_sample;
+    const double key_start = last_capture.report.frames[last_capture.report.key_frame].first_sample * us_per_sample;
     EXPECT_NEAR(code_marks[0].start_us, key_start, 1e-6);
     double at = key_start;
     for (std::uint32_t i = 0; i < played.count(); i += 2) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/capture_worker.h"
 #include "capture/analysis_report.h"
 #include "capture/capture_run.h"
 #include "capture_fixtures.h"
@@ -50,7 +51,7 @@ class AdaptiveAnalysisTest : public CaptureWindowTest {
     EXPECT_EQ(window().text(control::kFiller), "1");
     EXPECT_EQ(window().text(control::kDataClock), "2");
     EXPECT_EQ(window().text(control::kRepeatCode), "3");
-    EXPECT_FALSE(analysis_report.key_learned);
+    EXPECT_FALSE(last_capture.report.key_learned);
   }
 
   // A press of frames made of one mark and space pattern, each frame followed by a 40 ms pause.
@@ -73,11 +74,11 @@ TEST_F(AdaptiveAnalysisTest, WhereThePlainClockFitsItLearnsWhatThePlainAnalysisL
   const std::string adaptive_code = button_table.codes[0];
   const std::string adaptive_clock = window().text(control::kDataClock);
   const std::string adaptive_repeat = window().text(control::kRepeatCode);
-  EXPECT_TRUE(analysis_report.self_checked);
-  EXPECT_FALSE(analysis_report.self_check_failed);
-  EXPECT_EQ(analysis_report.key_frame, 0);
-  EXPECT_GE(analysis_report.repeat_frame, 1);
-  EXPECT_GT(analysis_report.frame_count, 10);
+  EXPECT_TRUE(last_capture.report.self_checked);
+  EXPECT_FALSE(last_capture.report.self_check_failed);
+  EXPECT_EQ(last_capture.report.key_frame, 0);
+  EXPECT_GE(last_capture.report.repeat_frame, 1);
+  EXPECT_GT(last_capture.report.frame_count, 10);
   EXPECT_NE(adaptive_log.find("disproportional repeat packet found\r\n"), std::string::npos);
   EXPECT_NE(adaptive_log.find("\r\nself-check: worst deviation "), std::string::npos) << adaptive_log;
   EXPECT_EQ(adaptive_log.find("WARNING"), std::string::npos);
@@ -179,7 +180,7 @@ TEST_F(AdaptiveAnalysisTest, APressThatDoesNotRepeatIsLearnedWholeAndPlaysOnce) 
             std::string::npos)
       << log();
   EXPECT_EQ(window().text(control::kPacketCount), "1");
-  EXPECT_FALSE(analysis_report.self_check_failed) << log();
+  EXPECT_FALSE(last_capture.report.self_check_failed) << log();
   EXPECT_NE(log().find(" of 70\r\n"), std::string::npos) << "every mark of both parts is compared\n" << log();
   EXPECT_EQ(window().text(control::kRepeatCode), "");
 }
@@ -216,6 +217,31 @@ TEST_F(AdaptiveAnalysisTest, TwoDifferentPressesOrAPressCutOffAreNamedAndNothing
   }
 }
 
+// The prefix is read when the key is expanded: one typed while the receiver
+// is still being sampled lands in front of the key.
+TEST_F(AdaptiveAnalysisTest, APrefixTypedWhileTheReceiverIsSampledLandsInFrontOfTheKey) {
+  const SampleButton& nec = *find_sample_button("nec-power");
+  sim_hold(nec, kStartDelayUs);
+  capture();
+  ASSERT_EQ(button_count(), 1) << log();
+  const std::string untyped = button_table.codes[0];
+
+  clear_buttons();
+  static HeadlessDialog* typing_into = nullptr;
+  static std::uint8_t (*read_port)(std::uint16_t) = nullptr;
+  typing_into = &window();
+  read_port = machine_ops.read_port;
+  machine_ops.read_port = [](std::uint16_t port) {
+    if (typing_into != nullptr) typing_into->set_text(control::kPrefix, "1");
+    typing_into = nullptr;
+    return read_port(port);
+  };
+  sim_hold(nec, kStartDelayUs);
+  capture();
+  ASSERT_EQ(button_count(), 1) << log();
+  EXPECT_EQ(button_table.codes[0], "1" + untyped);
+}
+
 TEST_F(AdaptiveAnalysisTest, ACodeThatWouldNotPlayAsCapturedIsWarnedAbout) {
   // A prefix typed while the capture runs lands in front of the key.
   window().set_text(control::kPrefix, "1");
@@ -226,7 +252,7 @@ TEST_F(AdaptiveAnalysisTest, ACodeThatWouldNotPlayAsCapturedIsWarnedAbout) {
   EXPECT_NE(log().find("WARNING: this button will probably not work. Hold the remote closer to the receiver, hold "
                        "the button down longer, and try again.\r\n"),
             std::string::npos);
-  EXPECT_TRUE(analysis_report.self_check_failed);
+  EXPECT_TRUE(last_capture.report.self_check_failed);
 }
 
 }  // namespace

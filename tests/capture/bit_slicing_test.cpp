@@ -101,7 +101,7 @@ TEST(SplitPackets, CutsAtPausesOfPauseMinZeros) {
   for (const Case& c : cases) {
     settings.PauseMin = c.pause_min;
     set_bitstream(c.bits);
-    split_packets();
+    split_packets(settings.PauseMin);
     EXPECT_EQ(packets(), c.packets) << c.bits << " at " << c.pause_min;
     EXPECT_EQ(read_file("z_111b"), c.bits);
   }
@@ -113,7 +113,7 @@ TEST(SplitPackets, ABitstreamShorterThanTwoGivesNoPacketsAndNoDump) {
     settings.PauseMin = 0;
     packet_count = 7;
     set_bitstream(bits);
-    split_packets();
+    split_packets(settings.PauseMin);
     EXPECT_EQ(packet_count, 0) << bits;
     EXPECT_FALSE(file_exists("z_111b")) << bits;
   }
@@ -124,12 +124,12 @@ TEST(SplitPackets, KeepsWithinTheSlotsAndTheirLength) {
   std::string many;
   for (int i = 0; i < 600; ++i) many += "10";
   set_bitstream(many);
-  split_packets();
+  split_packets(settings.PauseMin);
   EXPECT_EQ(packet_count, kPacketCapacity);
   EXPECT_STREQ(PacketSet[kPacketCapacity - 1], "10");
 
   set_bitstream("00" + std::string(600, '1') + "01");
-  split_packets();
+  split_packets(settings.PauseMin);
   ASSERT_EQ(packet_count, 1);
   EXPECT_EQ(std::string(PacketSet[0]), std::string(kPacketSize - 1, '1'));
   EXPECT_STREQ(PacketSet[1], "10");  // slots beyond the count keep what they held

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "app/window_codes.h"
+#include "capture/signal_analysis.h"
 #include "model/button_table.h"
 #include "app/main_window_controls.h"
 #include "model/sample_store.h"
@@ -52,6 +54,11 @@ void lay_out_bits(const std::string& bits, std::uint32_t samples_per_bit) {
 void CaptureWindowTest::SetUp() {
   reset_settings();
   clear_buttons();
+}
+
+LearnResult CaptureWindowTest::analyse() {
+  const WindowKeyAffixes affixes(window());
+  return analyse_capture({settings, affixes}, report_);
 }
 
 }  // namespace capture_test

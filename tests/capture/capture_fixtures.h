@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/analysis_report.h"
+#include "capture/learn_result.h"
 #include "support/field_window.h"
 
 namespace capture_test {
@@ -33,6 +35,11 @@ class CaptureWindowTest : public testing::Test {
   void SetUp() override;
   std::string log() { return fields_.log(); }
   HeadlessDialog& window() { return fields_.dialog(); }
+  // The analysis as the capture worker runs it: with the settings and this
+  // window's Prefix and Suffix, its report into report_.
+  LearnResult analyse();
+
+  AnalysisReport report_{};
 
   vantrel_test::FieldWindow fields_;
   HeadlessSystem& system_ = fields_.system();

@@ -1,3 +1,4 @@
+#include "app/capture_worker.h"
 #include "capture/capture_run.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_codes.h"
 #include "capture/bit_slicing.h"
 #include "capture_fixtures.h"
 #include "model/settings.h"
@@ -42,7 +43,7 @@ class SelectKeyTest : public CaptureWindowTest {
 TEST_F(SelectKeyTest, TheFirstOfTheMostFrequentPacketsWins) {
   const std::string a = "1101", b = "1011";
   lay_out_packets({a, b, a, a, b, b});
-  select_key(kSamplesPerBit);
+  select_key(kSamplesPerBit, settings.PauseMin, WindowKeyAffixes(window()));
   EXPECT_EQ(log(), "got 6 keys, from those 3 are equal\r\nnormal repeat packet found\r\n");
   EXPECT_EQ(std::string(key_text), a + kPause);
   EXPECT_STREQ(repeat_key_text, "");
@@ -63,7 +64,7 @@ TEST_F(SelectKeyTest, FewerThanThreeEqualPacketsGiveNoKey) {
     window().set_text(1027, "");
     std::strcpy(key_text, "old");
     lay_out_packets(c.bodies);
-    select_key(kSamplesPerBit);
+    select_key(kSamplesPerBit, settings.PauseMin, WindowKeyAffixes(window()));
     EXPECT_EQ(log(), c.log);
     EXPECT_STREQ(key_text, "");
     EXPECT_STREQ(repeat_key_text, "kept");
@@ -83,7 +84,7 @@ TEST_F(SelectKeyTest, AFirstPacketHalfAgainLongerThanTheSecondIsTheKeyBeforeItsR
   for (const Case& c : cases) {
     window().set_text(1027, "");
     lay_out_packets({c.first, c.repeat, c.repeat, c.repeat});
-    select_key(kSamplesPerBit);
+    select_key(kSamplesPerBit, settings.PauseMin, WindowKeyAffixes(window()));
     if (c.disproportional) {
       EXPECT_EQ(log(), "got 4 keys, from those 3 are equal\r\ndisproportional repeat packet found\r\n");
       EXPECT_EQ(std::string(key_text), c.first + kPause);
@@ -100,11 +101,11 @@ TEST_F(SelectKeyTest, TheWindowsPrefixAndSuffixAreFoldedInAndTheKeyCutToItsStore
   window().set_text(1033, "111");
   window().set_text(1035, "01");
   lay_out_packets({"11", "11", "11"});
-  select_key(kSamplesPerBit);
+  select_key(kSamplesPerBit, settings.PauseMin, WindowKeyAffixes(window()));
   EXPECT_EQ(std::string(key_text), "111" "11" + kPause + "01");
 
   window().set_text(1033, std::string(400, '1').c_str());
   lay_out_packets({std::string(200, '1'), std::string(200, '1'), std::string(200, '1')});
-  select_key(kSamplesPerBit);
+  select_key(kSamplesPerBit, settings.PauseMin, WindowKeyAffixes(window()));
   EXPECT_EQ(std::string(key_text), std::string(kKeyTextSize - 1, '1'));
 }

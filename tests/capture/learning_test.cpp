@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/capture_worker.h"
 #include "app/learn_apply.h"
 #include "capture/bit_slicing.h"
 #include "capture/capture_run.h"

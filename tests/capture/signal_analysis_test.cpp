@@ -111,7 +111,7 @@ TEST_F(AnalyseCaptureTest, ChoosesTheCarrierAndTheBitClockInsideTheirWindows) {
     position += 140;
   }
   samples_per_period = 0;
-  analyse_capture();
+  analyse();
   EXPECT_EQ(log().substr(0, 33), " filler=53846.15 hz (~12 samples)");
 
   // No carrier; an envelope of runs with run values 99 (below the bit-clock
@@ -121,7 +121,7 @@ TEST_F(AnalyseCaptureTest, ChoosesTheCarrierAndTheBitClockInsideTheirWindows) {
   for (int i = 0; i < 500; ++i) runs.insert(runs.end(), {100, 100, 151, 151});
   lay_runs(kDark, runs);
   samples_per_period = 0;
-  analyse_capture();
+  analyse();
   const std::string log_text = log();
   const std::size_t second_line = log_text.find("\r\n") + 2;
   const std::string expected = "main data clock=4635.76 baud (~150 samples)\r\n";
@@ -148,7 +148,7 @@ TEST_F(AnalyseCaptureTest, AZeroBoundEndsItsEstimateWithoutEdges) {
     settings.BaudMax = c.baud_max;
     settings.NoFill = c.no_fill;
     samples_per_period = 25;
-    analyse_capture();
+    analyse();
     EXPECT_EQ(log().substr(0, std::strlen(c.log)), c.log) << c.filler_min << " " << c.filler_max << " "
                                                           << c.baud_min << " " << c.baud_max;
   }
@@ -168,7 +168,7 @@ TEST_F(AnalyseCaptureTest, ThePauseIsTheLongestGapInMillisecondsToTheThirdDecima
   for (const Case& c : cases) {
     window().set_text(1027, "");
     capture_test::lay_pulse_starts({c.gap});
-    analyse_capture();
+    analyse();
     const std::string first_line = log().substr(0, log().find("\r\n") + 2);
     const std::string expected = c.pause;
     ASSERT_GE(first_line.size(), expected.size()) << c.gap;
@@ -196,7 +196,7 @@ TEST_F(AnalyseCaptureTest, ABitClockOfOneHertzPassesAndLessFindsNoData) {
     settings.BaudMin = 1;
     settings.BaudMax = 1000000;
     samples_per_period = 0;
-    analyse_capture();
+    analyse();
     const std::string log_text = log();
     const std::size_t second_line = log_text.find("\r\n") + 2;
     EXPECT_EQ(log_text.substr(second_line, std::strlen(c.second_line)), c.second_line) << c.other_length;

@@ -588,7 +588,8 @@ TEST_F(CliTest, AddMakesAButtonFromAProtocolThatPlaysAsTheProtocol) {
   EXPECT_EQ(shown.header.at("Filler"), "38400.00");
   EXPECT_EQ(shown.header.at("DataClock"), "1773.05");
   EXPECT_EQ(shown.header.at("Repeat"), "5");
-  EXPECT_EQ(shown.header.at("RepeatCode"), "111111111111111100001");  // the NEC repeat frame: 16, -4, 1
+  // The NEC repeat frame, 16, -4, 1, and its lead-out up to 108 ms from its start, less the 25 ms pause of play.
+  EXPECT_EQ(shown.header.at("RepeatCode"), "111111111111111100001" + std::string(126, '0'));
   EXPECT_EQ(expect_run({"decode", "tv.ir"}, 0).out, "Power: NEC1 D=4 F=8\nГромкость +: NEC1 D=4 S=10 F=2\n");
 
   // Played on the simulated adapter, the LED sends the protocol's own frame.
@@ -632,6 +633,61 @@ TEST_F(CliTest, AButtonAddedToANewRemotePlaysAsItsProtocol) {
   }
 }
 
+// A button made from a protocol ends each copy with the frame's lead-out:
+// RC5's copies start 114 ms apart, as the remote sends them, where the
+// frame and the play command's own pause alone would be 50 ms.
+TEST_F(CliTest, CopiesOfAButtonMadeFromAProtocolAreSpacedAsTheProtocolSpacesThem) {
+  expect_run({"add", "rc5-made.ir", "--name", "B", "RC5", "D=5", "F=20"}, 0);
+  expect_run({"--simulate", "--sim-output", "copies.mode2", "play", "rc5-made.ir", "B", "--count", "2"}, 0);
+  const TimingSequence played = read_timings("copies.mode2");
+  double start_of_second = 0;
+  for (std::uint32_t i = 0; i < played.count(); ++i) {
+    if (!timing_is_mark(i) && played.durations_us[i] > 20000) {
+      start_of_second += played.durations_us[i];
+      break;
+    }
+    start_of_second += played.durations_us[i];
+  }
+  EXPECT_NEAR(start_of_second, 113778, 1000);
+}
+
+// An air conditioner's frame, 40 bits that no protocol of the table sends:
+// --generic says what it is, add --irp makes a button from that answer which
+// plays back the same bits, and --diff finds the bits in which two such buttons differ.
+std::string air_conditioner(std::uint64_t bits) {
+  std::string text = "pulse 3000\nspace 1500\n";
+  for (int i = 0; i < 40; ++i) text += "pulse 400\nspace " + std::string(bits >> i & 1 ? "1200" : "400") + "\n";
+  return text + "pulse 400\nspace 40000\n";
+}
+
+TEST_F(CliTest, AFrameNoProtocolExplainsIsDescribedAndBuiltBackFromItsIrp) {
+  write_file("cool.mode2", air_conditioner(0x0112345678ull));
+  EXPECT_EQ(expect_run({"decode", "cool.mode2"}, 0).out, "unknown\n");
+  const std::string line = expect_run({"decode", "cool.mode2", "--generic"}, 0).out;
+  EXPECT_EQ(line.substr(0, line.find("; IRP ")),
+            "unknown: pulse distance, lead +3000 -1500, trailer +400, 40 bits, lsb 78 56 34 12 01, msb 1E 6A 2C 48 80")
+      << line;
+  const std::string irp = line.substr(line.find("; IRP ") + 6, line.size() - line.find("; IRP ") - 7);
+  EXPECT_EQ(expect_run({"add", "ac.ir", "--name", "Cool", "--irp", irp}, 0).out, "Cool: unknown\n");
+  expect_run({"--simulate", "--sim-output", "cool-played.mode2", "play", "ac.ir", "Cool", "--count", "1"}, 0);
+  const std::string played = expect_run({"decode", "cool-played.mode2", "--generic"}, 0).out;
+  // The same bits; the lead and trailer as whole bits of the remote's DataClock.
+  const auto bits_of = [](const std::string& text) { return text.substr(text.find("40 bits"), text.find("; IRP ") - text.find("40 bits")); };
+  EXPECT_EQ(bits_of(played), bits_of(line)) << played;
+
+  write_file("warm.mode2", air_conditioner(0x0112345A78ull));
+  const std::string warm = expect_run({"decode", "warm.mode2", "--generic"}, 0).out;
+  expect_run({"add", "ac.ir", "--name", "Warm", "--irp",
+              warm.substr(warm.find("; IRP ") + 6, warm.size() - warm.find("; IRP ") - 7)},
+             0);
+  // The press: the frame and its first copy; 0x5678 and 0x5A78 differ in bits 10 and 11.
+  EXPECT_EQ(expect_run({"decode", "ac.ir", "--diff"}, 0).out,
+            "pulse distance 40 + pulse distance 40 bits (Cool, Warm): part 1 bits 10-11; part 2 bits 10-11\n");
+  EXPECT_EQ(expect_run({"decode", "cool.mode2", "--diff"}, 1).out, "");
+  expect_run({"add", "ac.ir", "--name", "Bad", "--irp", "{38k}(1,"}, 2);
+  expect_run({"add", "ac.ir", "--name", "Both", "--irp", irp, "NEC1"}, 2);
+}
+
 TEST_F(CliTest, AddRefusesUnknownProtocolsParametersAndValuesAsUsage) {
   struct Case {
     std::vector<std::string> arguments;
@@ -655,10 +711,12 @@ TEST_F(CliTest, AddRefusesUnknownProtocolsParametersAndValuesAsUsage) {
   }
   EXPECT_FALSE(file_exists("refused.ir"));
   const std::string help = expect_run({"add", "--help"}, 0).out;
-  EXPECT_EQ(help.rfind("usage: vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...]\n", 0), 0u) << help;
+  EXPECT_EQ(help.rfind("usage: vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...] | --irp IRP\n", 0), 0u) << help;
   EXPECT_NE(help.find("  NEC1          D 0..255, S 0..255*, F 0..255\n"), std::string::npos) << help;
   EXPECT_NE(help.find("  XMP           F 0..65535, D 0..255, S 0..255, OEM 0..255*\n"), std::string::npos);
-  EXPECT_EQ(expect_run({"decode", "--help"}, 0).out.rfind("usage: vantrel-cli decode FILE\n", 0), 0u);
+  // A row kept for recognising only is not offered.
+  EXPECT_EQ(help.find("\n  Denon{1} "), std::string::npos) << help;
+  EXPECT_EQ(expect_run({"decode", "--help"}, 0).out.rfind("usage: vantrel-cli decode FILE [--generic] [--diff]\n", 0), 0u);
 }
 
 }  // namespace

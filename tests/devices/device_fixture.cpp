@@ -1,3 +1,4 @@
+#include "app/capture_worker.h"
 #include "device_fixture.h"
 
 #include <cerrno>

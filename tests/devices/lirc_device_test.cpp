@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/capture_worker.h"
 #include "capture/analysis_report.h"
 #include "device_fixture.h"
 #include "devices/line_devices.h"
@@ -153,7 +154,7 @@ TEST_F(LircDeviceTest, ACaptureListensAsLongAsSamplingWouldWhateverTheDeviceDoes
     if (!c.press) {
       EXPECT_LE(kernel.waits, 2u) << c.name << ": no busy waiting";
       EXPECT_EQ(log.substr(log.size() - 16), "No data found!\r\n") << c.name << "\n" << log;
-      EXPECT_TRUE(std::all_of(CapturedSamples, CapturedSamples + captured_count, dark)) << c.name;
+      EXPECT_TRUE(std::all_of(last_capture.samples, last_capture.samples + last_capture.count, dark)) << c.name;
     }
   }
 }
@@ -168,7 +169,7 @@ TEST_F(LircDeviceTest, AFailingReadIsToldOnceAndWhatCameBeforeIsKept) {
   EXPECT_EQ(log.find(said), log.rfind(said)) << log;
   EXPECT_EQ(kernel.next_delivery, 21u) << "nothing is read once it failed";
   EXPECT_EQ(kernel.calls.back(), "close /dev/lirc0");
-  EXPECT_FALSE(std::all_of(CapturedSamples, CapturedSamples + captured_count, dark));
+  EXPECT_FALSE(std::all_of(last_capture.samples, last_capture.samples + last_capture.count, dark));
 }
 
 TEST_F(LircDeviceTest, ADeviceSaysOnceWhatItCannotDoAndDoesTheRest) {

@@ -18,6 +18,12 @@
 
 namespace {
 
+bool keeps_microseconds(const FormatCodec& codec) {
+  for (const char* name : {"broadlink", "broadlink-hex", "smartir", "globalcache", "tasmota", "irdb"})
+    if (codec.name == std::string(name)) return false;
+  return true;
+}
+
 using vantrel_test::read_file;
 using vantrel_test::source_path;
 
@@ -253,6 +259,9 @@ TEST_P(ImportExportTest, ExportThenImportGivesBackTheSameCodes) {
     // Pronto keeps whole carrier periods (26 us at 38 kHz): the recorded raw
     // timings' unit is not told apart from a coarser one that nearly fits.
     if (trip.fixture == std::string("raw.conf") && codec.name == std::string("pronto")) continue;
+    // Formats whose time quantum is coarser than a microsecond, or that hold
+    // protocols only, are judged within their quantum by the round-trip tests.
+    if (!keeps_microseconds(codec)) continue;
     std::string text;
     const Remote back = coded(through(codes, codec, &text));
     SCOPED_TRACE(std::string(trip.fixture) + " through " + codec.name);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/format_codec.h"
+#include "formats/remote_coding.h"
 #include "support/lirc_tools.h"
 #include "support/test_env.h"
 
@@ -68,6 +69,11 @@ TEST(Formats, MalformedInputIsOneErrorNamingTheLine) {
       {"lirc", "begin remote\n name x\n flags RAW_CODES\n begin raw_codes\n name A\n 100 200\n end raw_codes\nend remote\n",
        "line 5: raw code \"A\" must end with a pulse"},
       {"lirc", "begin remote\n bits 8\n one 1 1\n begin codes\n A 0xZZ\n", "line 5: \"0xZZ\" is not a number"},
+      // A remote for a receiver that decodes by itself gives codes without timings.
+      {"lirc", "begin remote\n name rx\n bits 8\n one 0 0\n zero 0 0\n begin codes\n A 0x1\n end codes\nend remote\n",
+       "line 1: the remote \"rx\" holds no timings (one and zero are 0 or missing)"},
+      {"lirc", "begin remote\n name rx\n bits 8\n begin codes\n A 0x1\n end codes\nend remote\n",
+       "line 1: the remote \"rx\" holds no timings"},
       {"pronto", "Power: 0000 006D 0002 0000 0010 0020 0010\n", "line 1: the code is cut short: 7 of 8 words"},
       {"pronto", "A: 0000 006D 0001 0000 0010 0020 0030\n", "line 1: more words than the code's pair counts say"},
       {"pronto", "A: 0000 006D 0001 0000 0010 0020\nB: 0000 00G0\n", "line 2: \"00G0\" is not a word"},
@@ -88,6 +94,114 @@ TEST(Formats, MalformedInputIsOneErrorNamingTheLine) {
     EXPECT_EQ(error.rfind(c.expected, 0), 0u) << "got: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+}
+
+// Editors on Windows begin a text with a byte-order mark and end its lines
+// with CR LF; every text format reads such a file as the plain one.
+TEST(Formats, AByteOrderMarkAndCrLfLineEndsChangeNothing) {
+  for (const char* name : {"nec.conf", "raw.conf", "flipper_tv.ir", "codes.txt", "press.mode2", "broadlink_tv.txt",
+                           "smartir_climate.json", "globalcache_tv.txt", "c_arrays.h", "esphome_tv.yaml", "tasmota.txt",
+                           "girr_remotes.girr", "irdb.csv"}) {
+    const std::string plain = read_file(fixture(name));
+    std::string windows = "\xEF\xBB\xBF";
+    for (char c : plain) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const FormatCodec* codec = sniff_codec(plain);
+    ASSERT_NE(codec, nullptr) << name;
+    EXPECT_EQ(sniff_codec(windows), codec) << name;
+    SignalFile a, b;
+    std::string error;
+    ASSERT_TRUE(codec->read(plain, a, error)) << name << ": " << error;
+    ASSERT_TRUE(codec->read(windows, b, error)) << name << ": " << error;
+    ASSERT_EQ(a.remotes.size(), b.remotes.size()) << name;
+    for (std::size_t r = 0; r < a.remotes.size(); ++r) {
+      ASSERT_EQ(a.remotes[r].buttons.size(), b.remotes[r].buttons.size()) << name;
+      EXPECT_EQ(a.remotes[r].name, b.remotes[r].name) << name;
+      for (std::size_t i = 0; i < a.remotes[r].buttons.size(); ++i) {
+        EXPECT_EQ(a.remotes[r].buttons[i].name, b.remotes[r].buttons[i].name) << name;
+        EXPECT_EQ(entries(a.remotes[r].buttons[i].signal.intro), entries(b.remotes[r].buttons[i].signal.intro)) << name;
+      }
+    }
+  }
+}
+
+// What a recording of one press becomes: an air conditioner's parts with the
+// pauses between them stay one intro; a frame that repeats, the same again or
+// a short repeat frame after it, is split into the intro and the repeat.
+TEST(Formats, AnAirConditionersPressKeepsEveryPartWithItsPauses) {
+  auto frame = [](int bits, unsigned header_us, int ones_every = 3) {
+    std::vector<unsigned> entries{header_us, header_us / 2};
+    for (int i = 0; i < bits; ++i) entries.insert(entries.end(), {430u, i % ones_every == 0 ? 1290u : 430u});
+    entries.push_back(430);
+    return entries;
+  };
+  auto join = [](std::vector<std::vector<unsigned>> parts, std::vector<unsigned> pauses) {
+    std::vector<unsigned> all;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      all.insert(all.end(), parts[i].begin(), parts[i].end());
+      if (i < pauses.size()) all.push_back(pauses[i]);
+    }
+    return all;
+  };
+  const std::vector<unsigned> leader{430, 430, 430, 430, 430, 430, 430, 430, 430};
+  const std::vector<unsigned> nec = frame(32, 9000), nec_repeat{9000, 2250, 560};
+  const struct {
+    const char* what;
+    std::vector<unsigned> recording;
+    std::vector<unsigned> intro;  // and the repeat: the intro again where empty
+    std::vector<unsigned> repeat;
+  } cases[] = {
+      {"three parts 25 and 35 ms apart", join({leader, frame(64, 3440), frame(152, 3440)}, {25000, 35000}),
+       join({leader, frame(64, 3440), frame(152, 3440)}, {25000, 35000}), {}},
+      {"two parts 40 ms apart", join({frame(35, 9000), frame(32, 9000, 2)}, {40000}),
+       join({frame(35, 9000), frame(32, 9000, 2)}, {40000}), {}},
+      {"parts 50 ms apart: frames", join({frame(35, 9000), frame(32, 9000, 2), frame(32, 9000, 2)}, {50000, 50000}),
+       join({frame(35, 9000)}, {50000}), join({frame(32, 9000, 2)}, {50000})},
+      {"a frame held", join({frame(12, 2400), frame(12, 2400), frame(12, 2400)}, {25000, 25000}),
+       join({frame(12, 2400)}, {25000}), {}},
+      {"a frame and its repeat frames", join({nec, nec_repeat, nec_repeat}, {40000, 96000}), join({nec}, {40000}),
+       join({nec_repeat}, {96000})},
+  };
+  for (const auto& c : cases) {
+    std::string flipper = "Filetype: IR signals file\nVersion: 1\nname: A\ntype: raw\nfrequency: 38000\ndata:";
+    std::string mode2 = "# name: A\n";
+    for (std::size_t i = 0; i < c.recording.size(); ++i) {
+      flipper += " " + std::to_string(c.recording[i]);
+      mode2 += (i % 2 == 0 ? "pulse " : "space ") + std::to_string(c.recording[i]) + "\n";
+    }
+    for (const auto& [codec, text] : {std::pair{"flipper", flipper + "\n"}, std::pair{"mode2", mode2}}) {
+      SignalFile file;
+      std::string error;
+      ASSERT_TRUE(find_codec(codec)->read(text, file, error)) << c.what << ": " << error;
+      const Signal& signal = file.remotes.at(0).buttons.at(0).signal;
+      EXPECT_EQ(entries(signal.intro), c.intro) << codec << ": " << c.what;
+      EXPECT_EQ(entries(signal.repeat), c.repeat.empty() ? c.intro : c.repeat) << codec << ": " << c.what;
+    }
+  }
+}
+
+// A button whose timings fit no unit that the others share is left out and
+// named; the rest imports.
+TEST(Formats, AButtonThatCannotBeCodedIsLeftOutAndTheRestImports) {
+  std::string nec, odd;
+  for (unsigned us : {9000u, 4500u}) nec += " " + std::to_string(us);
+  for (int i = 0; i < 32; ++i) nec += i % 3 == 0 ? " 560 1690" : " 560 560";
+  nec += " 560 40000";
+  for (int i = 0; i < 300; ++i) odd += " " + std::to_string(1009 + 37 * (i % 29));
+  odd += " 40000";
+  std::string text = "Filetype: IR signals file\nVersion: 1\n";
+  for (const char* name : {"Power", "Odd", "Mute"})
+    text += std::string("name: ") + name + "\ntype: raw\nfrequency: 38000\ndata:" + (name[0] == 'O' ? odd : nec) + "\n";
+  SignalFile file;
+  std::string error;
+  ASSERT_TRUE(read_flipper(text, file, error)) << error;
+  std::vector<std::string> notes;
+  const Result<Remote> coded = code_remote(file.remotes.at(0), notes);
+  ASSERT_TRUE(coded.ok()) << coded.message();
+  bool named = false;
+  for (const std::string& note : notes) named = named || note.rfind("left out \"Odd\": ", 0) == 0;
+  EXPECT_TRUE(named) << testing::PrintToString(notes);
+  EXPECT_EQ(file.remotes[0].buttons.size(), 3u);
+  EXPECT_EQ(coded->buttons.size(), 2u);
 }
 
 TEST(Formats, AFileTooBigIsNotRead) {
@@ -115,7 +229,7 @@ TEST(Formats, ProntoReadsBareCodesWrappedOverLines) {
 // first frame and the frame it repeats, entry for entry as irsimsend sends them.
 TEST(Formats, LircButtonsAreRenderedAsLircSendsThem) {
   SKIP_WITHOUT_LIRC_TOOLS();
-  for (const char* name : {"nec.conf", "pulse_distance.conf", "raw.conf", "rcmm.conf"}) {
+  for (const char* name : {"nec.conf", "pulse_distance.conf", "raw.conf", "rcmm.conf", "every_keyword.conf"}) {
     const SignalFile file = read_fixture(name, "lirc");
     for (const SignalButton& button : file.remotes.at(0).buttons) {
       std::vector<unsigned> ours = entries(button.signal.intro);
@@ -139,6 +253,41 @@ TEST(Formats, ToggledShiftCodesAreDecodedByLircAsTheirButtons) {
       EXPECT_EQ(vantrel_test::irsimreceive(fixture(name), "button.mode2"), std::vector<std::string>{button.name})
           << name;
     }
+  }
+}
+
+// A remote exported as the adapter plays it is written bit-coded where its
+// buttons share a layout, and LIRC decodes what irsimsend makes of the
+// export as the buttons of the original file; a remote of no common layout
+// stays raw codes, decoded the same.
+TEST(Formats, AnExportedLircFileIsDecodedByLircAsTheOriginalsButtons) {
+  SKIP_WITHOUT_LIRC_TOOLS();
+  const struct {
+    const char* fixture;
+    bool bit_coded;
+  } cases[] = {
+      {"nec.conf", true},  {"rc5.conf", true},  {"sony.conf", true}, {"raw.conf", true},
+      {"every_keyword.conf", true}, {"rc6_mode0.conf", true}, {"pulse_distance.conf", false},
+      {"rc6.conf", false},  // its start bit is 0: no RC-6 the protocol engine knows
+  };
+  for (const auto& c : cases) {
+    const SignalRemote original = read_fixture(c.fixture, "lirc").remotes.at(0);
+    std::vector<std::string> notes;
+    std::string error, text;
+    const Result<Remote> codes = code_remote(original, notes);
+    ASSERT_TRUE(codes.ok()) << codes.message();
+    const Result<SignalRemote> played = signal_remote_from_codes(*codes, 700000, notes);
+    ASSERT_TRUE(played.ok()) << played.message();
+    ASSERT_TRUE(write_lirc(*played, text, error)) << error;
+    EXPECT_EQ(text.find("RAW_CODES") == std::string::npos, c.bit_coded) << c.fixture << "\n" << text;
+    vantrel_test::write_file("export.conf", text);
+    std::vector<unsigned> sent = vantrel_test::irsimsend("export.conf", "");
+    std::string lines;
+    for (std::size_t i = 0; i < sent.size(); ++i) lines += (i % 2 == 0 ? "pulse " : "space ") + std::to_string(sent[i]) + "\n";
+    vantrel_test::write_file("export.mode2", lines);
+    std::vector<std::string> names;
+    for (const SignalButton& button : original.buttons) names.push_back(button.name);
+    EXPECT_EQ(vantrel_test::irsimreceive(fixture(c.fixture), "export.mode2"), names) << c.fixture << "\n" << text;
   }
 }
 

@@ -68,8 +68,10 @@ const std::vector<FlipperCase>& flipper_cases() {
       {"Kaseikyo", "80 02 20 00", "D0 03 00 00", {"Panasonic", {{"D", 0x80}, {"S", 0x00}, {"F", 0x3D}}}, 38000},
       // ... Denon's 3254 Denon-K's, whose F holds the command and the id above it...
       {"Kaseikyo", "12 54 32 01", "A5 00 00 00", {"Denon-K", {{"D", 1}, {"S", 2}, {"F", 0x0A5 + (1 << 10)}}}, 38000},
-      // ... and JVC's 0103, whose parity byte the Kaseikyo row does not send.
-      {"Kaseikyo", "00 03 01 00", "D0 03 00 00", {"", {}}, 0},
+      // ... and every other vendor, JVC's 0103 and Sharp's 5AAA among them, whose
+      // parity byte the table's Kaseikyo row does not send: the bridge's row.
+      {"Kaseikyo", "00 03 01 00", "D0 03 00 00", {kKaseikyoVendorParity, {{"M", 3}, {"N", 1}, {"D", 0}, {"S", 0}, {"F", 0x3D}}}, 38000},
+      {"Kaseikyo", "5B AA 5A 02", "4C 01 00 00", {kKaseikyoVendorParity, {{"M", 0xAA}, {"N", 0x5A}, {"D", 5}, {"S", 0xCB}, {"F", 0x14 | (2 << 6)}}}, 38000},
       // Flipper sends RCA at 38 kHz and each field least significant bit first; the row most.
       {"RCA", "0F 00 00 00", "54 00 00 00", {"RCA-38", {{"D", 15}, {"F", 0x2A}}}, 38000},
       {"Pioneer", "AA 00 00 00", "1C 00 00 00", {"Pioneer", {{"D", 0xAA}, {"F", 0x1C}}}, 40000},
@@ -103,7 +105,6 @@ TEST(ProtocolForms, ParsedFlipperSignalsAreSentAsTheirProtocolTableRows) {
   }
   EXPECT_EQ(next, remote.buttons.size());
   EXPECT_TRUE(noted(remote, "NEC42ext: the protocol table has no row that sends it"));
-  EXPECT_TRUE(noted(remote, "Kaseikyo: vendor 0103: its parity byte is not what the table's Kaseikyo row sends"));
 }
 
 // What a Flipper file says of a remote of one button that sends signal, as the adapter plays it.
@@ -125,7 +126,8 @@ std::string exported(const Signal& signal) {
 
 TEST(ProtocolForms, AButtonThatDecodesToAFlipperProtocolIsWrittenAsIt) {
   for (const FlipperCase& c : flipper_cases()) {
-    if (c.row.protocol.empty()) continue;
+    // The engine recognises the table's rows only; a bridge row's button is written raw.
+    if (c.row.protocol.empty() || c.row.protocol == kKaseikyoVendorParity) continue;
     Signal signal;
     std::string error;
     ASSERT_TRUE(render_protocol(c.row, signal, error)) << error;

@@ -255,8 +255,8 @@ TEST(ProtocolDecodingText, NamesTheProtocolAndTheParametersThatAreNotTheirDefaul
 
 TEST(ProtocolTable, IsParsedOnceAndListsEveryProtocolWithItsParameters) {
   EXPECT_EQ(protocol_table_parses(), 1);
-  EXPECT_EQ(protocol_count(), 47);
-  EXPECT_STREQ(protocol_name(0), "NEC1");
+  EXPECT_EQ(protocol_count(), 219);
+  EXPECT_STREQ(protocol_name(0), "48-NEC");
   EXPECT_EQ(protocol_name(protocol_count()), nullptr);
   ProtocolParameterInfo info[kMaxProtocolParameters];
   ASSERT_EQ(protocol_parameters("XMP", info, kMaxProtocolParameters), 4);
@@ -303,3 +303,30 @@ TEST(IrpParser, MalformedTextsAreRefusedNamingThePlace) {
 }
 
 }  // namespace
+
+// The table's hints: rows kept for recognising are never offered to build a
+// button from, rows the engine cannot recognise are still built from, and a
+// row the table prefers wins where both fit.
+TEST(ProtocolTable, HintsDecideWhatIsOfferedAndWhatIsNamed) {
+  const struct {
+    const char* protocol;
+    bool offered;
+    bool recognised;
+  } rows[] = {
+      {"NEC1", true, true},        {"NEC", false, true},     {"Denon{1}", false, true},
+      {"Zenith", true, false},     {"RTI_Relay_alt", true, false}, {"JVC_squashed", false, true},
+  };
+  for (const auto& row : rows) {
+    int index = -1;
+    for (int i = 0; i < protocol_count(); ++i)
+      if (std::string(protocol_name(i)) == row.protocol) index = i;
+    ASSERT_GE(index, 0) << row.protocol;
+    EXPECT_EQ(protocol_offered(index), row.offered) << row.protocol;
+    EXPECT_EQ(protocol_offered(row.protocol), row.offered) << row.protocol;
+    EXPECT_EQ(protocol_decode_problem(index) == nullptr, row.recognised) << row.protocol;
+  }
+  // Denon prefers itself over Denon{1}, whose single frame a learned Denon button repeats.
+  EXPECT_EQ(decoded(encoded("Denon{1}", parameters({{"D", 3}, {"F", 77}}))), "Denon D=3 F=77");
+  // Pioneer is preferred over NEC2 only for its own device numbers, and only near its own carrier.
+  EXPECT_EQ(decoded(encoded("Pioneer", parameters({{"D", 161}, {"F", 8}}))), "Pioneer D=161 F=8");
+}

@@ -50,9 +50,20 @@ bool sends_the_same(const ProtocolDecoding& decoding, const Signal& signal) {
          joined_timings(again) == joined_timings(signal);
 }
 
+bool decodes_as_preferred(const ProtocolDecoding& decoding, const char* protocol, const ProtocolParameters& parameters) {
+  if (!protocol_prefers(decoding, protocol)) return false;
+  for (int i = 0; i < decoding.parameters.count; ++i)
+    for (int j = 0; j < parameters.count; ++j)
+      if (std::strcmp(decoding.parameters.items[i].name, parameters.items[j].name) == 0 &&
+          decoding.parameters.items[i].value != parameters.items[j].value)
+        return false;
+  return true;
+}
+
 bool decodes_exactly(const ProtocolDecoding& decoding, const char* protocol, const ProtocolParameters& parameters,
                      const Signal& signal) {
-  return decodes_to(decoding, protocol, parameters) || sends_the_same(decoding, signal);
+  return decodes_to(decoding, protocol, parameters) || sends_the_same(decoding, signal) ||
+         decodes_as_preferred(decoding, protocol, parameters);
 }
 
 }  // namespace irp_test

@@ -28,7 +28,12 @@ std::vector<std::uint32_t> joined_timings(const Signal& signal);
 // signal that two protocols of the table describe alike, reported as the more specific.
 bool sends_the_same(const ProtocolDecoding& decoding, const Signal& signal);
 
-// The decoding is the protocol and parameters, or another description of exactly that signal.
+// The decoding is a row that the table prefers over the protocol when both fit
+// (Denon over Denon{1}), and agrees with every parameter the two share.
+bool decodes_as_preferred(const ProtocolDecoding& decoding, const char* protocol, const ProtocolParameters& parameters);
+
+// The decoding is the protocol and parameters, another description of exactly
+// that signal, or a row that the table prefers over it.
 bool decodes_exactly(const ProtocolDecoding& decoding, const char* protocol, const ProtocolParameters& parameters,
                      const Signal& signal);
 

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "app/capture_worker.h"
 #include "capture/analysis_report.h"
 #include "capture/capture_run.h"
 #include "model/button_table.h"
@@ -88,7 +89,7 @@ class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testin
       sim_hold(button, kStartDelayUs);
     else
       sim_send(button.frame, button.carrier_hz, button.duty, kStartDelayUs, false);
-    run_capture(*window);
+    capture_into_window(*window);
     sim_release();
     if (button_count() != 1) {
       why = "nothing learned:\n" + window->text(control::kLog);
@@ -242,9 +243,11 @@ TEST_P(AdaptiveLearningTest, DISABLED_PrintsHowTheSelfCheckJudgesRightAndWrongBu
         // The envelope as the analysis left it, from its first mark, and its first press.
         std::uint32_t count = 0;
         std::uint32_t start = 0;
-        while (start < captured_count && CapturedEnvelope[start] != kLight) ++start;
-        for (std::uint32_t i = start; i < captured_count && count < kMaxTimings; ++i) {
-          if (i + 1 == captured_count || CapturedEnvelope[i + 1] != CapturedEnvelope[i]) {
+        const std::uint8_t* const envelope = last_capture.envelope;
+        const std::uint32_t captured = last_capture.count;
+        while (start < captured && envelope[start] != kLight) ++start;
+        for (std::uint32_t i = start; i < captured && count < kMaxTimings; ++i) {
+          if (i + 1 == captured || envelope[i + 1] != envelope[i]) {
             envelope_us[count++] = static_cast<std::uint32_t>(std::lround((i + 1 - start) * 1e6 / samples_per_second));
             start = i + 1;
           }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/capture_worker.h"
 #include "capture/capture_run.h"
 #include "model/button_table.h"
 #include "app/main_window_controls.h"
@@ -58,7 +59,7 @@ class LearnThenPlayTest : public playback_test::PlayWindowTest, public testing::
 TEST_P(LearnThenPlayTest, LedSendsTheLearnedFrameEveryCopy) {
   const SampleButton& button = sample_button(GetParam());
   sim_hold(button, kStartDelayUs);
-  run_capture(*window);
+  capture_into_window(*window);
   sim_release();
   ASSERT_EQ(button_count(), 1) << window->text(control::kLog);
   ASSERT_EQ(window->list_selection(control::kButtonList), 0);

@@ -4,8 +4,11 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "service/service_main.h"
+#include "service/service_options.h"
 
 int main(int argc, char** argv) {
+  if (service_command_word(argc, argv) != nullptr) return run_service_command(argc, argv);
   CliOptions options;
   const ParseResult parsed = parse_command_line(argc, argv, options);
   switch (parsed.outcome) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/capture_worker.h"
 #include "app/dialog_templates.h"
 #include "app/english_texts.h"
 #include "app/file_chooser.h"
@@ -42,7 +43,7 @@ class QtSignalWindow : public testing::Test {
     ASSERT_EQ(chdir(vantrel_test::scratch_dir().c_str()), 0);
     vantrel_test::write_file("vantrel.ini", vantrel_test::shipped_settings(vantrel_test::Analysis::Adaptive));
     clear_buttons();
-    captured_count = 0;  // no capture from an earlier test of this process
+    last_capture.count = 0;  // no capture from an earlier test of this process
     install_simulated_adapter();
   }
 

@@ -1,21 +1,27 @@
 #include "commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "adapter_setup.h"
+#include "app/ac_buttons.h"
 #include "app/button_protocol.h"
 #include "app/main_window.h"
 #include "app/protocol_button.h"
 #include "app/remote_window.h"
 #include "app/signal_window.h"
-#include "capture/analysis_report.h"
+#include "app/capture_worker.h"
+#include "formats/interchange_convert.h"
 #include "formats/remote_table.h"
+#include "irp/generic_decode.h"
 #include "irp/protocol_engine.h"
 #include "app/button_list.h"
 #include "model/button_table.h"
@@ -24,6 +30,7 @@
 #include "notation/code_notation.h"
 #include "remote_paths.h"
 #include "signal/mode2.h"
+#include "signal/signal.h"
 #include "storage/remote_file.h"
 #include "view/signal_picture.h"
 #include "view/svg_plot.h"
@@ -83,6 +90,75 @@ bool name_target(const std::string& given, NamedFile& target) {
   return true;
 }
 
+void print_notes(const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) std::printf("%s\n", cp1251_to_utf8(note).c_str());
+}
+
+// The remote of another tool's file that --remote names, or its only one.
+// An Error lists the remotes where the file holds several and none is named.
+Result<std::size_t> choose_remote(const SignalFile& file, const std::string& wanted) {
+  const std::vector<std::string> names = remote_names(file);
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  if (wanted.empty()) {
+    if (names.size() == 1) return std::size_t{0};
+    return fail(ErrorKind::Usage, "holds " + std::to_string(names.size()) + " remotes (" + list +
+                                      "): choose one with --remote NAME");
+  }
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == wanted) return i;
+  return fail(ErrorKind::NotFound, "has no remote called \"" + wanted + "\" (it has " + list + ")");
+}
+
+// What a command reads as its remote: a remote file as it stands, or another
+// tool's file imported as the window imports it (the import's notes printed).
+struct AnyRemote {
+  RemoteRead read;
+  const FormatCodec* codec = nullptr;  // null: a remote file
+};
+
+// The exit status for a remote that could not be read, the error reported.
+int report_unread(const NamedFile& file, const Error& error) {
+  report_error(file.shown, error.message);
+  return error.kind == ErrorKind::Usage ? kExitUsage : kExitFailed;
+}
+
+Result<AnyRemote> read_any_remote(const NamedFile& file, const std::string& wanted) {
+  Result<ReadInterchange> interchange = read_interchange(file.path.c_str());
+  if (!interchange) return interchange.error();
+  AnyRemote out;
+  out.codec = interchange->codec;
+  if (out.codec == nullptr) {
+    Result<RemoteRead> read = read_remote_file(file.path.c_str());
+    if (!read) return fail(ErrorKind::Io, std::string("cannot read: ") + std::strerror(errno));
+    out.read = std::move(read.value());
+    return out;
+  }
+  const Result<std::size_t> chosen = choose_remote(interchange->file, wanted);
+  if (!chosen) return chosen.error();
+  std::vector<std::string> notes;
+  const Result<Remote> coded = code_imported(interchange->file.remotes[*chosen], file.shown.c_str(), *out.codec, notes);
+  if (!coded) {
+    print_notes(notes);
+    return coded.error();
+  }
+  out.read = imported_remote(coded.value(), notes);
+  print_notes(notes);
+  return out;
+}
+
+// The remote into the window: a remote file loaded as the window loads it,
+// another tool's file as its import leaves the window.
+void put_into_window(const AnyRemote& any, const NamedFile& file, WindowSession& session) {
+  if (any.codec == nullptr) {
+    session.load(file.path);
+    return;
+  }
+  remote_into_window(any.read, session.window());
+  note_buttons_replaced();
+  refresh_button_list(session.window());
+}
+
 void report_no_button(const NamedFile& remote, const CliOptions& options) {
   report_error(remote.shown, "has no button called \"" + options.button_name + "\" (vantrel-cli show lists them)");
 }
@@ -118,7 +194,21 @@ bool name_remote_to_extend(const std::string& given, NamedFile& remote, bool& ex
   return true;
 }
 
+// The description of the format of another tool's file at path; null for a
+// remote file, a file that is not there, or one of no format known.
+const FormatCodec* foreign_format(const std::string& path) {
+  const Result<ReadInterchange> read = read_interchange(path.c_str());
+  return read ? read->codec : nullptr;
+}
+
 int learn(const CliOptions& options) {
+  // Saving the learned button into another tool's file would replace it with a remote file.
+  if (const FormatCodec* codec = foreign_format(options.remote_path)) {
+    report_error(options.remote_path, std::string("is a ") + codec->description +
+                                          " file, not a remote file: learn into a .ir file (vantrel-cli import " +
+                                          options.remote_path + " REMOTE.ir makes one of it), then export it");
+    return kExitUsage;
+  }
   NamedFile remote;
   bool exists = false;
   if (!name_remote_to_extend(options.remote_path, remote, exists)) return kExitFailed;
@@ -148,7 +238,7 @@ int learn(const CliOptions& options) {
   HeadlessDialog& window = session.window();
   const int learned = button_count() - 1;
   if (window.list_selection(control::kButtonList) != learned) window.choose(control::kButtonList, learned);
-  if (options.strict && analysis_report.self_check_failed) {
+  if (options.strict && last_capture.report.self_check_failed) {
     report_error(remote.shown,
                  "not changed: the self-check warns that the learned button will probably not work "
                  "(the log above tells why)");
@@ -168,9 +258,11 @@ int play(const CliOptions& options) {
   if (!name_existing_remote(options, remote)) return kExitFailed;
   const SettingsPlace place = settings_place_warned();
 
+  const Result<AnyRemote> read = read_any_remote(remote, options.source_remote);
+  if (!read) return report_unread(remote, read.error());
   WindowSession session(stdout, &place);
   if (options.sim.enabled) configure_simulation(options.sim);
-  session.load(remote.path);
+  put_into_window(*read, remote, session);
   const int index = find_button(utf8_to_cp1251(options.button_name));
   if (index < 0) {
     report_no_button(remote, options);
@@ -208,8 +300,10 @@ int show(const CliOptions& options) {
   if (!name_existing_remote(options, remote)) return kExitFailed;
 
   // Loaded as the window loads it, so another tool's file shows as its import.
+  const Result<AnyRemote> read = read_any_remote(remote, options.source_remote);
+  if (!read) return report_unread(remote, read.error());
   WindowSession session(stdout);
-  session.load(remote.path);
+  put_into_window(*read, remote, session);
   const Remote values = remote_from_window(session.window());
   for (const RemoteField& field : kRemoteFields)
     print_field((std::string(field.key) + ":").c_str(), values.*field.value);
@@ -225,12 +319,10 @@ int show(const CliOptions& options) {
     char protocol[kProtocolTextSize];
     describe_button_code(values, button.code.c_str(), protocol, sizeof protocol);
     print_field("  Protocol:", protocol);
+    if (const auto reading = read_ac_button(values, button.code.c_str()))
+      print_field("  ac:", ac::ac_line(*reading).substr(4));  // "ac: " is the label
   }
   return kExitDone;
-}
-
-void print_notes(const std::vector<std::string>& notes) {
-  for (const std::string& note : notes) std::printf("%s\n", cp1251_to_utf8(note).c_str());
 }
 
 // The remote of SOURCE (the first, or the one --remote names) into REMOTE.ir.
@@ -244,22 +336,16 @@ int import_remote(const CliOptions& options) {
   }
   const ReadInterchange& read = interchange.value();
   if (read.codec == nullptr) {
-    report_error(options.other_path, "is a remote file already, not a lircd.conf, Pronto Hex, Flipper or mode2 file");
+    report_error(options.other_path, "is a remote file already, not another tool's file");
     return kExitFailed;
   }
-  const std::vector<std::string> names = remote_names(read.file);
-  std::size_t chosen = 0;
-  if (!options.source_remote.empty()) {
-    while (chosen < names.size() && names[chosen] != options.source_remote) ++chosen;
-    if (chosen == names.size()) {
-      std::string list;
-      for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-      report_error(options.other_path, "has no remote called \"" + options.source_remote + "\" (it has " + list + ")");
-      return kExitFailed;
-    }
+  const Result<std::size_t> chosen = choose_remote(read.file, options.source_remote);
+  if (!chosen) {
+    report_error(options.other_path, chosen.message());
+    return chosen.error().kind == ErrorKind::Usage ? kExitUsage : kExitFailed;
   }
   std::vector<std::string> notes;
-  const Result<Remote> coded = code_imported(read.file.remotes[chosen], options.other_path.c_str(), *read.codec, notes);
+  const Result<Remote> coded = code_imported(read.file.remotes[*chosen], options.other_path.c_str(), *read.codec, notes);
   if (!coded) {
     print_notes(notes);
     report_error(options.other_path, coded.message());
@@ -280,9 +366,28 @@ bool looks_like_remote(const std::string& path) {
   return read_whole_file(path.c_str(), text, error) && is_remote_file_text(text.data(), text.size());
 }
 
+// "unknown", and with --generic what the timings are.
+void print_unknown(std::span<const std::uint32_t> timings, double carrier_hz, bool generic) {
+  GenericDecoding decoding;
+  if (generic && analyse_generic(timings, carrier_hz, decoding))
+    std::printf("unknown: %s\n", format_generic(decoding).c_str());
+  else
+    std::printf("unknown\n");
+}
+
+// A button's intro and repeat one after the other, as a held press begins.
+std::vector<std::uint32_t> press_timings(const Signal& signal) {
+  std::vector<std::uint32_t> timings;
+  for (const TimingSequence* sequence : {&signal.intro, &signal.repeat}) {
+    const auto entries = timing_entries(*sequence);
+    timings.insert(timings.end(), entries.begin(), entries.end());
+  }
+  return timings;
+}
+
 // One line per group of frames that one protocol explains; "unknown" for
 // whatever lies between them that none does.
-int decode_recording(const NamedFile& file) {
+int decode_recording(const NamedFile& file, bool generic) {
   TimingSequence recording;
   char error[512];
   if (!read_mode2(file.shown.c_str(), recording, error, sizeof error, kMostTimings)) {
@@ -294,37 +399,82 @@ int decode_recording(const NamedFile& file) {
   DecodedGroup group;
   char text[kProtocolTextSize];
   while (at < timings.size() && decode_next_group(timings, at, 0, group)) {
-    if (group.first > at) std::printf("unknown\n");
+    if (group.first > at) print_unknown(timings.subspan(at, group.first - at), 0, generic);
     format_decoding(group.decoding, text, sizeof text);
     std::printf("%s\n", text);
     at = group.end;
   }
-  if (at < timings.size()) std::printf("unknown\n");
+  if (at < timings.size()) print_unknown(timings.subspan(at), 0, generic);
+  // The whole recording may be one air conditioner's press.
+  Signal press;
+  signal_clear(press);
+  press.intro = recording;
+  if (const auto reading = ac::read_press(press)) std::printf("%s\n", ac::ac_line(*reading).c_str());
   return kExitDone;
 }
 
-// A remote file read for a command that needs no window; false with the
-// error reported when it cannot be read.
-bool read_remote(const NamedFile& file, Remote& out) {
-  Result<RemoteRead> read = read_remote_file(file.path.c_str());
-  if (!read) {
-    report_error(file.shown, std::string("cannot read: ") + std::strerror(errno));
-    return false;
-  }
-  out = std::move(read->remote);
-  return true;
+// A remote for a command that needs no window, read from a remote file or
+// another tool's; the exit status when it cannot be read, the error reported.
+std::optional<int> read_remote(const NamedFile& file, const std::string& wanted, Remote& out) {
+  Result<AnyRemote> read = read_any_remote(file, wanted);
+  if (!read) return report_unread(file, read.error());
+  out = std::move(read->read.remote);
+  return std::nullopt;
 }
 
 // One line per button: its name and what it sends.
-int decode_remote(const NamedFile& file) {
+int decode_remote(const NamedFile& file, const std::string& wanted, bool generic) {
   samples_per_second = kOpeningSamplesPerSecond;  // what the window plays at until a capture measures
   Remote remote;
-  if (!read_remote(file, remote)) return kExitFailed;
+  if (const std::optional<int> failed = read_remote(file, wanted, remote)) return *failed;
   char text[kProtocolTextSize];
+  static Signal signal;
   for (const RemoteButton& button : remote.buttons) {
-    describe_button_code(remote, button.code.c_str(), text, sizeof text);
-    std::printf("%s: %s\n", cp1251_to_utf8(button.name).c_str(), text);
+    ProtocolDecoding decoding;
+    std::printf("%s: ", cp1251_to_utf8(button.name).c_str());
+    if (!decode_button_code(remote, button.code.c_str(), decoding) && generic &&
+        button_code_signal(remote, button.code.c_str(), signal)) {
+      print_unknown(press_timings(signal), signal.carrier_hz, true);
+    } else {
+      format_decoding(decoding, text, sizeof text);
+      std::printf("%s\n", text);
+    }
+    if (const auto reading = read_ac_button(remote, button.code.c_str()))
+      std::printf("%s\n", ac::ac_line(*reading).c_str());
   }
+  return kExitDone;
+}
+
+// For the buttons of a remote that share a layout (each part's class and bit
+// count), one line: the layout, the buttons, and the bit positions where they differ.
+int decode_diff(const NamedFile& file, const std::string& wanted) {
+  samples_per_second = kOpeningSamplesPerSecond;
+  Remote remote;
+  if (const std::optional<int> failed = read_remote(file, wanted, remote)) return *failed;
+  std::vector<GenericDecoding> decodings(remote.buttons.size());
+  static Signal signal;
+  for (std::size_t b = 0; b < remote.buttons.size(); ++b)
+    if (button_code_signal(remote, remote.buttons[b].code.c_str(), signal))
+      analyse_generic(press_timings(signal), signal.carrier_hz, decodings[b]);
+  std::vector<bool> shown(remote.buttons.size(), false);
+  int layouts = 0;
+  for (std::size_t b = 0; b < remote.buttons.size(); ++b) {
+    if (shown[b] || decodings[b].parts.empty()) continue;
+    const std::string layout = generic_layout(decodings[b]);
+    std::vector<const GenericDecoding*> alike;
+    std::string names;
+    for (std::size_t o = b; o < remote.buttons.size(); ++o) {
+      if (shown[o] || decodings[o].parts.empty() || generic_layout(decodings[o]) != layout) continue;
+      shown[o] = true;
+      alike.push_back(&decodings[o]);
+      names += (names.empty() ? "" : ", ") + cp1251_to_utf8(remote.buttons[o].name);
+    }
+    if (alike.size() < 2) continue;
+    ++layouts;
+    const std::string differ = differing_bits(alike);
+    std::printf("%s (%s): %s\n", layout.c_str(), names.c_str(), differ.empty() ? "no bit differs" : differ.c_str());
+  }
+  if (layouts == 0) std::printf("no two buttons share a layout\n");
   return kExitDone;
 }
 
@@ -333,7 +483,7 @@ int export_remote(const CliOptions& options) {
   NamedFile remote;
   if (!name_existing_remote(options, remote)) return kExitFailed;
   Remote values;
-  if (!read_remote(remote, values)) return kExitFailed;
+  if (const std::optional<int> failed = read_remote(remote, options.source_remote, values)) return *failed;
   std::vector<std::string> notes;
   const Status done =
       export_coded(values, kOpeningSamplesPerSecond, *find_codec(options.format), options.other_path.c_str(), notes);
@@ -347,7 +497,7 @@ int plot(const CliOptions& options) {
   NamedFile remote;
   if (!name_existing_remote(options, remote)) return kExitFailed;
   Remote values;
-  if (!read_remote(remote, values)) return kExitFailed;
+  if (const std::optional<int> failed = read_remote(remote, options.source_remote, values)) return *failed;
   const int index = find_remote_button(values, utf8_to_cp1251(options.button_name));
   if (index < 0) {
     report_no_button(remote, options);
@@ -376,21 +526,83 @@ int plot(const CliOptions& options) {
              : kExitFailed;
 }
 
+// A mode2 file is a recording to decode group by group; a remote file or
+// another tool's file, button by button.
 int decode(const CliOptions& options) {
   NamedFile file;
   if (!name_existing_remote(options, file)) return kExitFailed;
-  return looks_like_remote(file.path) ? decode_remote(file) : decode_recording(file);
+  const bool remote = looks_like_remote(file.path);
+  const FormatCodec* codec = remote ? nullptr : foreign_format(file.path);
+  const bool buttons = remote || (codec != nullptr && std::strcmp(codec->name, "mode2") != 0);
+  if (options.diff) {
+    if (buttons) return decode_diff(file, options.source_remote);
+    report_error(file.shown, "decode --diff compares the buttons of a remote file, and this is none");
+    return kExitFailed;
+  }
+  return buttons ? decode_remote(file, options.source_remote, options.generic) : decode_recording(file, options.generic);
 }
 
+// add --ac-list: one line per air conditioner, its fields and their values.
+int list_air_conditioners() {
+  for (const ac::Row& row : ac::ac_rows()) std::printf("%s\n", ac::ac_list_line(row).c_str());
+  return kExitDone;
+}
+
+// The button that add makes: a protocol's, or an air conditioner's press.
+Status add_button_to(Remote& values, const std::string& name, const CliOptions& options) {
+  if (!options.irp_text.empty()) return add_irp_button(values, name.c_str(), options.irp_text);
+  if (options.ac_protocol.empty())
+    return add_protocol_button(values, name.c_str(), options.protocol, options.protocol_parameters);
+  ac::Settings settings;
+  for (const std::string& text : options.ac_settings) settings.push_back(*ac::parse_setting(text));
+  const ac::Row& row = *ac::find_row(options.ac_protocol);  // checked as the line was read
+  // Fields not given keep what the remote's last press of this air conditioner set.
+  std::optional<ac::State> last;
+  for (auto button = values.buttons.rbegin(); button != values.buttons.rend() && !last; ++button) {
+    const auto reading = read_ac_button(values, button->code.c_str());
+    if (reading && reading->state.row == &row && !reading->state.off) last = reading->state;
+  }
+  auto state = ac::make_state(row, settings, last ? &*last : nullptr);
+  if (!state) return state.error();
+  return add_ac_button(values, name.c_str(), *state);
+}
+
+// What add prints for the new button: its protocol, or its settings.
+std::string added_text(const Remote& values) {
+  const char* code = values.buttons.back().code.c_str();
+  if (const auto reading = read_ac_button(values, code)) return ac::ac_line(*reading);
+  char text[kProtocolTextSize];
+  describe_button_code(values, code, text, sizeof text);
+  return text;
+}
+
+// Adding to another tool's file adds to a copy: the remote file beside it
+// with ".ir" after its name, which must not be there yet; the file stays as it was.
 int add(const CliOptions& options) {
+  if (options.ac_list) return list_air_conditioners();
   NamedFile remote;
   bool exists = false;
-  if (!name_remote_to_extend(options.remote_path, remote, exists)) return kExitFailed;
-  samples_per_second = kOpeningSamplesPerSecond;  // what the window plays at until a capture measures
   Remote values;
-  if (exists && !read_remote(remote, values)) return kExitFailed;
+  const FormatCodec* foreign = foreign_format(options.remote_path);
+  if (foreign != nullptr) {
+    NamedFile source;
+    if (!name_existing_remote(options, source)) return kExitFailed;
+    if (!name_target(options.remote_path + ".ir", remote)) return kExitFailed;
+    if (read_error(remote.path) != ENOENT) {
+      report_error(options.remote_path, "is a " + std::string(foreign->description) + " file, and its copy " +
+                                            remote.shown + " is there already: add to the copy instead");
+      return kExitUsage;
+    }
+    if (const std::optional<int> failed = read_remote(source, options.source_remote, values)) return *failed;
+  } else if (!name_remote_to_extend(options.remote_path, remote, exists)) {
+    return kExitFailed;
+  }
+  samples_per_second = kOpeningSamplesPerSecond;  // what the window plays at until a capture measures
+  if (exists) {
+    if (const std::optional<int> failed = read_remote(remote, "", values)) return *failed;
+  }
   const std::string name = utf8_to_cp1251(options.button_name);
-  const Status added = add_protocol_button(values, name.c_str(), options.protocol, options.protocol_parameters);
+  const Status added = add_button_to(values, name, options);
   if (!added) {
     report_error(remote.shown, added.message() + "; the file was not changed");
     return kExitFailed;
@@ -398,10 +610,79 @@ int add(const CliOptions& options) {
   const FileStamp before = file_stamp(remote.path);
   (void)write_remote_file(remote.path.c_str(), values);  // a failure shows as no new file
   if (!saved_anew(before, remote.path, remote.shown)) return kExitFailed;
-  char text[kProtocolTextSize];
-  describe_button_code(values, values.buttons.back().code.c_str(), text, sizeof text);
-  std::printf("%s: %s\n", options.button_name.c_str(), text);
+  std::printf("%s: %s\n", options.button_name.c_str(), added_text(values).c_str());
+  if (foreign != nullptr)
+    std::printf("written to the copy %s; %s is not changed\n", remote.shown.c_str(), options.remote_path.c_str());
   return kExitDone;
+}
+
+// ac: BUTTON read as an air conditioner's press, and every combination of its
+// settings written as a remote of its own.
+int write_ac_code_set(const CliOptions& options) {
+  NamedFile remote;
+  if (!name_existing_remote(options, remote)) return kExitFailed;
+  samples_per_second = kOpeningSamplesPerSecond;  // what the window plays at until a capture measures
+  Remote values;
+  if (const std::optional<int> failed = read_remote(remote, options.source_remote, values)) return *failed;
+  const std::string wanted = utf8_to_cp1251(options.button_name);
+  const auto button = std::find_if(values.buttons.begin(), values.buttons.end(),
+                                   [&](const RemoteButton& b) { return b.name == wanted; });
+  if (button == values.buttons.end()) {
+    report_no_button(remote, options);
+    return kExitFailed;
+  }
+  const auto reading = read_ac_button(values, button->code.c_str());
+  if (!reading || !reading->checksum_ok) {
+    const std::string why = reading ? "its check does not hold: " + reading->checksum_failure : reading.message();
+    report_error(remote.shown, options.button_name + ": " + why);
+    return kExitFailed;
+  }
+  AcChoice choice;
+  const struct {
+    const std::string& given;
+    std::vector<std::string>& values;
+    bool ranges;
+  } lists[] = {{options.ac_modes, choice.modes, false}, {options.ac_fans, choice.fans, false},
+               {options.ac_temps, choice.temps, true}};
+  for (const auto& list : lists) {
+    if (list.given.empty()) continue;
+    auto named = ac_values(list.given, list.ranges);
+    if (!named) {
+      report_error(remote.shown, named.message());
+      return kExitUsage;
+    }
+    list.values = *named;
+  }
+  const Result<Remote> set = ac_code_set(values, reading->state, choice);
+  if (!set) {
+    report_error(remote.shown, set.message());
+    return set.error().kind == ErrorKind::Usage ? kExitUsage : kExitFailed;
+  }
+  NamedFile target;
+  if (!name_target(options.ac_output, target)) return kExitFailed;
+  const FileStamp before = file_stamp(target.path);
+  (void)write_remote_file(target.path.c_str(), set.value());  // a failure shows as no new file
+  if (!saved_anew(before, target.path, target.shown)) return kExitFailed;
+  std::printf("%s: %d buttons of %s\n", options.ac_output.c_str(), static_cast<int>(set->buttons.size()),
+              std::string(reading->state.row->name).c_str());
+  return kExitDone;
+}
+
+// Every SOURCE (files, or folders with their sub-folders) in another format,
+// a progress line per file on standard error, the summary on standard output.
+int convert(const CliOptions& options) {
+  const FormatCodec& to = *find_codec(options.format);
+  std::size_t seen = 0;
+  const ConvertSummary summary = convert_files(options.sources, to, options.out_dir, [&](const std::string& path) {
+    std::fprintf(stderr, "converting %zu: %s\n", ++seen, path.c_str());
+  });
+  std::printf("converted %zu of %zu files to %s (%zu files written in %s): %zu buttons; %zu buttons left out\n",
+              summary.files_converted, summary.files_seen, to.description, summary.files_written,
+              options.out_dir.c_str(), summary.buttons_converted, summary.left_out.size());
+  for (const std::string& line : summary.left_out) std::printf("  %s\n", line.c_str());
+  if (!summary.failed.empty()) std::printf("not converted: %zu\n", summary.failed.size());
+  for (const std::string& line : summary.failed) std::printf("  %s\n", line.c_str());
+  return summary.failed.empty() ? kExitDone : kExitFailed;
 }
 
 }  // namespace
@@ -427,6 +708,10 @@ int run_command(const CliOptions& options) {
       return decode(options);
     case Command::Add:
       return add(options);
+    case Command::Ac:
+      return write_ac_code_set(options);
+    case Command::Convert:
+      return convert(options);
     case Command::None:
       break;
   }

@@ -13,10 +13,16 @@ constexpr char kOverview[] =
     "       vantrel-cli [OPTIONS] optimise REMOTE.ir [--output OUT.ir]\n"
     "       vantrel-cli [OPTIONS] show REMOTE.ir\n"
     "       vantrel-cli import SOURCE REMOTE.ir [--remote NAME]\n"
-    "       vantrel-cli export REMOTE.ir OUT [--format lirc|pronto|flipper|mode2]\n"
+    "       vantrel-cli export REMOTE.ir OUT [--format FORMAT]\n"
     "       vantrel-cli plot REMOTE.ir BUTTON OUT.svg\n"
-    "       vantrel-cli decode FILE\n"
-    "       vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...]\n"
+    "       vantrel-cli decode FILE [--generic] [--diff]\n"
+    "       vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...] | --irp IRP\n"
+    "       vantrel-cli add REMOTE.ir --name NAME --ac AC [FIELD=VALUE ...]\n"
+    "       vantrel-cli add --ac-list\n"
+    "       vantrel-cli ac REMOTE.ir BUTTON --out OUT.ir [--modes M,...] [--temps A-B] [--fans F,...]\n"
+    "       vantrel-cli [OPTIONS] listen [REMOTE ...]\n"
+    "       vantrel-cli [OPTIONS] serve --socket PATH [--listen [ADDRESS:]PORT] [--mqtt HOST[:PORT] --topic NAME] REMOTE ...\n"
+    "       vantrel-cli convert SOURCE... --to FORMAT --out DIR\n"
     "       vantrel-cli --help | --version | COMMAND --help\n"
     "\n"
     "Learns and sends infrared remote-control codes with the Vantrel adapter on a\n"
@@ -25,18 +31,28 @@ constexpr char kOverview[] =
     "or else in ~/.config/vantrel/vantrel.ini ($XDG_CONFIG_HOME/vantrel), which\n"
     "is made from the shipped file the first time. REMOTE.ir is a remote file as\n"
     "the window saves and loads it: the remote's carrier, bit rate, packet count\n"
-    "and description, and its buttons by name.\n"
+    "and description, and its buttons by name. show, play, plot, decode, export\n"
+    "and add (on a copy) take another tool's file as REMOTE.ir too, imported as\n"
+    "\"import\" imports it; --remote NAME chooses the remote of a file that holds\n"
+    "several. The formats (FORMAT): lirc, flipper, pronto, mode2, broadlink (and\n"
+    "broadlink-hex, which writes hexadecimal codes),\n"
+    "smartir, globalcache, carray, esphome, tasmota, girr, irdb.\n"
     "\n"
     "Commands:\n"
     "  learn     read one button from a remote control and add it to REMOTE.ir\n"
     "  play      send the button called BUTTON of REMOTE.ir\n"
     "  optimise  rewrite every code of REMOTE.ir in its shortest form\n"
     "  show      print the remote's values and each button's code, bits and protocol\n"
-    "  import    make REMOTE.ir from a lircd.conf, Pronto Hex, Flipper or mode2 file\n"
-    "  export    write REMOTE.ir as a lircd.conf, Pronto Hex, Flipper or mode2 file\n"
+    "  import    make REMOTE.ir from another tool's file (any FORMAT below)\n"
+    "  export    write REMOTE.ir as another tool's file\n"
     "  plot      draw the waveform that BUTTON of REMOTE.ir sends, as an SVG picture\n"
     "  decode    name the protocol of each button of a remote, or of a recording\n"
-    "  add       add a button to REMOTE.ir made from a protocol and its parameters\n"
+    "  add       add a button to REMOTE.ir made from a protocol and its parameters,\n"
+    "            or from an air conditioner's settings\n"
+    "  ac        write every setting of an air conditioner's button as a remote\n"
+    "  listen    receive without end and print one line per press, with its button\n"
+    "  serve     serve lircd's socket (irsend, irw, irexec) and MQTT for the remotes\n"
+    "  convert   write other tools' files, or folders of them, in one FORMAT\n"
     "Run 'vantrel-cli COMMAND --help' for the details of one.\n"
     "\n"
     "The activity log of the window goes to standard output as it grows; errors\n"
@@ -177,7 +193,9 @@ constexpr char kShowText[] =
     "class, manufacturer, model and comment; then, for each button, its name,\n"
     "its code as stored, the plain bits that it sends (prefix, code and suffix\n"
     "expanded; every \"1\" is one bit time of carrier, every \"0\" one of\n"
-    "silence) and the protocol those bits are, as \"decode\" names it.\n"
+    "silence) and the protocol those bits are, as \"decode\" names it; a button\n"
+    "that is an air conditioner's press also has its settings, as \"decode\"\n"
+    "prints them.\n"
     "\n"
     "Exit status: 0 shown; 1 REMOTE.ir missing or unreadable; 2 wrong usage.\n";
 
@@ -187,8 +205,11 @@ constexpr char kImportText[] =
     "Makes REMOTE.ir from the remote in SOURCE, a file of another infrared tool:\n"
     "a lircd.conf (raw codes, or pulse-distance, RC-5, RC-6 and RCMM coding), Pronto\n"
     "Hex codes (the learned form 0000, and 5000, 6000 and 900A where the protocol\n"
-    "engine is built in), a Flipper .ir file or mode2 pulse/space lines (blank lines\n"
-    "between buttons, \"# name: NAME\" before one). What SOURCE is, its content\n"
+    "engine is built in), a Flipper .ir file, mode2 pulse/space lines (blank lines\n"
+    "between buttons, \"# name: NAME\" before one), Broadlink codes, a SmartIR\n"
+    "code file, Global Cache sendir lines, C arrays of timings, an ESPHome\n"
+    "configuration, Tasmota IRsend lines, Girr XML or an IRDB CSV file. What\n"
+    "SOURCE is, its content\n"
     "tells, never its name. Every button becomes a code of plain bits at one\n"
     "carrier and one bit rate for the whole remote; a frame's final gap becomes\n"
     "its trailing zeros, less the 25 ms that playing adds after every copy. Buttons\n"
@@ -198,24 +219,30 @@ constexpr char kImportText[] =
     "or replaced; \".ir\" is added to a name that has no \".ir\" in it.\n"
     "\n"
     "  --remote NAME   the remote of SOURCE to take, where it holds several\n"
-    "                  (default: the first)\n"
+    "                  (needed then: the error lists them)\n"
     "\n"
     "Exit status: 0 imported; 1 SOURCE unreadable or malformed (one line names the\n"
     "line of SOURCE), no button fits, or REMOTE.ir not written; 2 wrong usage.\n";
 
 constexpr char kExportText[] =
-    "usage: vantrel-cli export REMOTE.ir OUT [--format lirc|pronto|flipper|mode2]\n"
+    "usage: vantrel-cli export REMOTE.ir OUT [--format FORMAT]\n"
     "\n"
     "Writes the buttons of REMOTE.ir to OUT as another infrared tool reads them,\n"
     "each as the adapter plays one copy of it (prefix, code and suffix, with the\n"
-    "25 ms after it): lirc a lircd.conf of raw codes with the carrier and the gap,\n"
+    "25 ms after it): lirc a lircd.conf, bit-coded as irrecord writes it where the\n"
+    "buttons share one layout, else raw codes with the carrier and the gap,\n"
     "pronto the learned Pronto Hex form 0000 (the RepeatCode as the repeated part),\n"
     "flipper a Flipper .ir file (parsed signals where the protocol engine\n"
-    "recognises a Flipper protocol, raw ones otherwise), mode2 pulse/space lines.\n"
+    "recognises a Flipper protocol, raw ones otherwise), mode2 pulse/space lines,\n"
+    "broadlink base64 codes, smartir a SmartIR code file, globalcache sendir\n"
+    "lines, carray C arrays, esphome an ESPHome configuration, tasmota IRsend\n"
+    "lines, girr Girr XML, irdb an IRDB CSV file (protocols only).\n"
     "\n"
     "  --format F   the format (default: from the suffix of OUT: .conf lirc,\n"
-    "               .txt pronto, .mode2 mode2; Flipper files end in .ir like\n"
-    "               remote files, so flipper must be given)\n"
+    "               .txt pronto, .mode2 mode2, .json smartir, .yaml esphome,\n"
+    "               .h carray, .girr girr, .csv irdb; Flipper files end in .ir\n"
+    "               like remote files, so flipper must be given, and broadlink,\n"
+    "               globalcache and tasmota too)\n"
     "\n"
     "Exit status: 0 written; 1 REMOTE.ir missing or unreadable, no button sends\n"
     "anything, or OUT not written; 2 wrong usage.\n";
@@ -237,7 +264,7 @@ constexpr char kPlotText[] =
     "  vantrel-cli plot tv.ir Power power.svg\n";
 
 constexpr char kDecodeText[] =
-    "usage: vantrel-cli decode FILE\n"
+    "usage: vantrel-cli decode FILE [--generic] [--diff]\n"
     "\n"
     "Names the infrared protocol, with its parameters, of what FILE holds. FILE\n"
     "is a remote file (.ir), whose every button is laid out as \"play\" sends it,\n"
@@ -248,7 +275,19 @@ constexpr char kDecodeText[] =
     "protocol explains, in the order they come. Whatever no protocol explains\n"
     "in every bit is \"unknown\". Names and parameter letters are those that\n"
     "other infrared tools use (\"vantrel-cli add --help\" lists the protocols);\n"
-    "values are decimal, and parameters at their default are left out.\n"
+    "values are decimal, and parameters at their default are left out. A\n"
+    "button that is an air conditioner's press is followed by a line \"ac: AC\n"
+    "FIELD=VALUE ...\" with its settings (\"vantrel-cli add --ac-list\" lists the\n"
+    "air conditioners), which says so when the press's check does not hold.\n"
+    "\n"
+    "  --generic   after \"unknown\", what it is: each part's modulation (pulse\n"
+    "              distance, pulse width, pulse distance-width, bi-phase or\n"
+    "              irregular), lead and trailer in microseconds, bit count and\n"
+    "              bits as bytes first bit lowest (lsb) and highest (msb), and an\n"
+    "              IRP text that sends it all back (\"add --irp\" takes it)\n"
+    "  --diff      for the buttons of a remote that share a layout, the bit\n"
+    "              positions where they differ (such as the temperature bits of\n"
+    "              an air conditioner): one line per layout\n"
     "\n"
     "Exit status: 0 decoded (\"unknown\" included); 1 FILE missing, unreadable\n"
     "or neither a remote file nor a recording; 2 wrong usage.\n"
@@ -258,7 +297,9 @@ constexpr char kDecodeText[] =
     "  vantrel-cli decode sent.mode2\n";
 
 constexpr char kAddText[] =
-    "usage: vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...]\n"
+    "usage: vantrel-cli add REMOTE.ir --name NAME PROTOCOL [P=V ...] | --irp IRP\n"
+    "       vantrel-cli add REMOTE.ir --name NAME --ac AC [FIELD=VALUE ...]\n"
+    "       vantrel-cli add --ac-list\n"
     "\n"
     "Adds a button called NAME to REMOTE.ir (created when it does not exist),\n"
     "made from the protocol PROTOCOL and its parameters instead of from a\n"
@@ -273,6 +314,17 @@ constexpr char kAddText[] =
     "\n"
     "  --name NAME   the button's name: at most 63 characters, no \"=\" and no\n"
     "                space at either end\n"
+    "  --ac AC       the button is the press of the air conditioner AC with the\n"
+    "                settings FIELD=VALUE (power=on mode=cool temp=24 fan=auto);\n"
+    "                fields not given keep what the remote's last button of AC\n"
+    "                set, or else take the table's defaults. An air\n"
+    "                conditioner sends its whole state, with its check, in every\n"
+    "                press, so one button sets them all.\n"
+    "  --ac-list     print the air conditioners, one line each: its name and\n"
+    "                every field with the values it takes\n"
+    "  --irp IRP     instead of PROTOCOL: the marks and spaces an IRP text sends,\n"
+    "                such as the one \"decode --generic\" writes; the code sends\n"
+    "                each duration within 10 % or 50 us\n"
     "\n"
     "Exit status: 0 added and saved; 1 the protocol's durations do not fit the\n"
     "remote's DataClock, REMOTE.ir cannot be read or written, or it holds 256\n"
@@ -281,12 +333,37 @@ constexpr char kAddText[] =
     "\n"
     "Example:\n"
     "  vantrel-cli add tv.ir --name Power NEC1 D=4 F=8\n"
-    "  vantrel-cli add tv.ir --name \"Volume +\" NEC1 D=4 F=2\n";
+    "  vantrel-cli add tv.ir --name \"Volume +\" NEC1 D=4 F=2\n"
+    "  vantrel-cli add aircon.ir --name cool_24 --ac Coolix mode=cool temp=24 fan=auto\n";
+
+constexpr char kAcText[] =
+    "usage: vantrel-cli ac REMOTE.ir BUTTON --out OUT.ir [--modes M,...] [--temps A-B]\n"
+    "                     [--fans F,...]\n"
+    "\n"
+    "Reads BUTTON of REMOTE.ir as the press of an air conditioner (\"vantrel-cli\n"
+    "add --ac-list\" lists those known) and writes OUT.ir with one button per\n"
+    "combination of mode, fan and temperature, named MODE_FAN_TEMP (cool_auto_24),\n"
+    "each the same press with those settings and everything else as BUTTON has\n"
+    "it, after a button \"off\" that turns it off. OUT.ir is written anew.\n"
+    "\n"
+    "  --out OUT.ir     the remote file to write\n"
+    "  --modes M,...    the modes, as the list names them (default: all)\n"
+    "  --temps A-B      the temperatures from A to B, or a list (default: all)\n"
+    "  --fans F,...     the fan speeds (default: all)\n"
+    "\n"
+    "Exit status: 0 written; 1 REMOTE.ir or BUTTON missing, BUTTON no air\n"
+    "conditioner's press (the closest layouts are named), a press that does not\n"
+    "fit a code, OUT.ir not written; 2 wrong usage (a mode, fan or temperature\n"
+    "the air conditioner does not have).\n"
+    "\n"
+    "Example:\n"
+    "  vantrel-cli ac aircon.ir cool_24 --out codes.ir --modes cool,heat --temps 18-28\n";
 
 // The table's protocols with their parameters, such as "NEC1  D 0..255, S 0..255*, F 0..255".
 std::string protocol_list() {
   std::string list = "\nProtocols (* a parameter that may be left out):\n";
   for (int i = 0; i < protocol_count(); ++i) {
+    if (!protocol_offered(i)) continue;
     ProtocolParameterInfo info[kMaxProtocolParameters];
     const int count = protocol_parameters(protocol_name(i), info, kMaxProtocolParameters);
     char line[256];
@@ -302,6 +379,29 @@ std::string protocol_list() {
   }
   return list;
 }
+
+constexpr char kConvertText[] =
+    "usage: vantrel-cli convert SOURCE... --to FORMAT --out DIR\n"
+    "\n"
+    "Writes every SOURCE, a file of another infrared tool or a folder of them\n"
+    "(its sub-folders too), in FORMAT into DIR: each file under its own name with\n"
+    "the format's suffix added (and \"-REMOTE\" before it for each remote of a file\n"
+    "that holds several), a folder's files below a folder of its name. The marks\n"
+    "and spaces go over as they were read, without the remote file's common bit\n"
+    "rate. A line on standard error names each file as it is read; a bad file is\n"
+    "told and passed by. The summary, on standard output, counts the files and the\n"
+    "buttons converted and names every button left out and every file not\n"
+    "converted, with the reason.\n"
+    "\n"
+    "  --to FORMAT  lirc, flipper, pronto, mode2, broadlink, smartir, globalcache,\n"
+    "               carray, esphome, tasmota, girr or irdb\n"
+    "  --out DIR    the folder for the converted files (made where it is missing)\n"
+    "\n"
+    "Exit status: 0 every file converted; 1 a file not converted (the summary\n"
+    "names it); 2 wrong usage.\n"
+    "\n"
+    "Example:\n"
+    "  vantrel-cli convert /usr/share/lirc/remotes --to flipper --out flipper\n";
 
 std::string sample_list() {
   std::string list = "\nBuilt-in samples for --sim-sample:\n";
@@ -340,6 +440,10 @@ std::string help_text(Command command) {
       return kDecodeText;
     case Command::Add:
       return kAddText + protocol_list();
+    case Command::Ac:
+      return kAcText;
+    case Command::Convert:
+      return kConvertText;
     case Command::None:
       break;
   }

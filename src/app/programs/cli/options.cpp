@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ac/ac_engine.h"
 #include "base/result.h"
 #include "model/button_table.h"
 #include "formats/format_codec.h"
@@ -197,8 +198,16 @@ Status apply_seed(CliOptions& options, const char* value) {
   return {};
 }
 
+// "lirc, pronto, ... or irdb": every format --format and --to take.
+std::string format_names() {
+  std::string names;
+  for (std::size_t i = 0; i < std::size(kFormatCodecs); ++i)
+    names += (i == 0 ? "" : i + 1 == std::size(kFormatCodecs) ? " or " : ", ") + std::string(kFormatCodecs[i].name);
+  return names;
+}
+
 Status apply_format(CliOptions& options, const char* value) {
-  if (find_codec(value) == nullptr) return bad_value(value, "lirc, pronto, flipper or mode2");
+  if (find_codec(value) == nullptr) return bad_value(value, format_names().c_str());
   options.format = value;
   return {};
 }
@@ -210,9 +219,19 @@ const KnownOption kOptions[] = {
     {"--count", true, false, Command::Play, apply_count},
     {"--output", true, false, Command::Optimise,
      [](CliOptions& o, const char* v) -> Status { return o.output_path = v, Status{}; }},
-    {"--remote", true, false, Command::Import,
+    {"--remote", true, false, Command::None,
      [](CliOptions& o, const char* v) -> Status { return o.source_remote = v, Status{}; }},
     {"--format", true, false, Command::Export, apply_format},
+    {"--irp", true, false, Command::Add,
+     [](CliOptions& o, const char* v) -> Status { return o.irp_text = v, Status{}; }},
+    {"--diff", false, false, Command::Decode,
+     [](CliOptions& o, const char*) -> Status { return o.diff = true, Status{}; }},
+    {"--generic", false, false, Command::Decode,
+     [](CliOptions& o, const char*) -> Status { return o.generic = true, Status{}; }},
+    {"--to", true, false, Command::Convert, apply_format},
+    // convert's folder for the converted files, ac's remote file for the code set.
+    {"--out", true, false, Command::Convert,
+     [](CliOptions& o, const char* v) -> Status { return o.out_dir = o.ac_output = v, Status{}; }, Command::Ac},
     {"--device", true, false, Command::None, apply_device},
     {"--plot", true, false, Command::Learn, apply_plot},
     {"--simulate", false, false, Command::None,
@@ -235,6 +254,16 @@ const KnownOption kOptions[] = {
     {"--sim-rate", true, true, Command::None, apply_rate},
     {"--sim-output", true, true, Command::Play,
      [](CliOptions& o, const char* v) -> Status { return o.sim.output_path = v, Status{}; }},
+    {"--ac", true, false, Command::Add,
+     [](CliOptions& o, const char* v) -> Status { return o.ac_protocol = v, Status{}; }},
+    {"--ac-list", false, false, Command::Add,
+     [](CliOptions& o, const char*) -> Status { return o.ac_list = true, Status{}; }},
+    {"--modes", true, false, Command::Ac,
+     [](CliOptions& o, const char* v) -> Status { return o.ac_modes = v, Status{}; }},
+    {"--temps", true, false, Command::Ac,
+     [](CliOptions& o, const char* v) -> Status { return o.ac_temps = v, Status{}; }},
+    {"--fans", true, false, Command::Ac,
+     [](CliOptions& o, const char* v) -> Status { return o.ac_fans = v, Status{}; }},
 };
 
 const KnownOption* find_option(std::string_view name) {
@@ -261,6 +290,8 @@ constexpr KnownCommand kCommands[] = {
     {Command::Plot, "plot", "REMOTE.ir BUTTON OUT.svg", 3},
     {Command::Decode, "decode", "FILE", 1},
     {Command::Add, "add", "REMOTE.ir PROTOCOL [P=V ...]", 2, true},
+    {Command::Ac, "ac", "REMOTE.ir BUTTON", 2},
+    {Command::Convert, "convert", "SOURCE... --to FORMAT --out DIR", 1, true},
 };
 
 const KnownCommand* find_command(const char* name) {
@@ -284,6 +315,9 @@ std::string check_combination(const CliOptions& options, const std::vector<const
   if (!sim.input_path.empty() && !sim.sample_name.empty())
     return "--sim-input and --sim-sample cannot be used together";
   if (sim.loop && sim.input_path.empty()) return "--sim-loop repeats --sim-input and needs it";
+  const Command command = options.command;
+  if (!options.source_remote.empty() && (command == Command::Learn || command == Command::Optimise || command == Command::Convert))
+    return std::string("--remote chooses a remote of another tool's file, which ") + command_name(command) + " does not read";
   return "";
 }
 
@@ -292,7 +326,9 @@ std::string format_from_suffix(CliOptions& options) {
   static constexpr struct {
     const char* suffix;
     const char* format;
-  } kSuffixes[] = {{".conf", "lirc"}, {".txt", "pronto"}, {".mode2", "mode2"}};
+  } kSuffixes[] = {{".conf", "lirc"}, {".txt", "pronto"}, {".mode2", "mode2"}, {".json", "smartir"},
+                   {".yaml", "esphome"}, {".yml", "esphome"}, {".h", "carray"}, {".girr", "girr"},
+                   {".xml", "girr"}, {".csv", "irdb"}};
   const std::string& out = options.other_path;
   for (const auto& known : kSuffixes) {
     const std::size_t length = std::strlen(known.suffix);
@@ -302,24 +338,55 @@ std::string format_from_suffix(CliOptions& options) {
     }
   }
   return "the format of " + quoted(out.c_str()) +
-         " is not told by its suffix (.conf lirc, .txt pronto, .mode2 mode2): give --format; a Flipper file "
-         "needs --format flipper";
+         " is not told by its suffix (.conf lirc, .txt pronto, .mode2 mode2, .json smartir, .yaml esphome, "
+         ".h carray, .girr girr, .csv irdb): give --format; a Flipper, Broadlink, Global Cache or Tasmota file "
+         "needs --format flipper, broadlink, globalcache or tasmota";
 }
 
 // add: the protocol and its parameters, checked as the engine will take them.
 std::string read_protocol_button(const std::vector<const char*>& positionals, CliOptions& options) {
   if (options.button_name.empty()) return "add needs --name NAME";
+  static Signal signal;
+  std::string problem;
+  if (!options.irp_text.empty()) {
+    if (positionals.size() > 2) return "--irp takes the place of PROTOCOL " + quoted(positionals[2]);
+    return encode_irp(options.irp_text, ProtocolParameters{}, signal, problem) ? "" : problem;
+  }
   options.protocol = positionals[2];
   ProtocolParameters& parameters = options.protocol_parameters;
   parameters.count = 0;
-  std::string problem;
   for (std::size_t i = 3; i < positionals.size(); ++i) {
-    if (parameters.count == kMaxProtocolParameters) return "at most 8 parameters";
+    if (parameters.count == kMaxProtocolParameters) return "at most 16 parameters";
     if (!parse_parameter(positionals[i], parameters.items[parameters.count++], problem)) return problem;
   }
-  static Signal signal;
   // The hint after the message names "add --help", which lists the protocols and their ranges.
   return encode_protocol(options.protocol, parameters, signal, problem) ? "" : problem;
+}
+
+// add --ac: the air conditioner and its settings, checked against its row.
+std::string read_ac_button(const std::vector<const char*>& positionals, CliOptions& options) {
+  if (options.button_name.empty()) return "add needs --name NAME";
+  const ac::Row* row = ac::find_row(options.ac_protocol);
+  if (row == nullptr)
+    return "unknown air conditioner " + quoted(options.ac_protocol.c_str()) + "; known: " + ac::row_names();
+  ac::Settings settings;
+  for (std::size_t i = 2; i < positionals.size(); ++i) {
+    options.ac_settings.emplace_back(positionals[i]);
+    auto setting = ac::parse_setting(positionals[i]);
+    if (!setting) return setting.message();
+    settings.push_back(*setting);
+  }
+  const auto state = ac::make_state(*row, settings);
+  return state ? "" : state.message();
+}
+
+// The positional arguments a command needs: add --ac has settings in place of
+// PROTOCOL and its parameters, add --ac-list needs none.
+std::size_t needed_arguments(const KnownCommand& command, const CliOptions& options) {
+  if (command.command != Command::Add) return command.argument_count;
+  if (options.ac_list) return 0;
+  // REMOTE.ir alone: --ac and --irp stand in for PROTOCOL.
+  return options.ac_protocol.empty() && options.irp_text.empty() ? command.argument_count : 1;
 }
 
 }  // namespace
@@ -397,13 +464,23 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
       problem = "no command given";
     } else if (command == nullptr) {
       problem = "unknown command " + quoted(positionals[0]);
-    } else if (positionals.size() - 1 < command->argument_count) {
-      problem = std::string(command->name) + " needs " + command->arguments;
+    } else if (positionals.size() - 1 < needed_arguments(*command, options)) {
+      problem = std::string(command->name) + " needs " +
+                (options.ac_protocol.empty() ? command->arguments : "REMOTE.ir [FIELD=VALUE ...]");
     } else if (positionals.size() - 1 > command->argument_count && !command->takes_more) {
       problem = "unexpected argument " + quoted(positionals[command->argument_count + 1]);
+    } else if (options.ac_list && positionals.size() > 1) {
+      problem = "add --ac-list takes no other argument";
     }
   }
-  if (problem.empty()) {
+  const bool table_only = options.command == Command::Add && options.ac_list;  // names no remote
+  if (problem.empty() && options.command == Command::Convert) {
+    options.sources.assign(positionals.begin() + 1, positionals.end());
+    if (options.format.empty()) problem = "convert needs --to FORMAT (" + format_names() + ")";
+    else if (options.out_dir.empty()) problem = "convert needs --out DIR, the folder for the converted files";
+    for (const std::string& source : options.sources)
+      if (problem.empty() && source.empty()) problem = "SOURCE is an empty name";
+  } else if (problem.empty() && !table_only) {
     // import reads SOURCE into REMOTE.ir; every other command starts from REMOTE.ir.
     const bool import = options.command == Command::Import;
     options.remote_path = positionals[import ? 2 : 1];
@@ -413,7 +490,8 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
     }
     if (options.remote_path.empty()) problem = "REMOTE.ir is an empty name";
   }
-  if (problem.empty() && (options.command == Command::Play || options.command == Command::Plot)) {
+  if (problem.empty() && (options.command == Command::Play || options.command == Command::Plot ||
+                          options.command == Command::Ac)) {
     options.button_name = positionals[2];
     const std::string bytes = utf8_to_cp1251(options.button_name);
     if (cp1251_to_utf8(bytes) != options.button_name)
@@ -423,8 +501,11 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
     options.plot_path = positionals[3];
     if (options.plot_path.empty()) problem = "OUT.svg is an empty name";
   }
-  if (problem.empty() && options.command == Command::Add)
-    problem = read_protocol_button(positionals, options);
+  if (problem.empty() && options.command == Command::Add && !table_only)
+    problem = options.ac_protocol.empty() ? read_protocol_button(positionals, options)
+                                          : read_ac_button(positionals, options);
+  if (problem.empty() && options.command == Command::Ac && options.ac_output.empty())
+    problem = "ac needs --out OUT.ir";
   if (problem.empty()) problem = check_combination(options, given);
   if (problem.empty() && options.command == Command::Export && options.format.empty())
     problem = format_from_suffix(options);

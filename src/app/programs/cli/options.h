@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "irp/protocol_engine.h"
 
@@ -13,7 +14,7 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;  // a file, a capture or a button that was not there
 inline constexpr int kExitUsage = 2;   // the command line itself is wrong
 
-enum class Command { None, Learn, Play, Optimise, Show, Import, Export, Plot, Decode, Add };
+enum class Command { None, Learn, Play, Optimise, Show, Import, Export, Plot, Decode, Add, Ac, Convert };
 
 // How the simulated adapter is set up; used only with --simulate.
 struct SimOptions {
@@ -46,12 +47,22 @@ struct CliOptions {
   std::string output_path;             // optimise: where to save; empty: in place
   bool strict = false;                 // learn: a button the self-check warns about is not saved
   std::string other_path;              // import: SOURCE; export: OUT (the other tool's file)
-  std::string source_remote;           // import: --remote, the remote of SOURCE to take; empty: the first
-  std::string format;                  // export: --format; empty: from OUT's suffix
+  std::string source_remote;           // --remote: the remote of another tool's file to take; empty: its only one
+  std::string format;                  // export: --format (empty: from OUT's suffix); convert: --to
   std::string device_path;             // the device for this run; empty: as vantrel.ini says
   std::string plot_path;               // plot: OUT.svg; learn: --plot OUT.svg, empty: none
   std::string protocol;                // add: the protocol's name as the table writes it
+  std::string irp_text;                // add --irp: an IRP text to build the button from instead
+  bool diff = false;                   // decode --diff: the bits where buttons of one layout differ
+  bool generic = false;                // decode --generic: what no protocol explains, described
   ProtocolParameters protocol_parameters{};  // add: as given; the others take their defaults
+  std::string ac_protocol;                   // add --ac: the air conditioner's row; empty: a protocol
+  std::vector<std::string> ac_settings;      // add --ac: its field=value settings, as given
+  bool ac_list = false;                      // add --ac-list: print the air-conditioner table
+  std::string ac_modes, ac_temps, ac_fans;   // ac: --modes, --temps, --fans as given; empty: all
+  std::string ac_output;                     // ac: --out, the remote file to write
+  std::vector<std::string> sources;    // convert: the files and folders to convert
+  std::string out_dir;                 // convert: --out, where the converted files go
   SimOptions sim;
 };
 

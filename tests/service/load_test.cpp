@@ -1,0 +1,153 @@
+// serve under load: many clients at once, each with many commands in flight,
+// and listen over a long stream in bounded memory.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "service_fixture.h"
+#include "support/test_env.h"
+
+namespace {
+
+using namespace service_test;
+using namespace std::chrono_literals;
+
+// Two raw buttons of a few milliseconds each, so that thousands of sends take seconds.
+constexpr const char* kFastConf = R"(begin remote
+  name  fast
+  flags RAW_CODES
+  eps   30
+  aeps  100
+  gap   3000
+  begin raw_codes
+    name A
+      500 500 500
+    name B
+      1500 500 500
+  end raw_codes
+end remote
+)";
+
+constexpr int kClients = 100;
+constexpr int kCommandsEach = 100;
+
+// What client c sends as its command i, and the start of the reply it must get.
+struct Command {
+  std::string line;
+  std::string reply;
+  const char* sends;  // the button sent, or null
+};
+
+Command command_for(int c, int i) {
+  switch ((c * 7 + i) % 10) {
+    case 0: return {"SEND_ONCE fast A", "BEGIN\nSEND_ONCE fast A\nSUCCESS\nEND\n", "A"};
+    case 1: return {"SEND_ONCE fast B", "BEGIN\nSEND_ONCE fast B\nSUCCESS\nEND\n", "B"};
+    case 2: return {"VERSION", "BEGIN\nVERSION\nSUCCESS\nDATA\n1\n0.10.1\nEND\n", nullptr};
+    case 3: return {"SEND_ONCE fast Z", "BEGIN\nSEND_ONCE fast Z\nERROR\nDATA\n1\nunknown command: \"Z\"\nEND\n", nullptr};
+    case 4: return {"LIST fast", "BEGIN\nLIST fast\nSUCCESS\nDATA\n2\n0000000000000000 A\n0000000000000000 B\nEND\n", nullptr};
+    case 5: return {"x" + std::to_string(i), "BEGIN\nx" + std::to_string(i) + "\nERROR\nDATA\n1\nunknown directive: \"x" +
+                                             std::to_string(i) + "\"\nEND\n", nullptr};
+    default: return {"LIST", "BEGIN\nLIST\nSUCCESS\nDATA\n1\nfast\nEND\n", nullptr};
+  }
+}
+
+TEST(ServeUnderLoad, AHundredClientsAndTenThousandCommandsAreAllAnsweredOnceInOrder) {
+  vantrel_test::write_file("fast.conf", kFastConf);
+  const std::string socket_path = vantrel_test::scratch_dir() + "/load.socket";
+  Child serve(cli_program(), {"--simulate", "--sim-output", "led.mode2", "serve", "--socket", socket_path, "fast.conf"},
+              "serve.out", "serve.err");
+  ASSERT_TRUE(wait_for_path(socket_path)) << vantrel_test::read_file("serve.err");
+  std::vector<std::unique_ptr<SocketClient>> clients;
+  std::map<std::string, int> expected_sends;
+  std::vector<std::string> expected(kClients), got(kClients);
+  for (int c = 0; c < kClients; ++c) {
+    clients.push_back(std::make_unique<SocketClient>(socket_path));
+    ASSERT_TRUE(clients.back()->connected());
+  }
+  for (int c = 0; c < kClients; ++c) {
+    std::string lines;
+    for (int i = 0; i < kCommandsEach; ++i) {
+      const Command command = command_for(c, i);
+      lines += command.line + "\n";
+      expected[c] += command.reply;
+      if (command.sends != nullptr) ++expected_sends[command.sends];
+    }
+    ASSERT_TRUE(clients[c]->send(lines));
+  }
+  // Every reply read, within a bound far above what the sends take.
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  std::size_t complete = 0;
+  while (complete < static_cast<std::size_t>(kClients) && std::chrono::steady_clock::now() < deadline) {
+    std::vector<pollfd> fds;
+    for (const auto& client : clients) fds.push_back({client->fd(), POLLIN, 0});
+    if (poll(fds.data(), fds.size(), 1000) <= 0) continue;
+    complete = 0;
+    for (int c = 0; c < kClients; ++c) {
+      if (fds[c].revents & POLLIN) {
+        char buffer[65536];
+        const ssize_t n = read(fds[c].fd, buffer, sizeof buffer);
+        if (n > 0) got[c].append(buffer, static_cast<std::size_t>(n));
+      }
+      if (got[c].size() >= expected[c].size()) ++complete;
+    }
+  }
+  for (int c = 0; c < kClients; ++c) ASSERT_EQ(got[c], expected[c]) << "client " << c;
+  EXPECT_EQ(serve.stop(SIGTERM), 0);
+  // Each send went out once: A and B told apart by their first mark.
+  std::ifstream led("led.mode2");
+  std::map<std::string, int> sent;
+  std::string kind;
+  unsigned duration = 0;
+  bool starts = true;
+  while (led >> kind >> duration) {
+    if (starts && kind == "pulse") ++sent[duration == 500 ? "A" : duration == 1500 ? "B" : "?"];
+    starts = kind == "space" && duration == 100000;
+  }
+  EXPECT_EQ(sent, expected_sends);
+}
+
+// Peak memory of a listen over count presses of NEC, one every second of stream time.
+long listen_peak_kb(int presses) {
+  {
+    std::ofstream stream("long.mode2");
+    for (int p = 0; p < presses; ++p) {
+      stream << "pulse 9000\nspace 4500\n";
+      for (int bit = 0; bit < 32; ++bit) stream << "pulse 560\nspace " << ((p >> (bit % 8)) & 1 ? 1690 : 560) << "\n";
+      stream << "pulse 560\nspace 932000\n";
+    }
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open("/dev/null", O_WRONLY);
+    dup2(out, 1);
+    execl(cli_program().c_str(), "vantrel-cli", "--simulate", "--sim-input", "long.mode2", "listen", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return usage.ru_maxrss;
+}
+
+TEST(ListenOverAnHour, MemoryStaysFlat) {
+  const long minute = listen_peak_kb(60);
+  const long hour = listen_peak_kb(3600);
+  EXPECT_LE(hour, minute + 1024) << "a minute of stream: " << minute << " kB, an hour: " << hour << " kB";
+  RecordProperty("peak_kb_minute", std::to_string(minute));
+  RecordProperty("peak_kb_hour", std::to_string(hour));
+}
+
+}  // namespace
