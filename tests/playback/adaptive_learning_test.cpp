@@ -237,10 +237,17 @@ TEST_P(AdaptiveLearningTest, DISABLED_PrintsHowTheSelfCheckJudgesRightAndWrongBu
         const SampleButton button = corpus::make_button(family, random);
         const Pressing press = corpus::sends_once(family) ? Pressing::Once : pressing;
         std::string why;
-        const bool replays = learns_and_replays(button, condition, n % 2 == 0 ? Analysis::Plain : Analysis::Adaptive,
-                                                1000u + static_cast<unsigned>(n), why, press);
+        const bool plain = n % 2 == 0;
+        const auto seed = 1000u + static_cast<unsigned>(n);
+        const bool replays =
+            learns_and_replays(button, condition, plain ? Analysis::Plain : Analysis::Adaptive, seed, why, press);
         if (button_count() != 1) continue;
-        // The envelope as the analysis left it, from its first mark, and its first press.
+        const std::string code = button_table.codes[0];
+        const std::string repeat = window->text(control::kRepeatCode);
+        const auto clock = static_cast<std::int32_t>(window->get_number(control::kDataClock));
+        // The press as the adaptive analysis sees it, after its glitch filter:
+        // the same capture again (the same seed), learned adaptively.
+        if (plain) learns_and_replays(button, condition, Analysis::Adaptive, seed, why, press);
         std::uint32_t count = 0;
         std::uint32_t start = 0;
         const std::uint8_t* const envelope = last_capture.envelope;
@@ -254,10 +261,8 @@ TEST_P(AdaptiveLearningTest, DISABLED_PrintsHowTheSelfCheckJudgesRightAndWrongBu
         }
         Press presses[1];
         if (part_presses(std::span(envelope_us, count), presses).count == 0) continue;
-        if (expand_long_code(button_table.codes[0], "", "", bits, sizeof bits) < 0) continue;
-        const std::string repeat = window->text(control::kRepeatCode);
+        if (expand_long_code(code.c_str(), "", "", bits, sizeof bits) < 0) continue;
         if (expand_long_code(repeat.c_str(), "", "", repeat_bits, sizeof repeat_bits) < 0) repeat_bits[0] = '\0';
-        const auto clock = static_cast<std::int32_t>(window->get_number(control::kDataClock));
         const TimingDeviation check =
             check_button(bits, repeat_bits, 1, clock, samples_per_second,
                          std::span(envelope_us, presses[0].end), press == Pressing::Once, played);
