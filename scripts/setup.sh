@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libgl-dev fonts-dejavu-core
+          qt6-translations-l10n  # Qt's own dialogs (file dialogs, message boxes) in Russian
           libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils
           clang libclang-rt-14-dev linux-libc-dev
           lirc  # irsimsend and irsimreceive judge the lircd.conf import and export

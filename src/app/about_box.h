@@ -1,4 +1,5 @@
-// The About box (103): the program's icon, name and version, and "OK".
+// The About box (103): the program's icon, name and version, its licence and
+// home, and "OK".
 #pragma once
 
 #include "windowing/window.h"

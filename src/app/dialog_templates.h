@@ -54,6 +54,8 @@ inline constexpr int kFinalZeroes = 1051;
 inline constexpr int kAdaptive = 1052;           // the adaptive analysis
 inline constexpr int kConnection = 1060;         // Mode: the port's registers, a tty driver, a LIRC device
 inline constexpr int kDevicePath = 1061;         // Device
+inline constexpr int kProtocols = 1062;          // Protocols: the window names a button's protocol
+inline constexpr int kLanguage = 1063;           // Language: the locale's, Russian or English
 }  // namespace settings_control
 
 // Control numbers of the virtual remote window.

@@ -26,6 +26,7 @@
 #include "model/activity_log.h"
 #include "app/button_list.h"
 #include "model/button_table.h"
+#include "model/dump_file.h"
 #include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
@@ -116,7 +117,7 @@ void show_protocol(Window& window) {
     // An air conditioner's press, which no protocol explains, shows its settings.
     const auto reading = read_ac_button(remote_header_from_window(window), code);
     const std::string settings_text = reading ? ac::ac_line(*reading) : std::string();
-    format_text(text, sizeof text, "Протокол: %s"_cp1251, reading ? settings_text.c_str() : protocol);
+    format_text(text, sizeof text, "Протокол кнопки: %s"_cp1251, reading ? settings_text.c_str() : protocol);
   }
   window.set_text(control::kProtocol, text);
 }
@@ -167,7 +168,7 @@ const std::string& save_filter() {
 
 // The open dialog shows the files of other tools too; what a file is, its content decides.
 const char* const kOpenFilter =
-    "Файлы описания ИК-пультов (*.ir)|*.ir|Пульты других программ|*.conf;lircd.conf.*;*.txt;*.ir;*.mode2;*.json;*.h;*.yaml;*.yml;*.girr;*.xml;*.csv|Все файлы (*.*)|*.*|"_cp1251;
+    "Файлы описания ИК-пультов (*.ir)|*.ir|Пульты других программ|*.conf;lircd.conf*;*.txt;*.ir;*.mode2;*.json;*.h;*.yaml;*.yml;*.girr;*.xml;*.csv|Все файлы (*.*)|*.*|"_cp1251;
 
 // A file name without a suffix gets the format's.
 void add_suffix(char* path, std::size_t size, const char* suffix) {
@@ -217,53 +218,129 @@ void rename_button(Window& window) {
 }
 
 void set_code(Window& window) {
-  char code[256];
+  const int index = window.list_selection(control::kButtonList);
+  char code[kCodeSize];
   window.get_text(control::kButtonCode, code, sizeof code);
-  set_button_code(window.list_selection(control::kButtonList), code);
+  // The field shows a longer code cut to its room: left as shown, it stands
+  // for the whole code, which is kept.
+  char shown[kShownCodeSize];
+  get_button_code(index, shown, sizeof shown);
+  if (std::strcmp(code, shown) == 0) get_button_code(index, code, sizeof code);
+  set_button_code(index, code);
 }
 
-void save_as(Window& window, FileChooser& chooser) {
+// A message box with one button, OK, for an error the user must act on;
+// the log has the details.
+void tell(Window& window, const char* format, const char* path) {
+  char text[kRemotePathSize + 128];
+  format_text(text, sizeof text, format, utf8_to_cp1251(path).c_str());
+  window.show_message(MessageRequest{text, {"OK"}, 1});
+}
+
+// The name Save As proposes, as a file-system name: the remote's Model, or
+// without one its Class, Manufacturer and Model joined by "_" (none when all
+// are empty), with any "/" made "_".
+std::string proposed_file_name(Window& window) {
   char name[kFileChooserPathSize];
-  char part[256];
-  window.get_text(control::kDeviceClass, name, sizeof name);
-  for (int id : {control::kManufacturer, control::kModel}) {
-    bounded_append(name, sizeof name, "_", 1);
-    window.get_text(id, part, sizeof part);
-    bounded_append(name, sizeof name, part, sizeof part);
+  window.get_text(control::kModel, name, sizeof name);
+  if (name[0] == '\0') {
+    char part[256];
+    window.get_text(control::kDeviceClass, name, sizeof name);
+    for (int id : {control::kManufacturer, control::kModel}) {
+      bounded_append(name, sizeof name, "_", 1);
+      window.get_text(id, part, sizeof part);
+      bounded_append(name, sizeof name, part, sizeof part);
+    }
+    if (std::strcmp(name, "__") == 0) name[0] = '\0';
   }
   for (char* c = name; *c != '\0'; ++c)
     if (*c == '/') *c = '_';
-  // The name is field text in the code page; the dialog proposes a file-system name.
-  const std::string file_name = cp1251_to_utf8(name);
-  std::size_t length = std::min(file_name.size(), sizeof chooser.path - 1);
-  while (length > 0 && length < file_name.size() && (file_name[length] & 0xC0) == 0x80) --length;
-  bounded_copy(chooser.path, sizeof chooser.path, file_name.c_str(), length);
+  return cp1251_to_utf8(name);
+}
+
+// The folder Save As proposes: the one of the remote's file when the user may
+// write there (a remote imported from a system folder may not go back), else
+// the folder the program started in; empty when neither may be written.
+std::string proposed_folder() {
+  const std::string remote_path = main_window_state.remote_path;
+  const std::size_t slash = remote_path.rfind('/');
+  if (!remote_path.empty() && remote_path[0] == '/' && slash != std::string::npos) {
+    const std::string folder = slash == 0 ? "/" : remote_path.substr(0, slash);
+    if (access(folder.c_str(), W_OK) == 0) return folder;
+  }
+  if (access(main_window_state.working_directory, W_OK) == 0) return main_window_state.working_directory;
+  return "";
+}
+
+// Into path (size bytes): the proposed name in the proposed folder, or the
+// name alone when the two do not fit; a name cut to fit keeps whole characters.
+void propose_save_path(Window& window, char* path, std::size_t size) {
+  const std::string name = proposed_file_name(window);
+  const std::string folder = proposed_folder();
+  std::string proposal = name;
+  if (!name.empty() && !folder.empty() && folder.size() + 1 + name.size() < size)
+    proposal = (folder == "/" ? "" : folder) + "/" + name;
+  std::size_t length = std::min(proposal.size(), size - 1);
+  while (length > 0 && length < proposal.size() && (proposal[length] & 0xC0) == 0x80) --length;
+  bounded_copy(path, size, proposal.c_str(), length);
+}
+
+// Asks for a file and saves the window's remote there, as a remote file or in
+// the interchange format chosen; true when a file was written. Only a remote
+// file becomes the file the remote is compared with.
+bool save_as(Window& window, FileChooser& chooser, Remote& on_file) {
+  propose_save_path(window, chooser.path, sizeof chooser.path);
   chooser.filter = save_filter().c_str();
   chooser.choose_save(window);
   chooser.filter = kRemoteFileFilter;
   char* remote_path = main_window_state.remote_path;
   bounded_copy(remote_path, kRemotePathSize, chooser.path, sizeof chooser.path);
-  if (remote_path[0] == '\0') return;
+  if (remote_path[0] == '\0') return false;
   const int format = chooser.filter_index - 1;  // the remote file is type 0
+  bool saved = false;
   if (format < 0 || format >= static_cast<int>(std::size(kFormatCodecs))) {
-    save_remote_file(remote_path, window);
-    return;
+    saved = save_remote_file(remote_path, window);
+    if (saved) on_file = remote_from_window(window);
+  } else {
+    add_suffix(remote_path, kRemotePathSize, kFormatCodecs[format].suffix);
+    saved = export_interchange(remote_path, kFormatCodecs[format], window);
   }
-  add_suffix(remote_path, kRemotePathSize, kFormatCodecs[format].suffix);
-  export_interchange(remote_path, kFormatCodecs[format], window);
+  if (!saved) tell(window, "Файл \"%s\" не сохранён (подробности в журнале)"_cp1251, remote_path);
+  return saved;
 }
 
-void load(Window& window, FileChooser& chooser) {
+// True when the remote may give way: it is as on its file, the user saved it
+// or gave the changes up, or the settings say not to ask.
+bool may_leave_remote(Window& window, FileChooser& chooser, Remote& on_file) {
+  if (std::strcmp(settings.AskToSave, "0") == 0 || same_remote(remote_from_window(window), on_file)) return true;
+  const MessageRequest question{"Пульт изменён. Сохранить изменения?"_cp1251,
+                                {"Сохранить..."_cp1251, "Не сохранять"_cp1251, "Отмена"_cp1251}, 3};
+  switch (window.show_message(question)) {
+    case 0:
+      return save_as(window, chooser, on_file);
+    case 1:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void load(Window& window, FileChooser& chooser, Remote& on_file) {
+  if (!may_leave_remote(window, chooser, on_file)) return;
   char* remote_path = main_window_state.remote_path;
-  bounded_copy(chooser.path, sizeof chooser.path, remote_path, kRemotePathSize);
+  chooser.path[0] = '\0';  // the open dialog starts in the folder, with no name typed in
   chooser.filter = kOpenFilter;
   chooser.choose_open(window);
   chooser.filter = kRemoteFileFilter;
   bounded_copy(remote_path, kRemotePathSize, chooser.path, sizeof chooser.path);
   if (remote_path[0] != '\0') {
-    if (import_interchange(remote_path, window) == ImportOutcome::NotInterchange) load_remote_file(remote_path, window);
+    const ImportOutcome imported = import_interchange(remote_path, window);
+    const bool loaded = imported == ImportOutcome::Imported ||
+                        (imported == ImportOutcome::NotInterchange && load_remote_file(remote_path, window));
+    if (loaded) on_file = remote_from_window(window);
     note_buttons_replaced();
     refresh_button_list(window);
+    if (!loaded) tell(window, "Файл \"%s\" не загружен (подробности в журнале)"_cp1251, remote_path);
   }
   select_and_show(window, 0);
 }
@@ -319,13 +396,22 @@ void MainWindowHandler::on_open(Window& window) {
   compute_line_masks();
   if (settings_place_ != nullptr && !settings_place_->note.empty())
     log_format("%.500s\r\n", utf8_to_cp1251(settings_place_->note).c_str());
+  // The dumps follow the settings: beside a vantrel.ini of the start folder, else in the user's cache.
+  if (settings_place_ != nullptr) {
+    if (!set_dump_folder(settings_place_->dump_folder.c_str()))
+      log_format("Cannot open \"%.400s\": the dump files go to the current folder\r\n",
+                 settings_place_->dump_folder.c_str());
+    else if (!settings_place_->dump_note.empty())
+      log_format("%.500s\r\n", utf8_to_cp1251(settings_place_->dump_note).c_str());
+  }
+  remote_on_file_ = remote_from_window(window);
 }
 
 void MainWindowHandler::on_command(Window& window, int id, Notification notification) {
   if (capture_running() && is_capture_guarded(id)) return;
   switch (id) {
     case control::kClose:
-      window.close(0);
+      if (may_leave_remote(window, file_chooser_, remote_on_file_)) window.close(0);
       break;
     case control::kRead:
       read_from_remote(window);
@@ -350,10 +436,10 @@ void MainWindowHandler::on_command(Window& window, int id, Notification notifica
       set_code(window);
       break;
     case control::kSaveAs:
-      save_as(window, file_chooser_);
+      save_as(window, file_chooser_, remote_on_file_);
       break;
     case control::kLoad:
-      load(window, file_chooser_);
+      load(window, file_chooser_, remote_on_file_);
       break;
     case control::kSettings:
       run_settings_dialog(window);
@@ -379,7 +465,7 @@ void MainWindowHandler::on_command(Window& window, int id, Notification notifica
 }
 
 SettingsPlace prepare_window_program() {
-  SettingsPlace place = find_settings_place_here();
+  SettingsPlace place = find_window_settings_place_here();
   set_settings_directory(place.folder.c_str());
   // A folder too long for the path is said once, in the window's log, when it opens.
   if (settings_path()[0] != '\0') load_settings();

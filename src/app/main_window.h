@@ -7,6 +7,7 @@
 
 #include "app/file_chooser.h"
 #include "app/settings_place.h"
+#include "model/remote.h"
 #include "storage/remote_file.h"
 #include "windowing/window.h"
 
@@ -38,6 +39,7 @@ class MainWindowHandler final : public DialogHandler {
  private:
   FileChooser& file_chooser_;
   const SettingsPlace* settings_place_;
+  Remote remote_on_file_;  // as last loaded or saved; what Close and Load file compare with
 };
 
 // True from the read command until the capture worker has handed the window

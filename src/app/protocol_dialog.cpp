@@ -1,11 +1,14 @@
 #include "app/protocol_dialog.h"
 
+#include "app/english_texts.h"
+
 #include <algorithm>
 #include <string>
 
 #include "ac/ac_engine.h"
 #include "app/ac_buttons.h"
 #include "app/dialog_templates.h"
+#include "app/english_texts.h"
 #include "app/protocol_button.h"
 #include "irp/protocol_engine.h"
 #include "model/button_table.h"
@@ -168,7 +171,7 @@ void ProtocolButtonHandler::make_button(Window& window) {
   }
   std::string error;
   if (!add_protocol_button(main_window_, name, protocol, given, error)) {
-    window.set_text(pc::kMessage, error.c_str());
+    window.set_text(pc::kMessage, engine_message_in_russian(error).c_str());
     return;
   }
   window.close(pc::kOk);

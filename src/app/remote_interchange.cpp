@@ -82,10 +82,11 @@ ImportOutcome import_interchange(const char* path, Window& window) {
   return ImportOutcome::Imported;
 }
 
-void export_interchange(const char* path, const FormatCodec& codec, Window& window) {
+bool export_interchange(const char* path, const FormatCodec& codec, Window& window) {
   const Remote remote = remote_from_window(window);
   std::vector<std::string> notes;
   const Status done = export_coded(remote, samples_per_second, codec, path, notes);
   log_notes(notes);
   if (!done) log_format("Not exported: \"%s\": %s\r\n", path, utf8_to_cp1251(done.message()).c_str());
+  return static_cast<bool>(done);
 }

@@ -17,5 +17,6 @@ enum class ImportOutcome {
 ImportOutcome import_interchange(const char* path, Window& window);
 
 // Writes the window's remote (its header fields and the ButtonTable) to path in
-// codec's format; the outcome is one log line, and one more for each button left out.
-void export_interchange(const char* path, const FormatCodec& codec, Window& window);
+// codec's format; the outcome is one log line, and one more for each button
+// left out. True when the file was written.
+bool export_interchange(const char* path, const FormatCodec& codec, Window& window);

@@ -50,14 +50,24 @@ void remote_into_window(const RemoteRead& read, Window& window) {
   for (const RemoteButton& button : read.remote.buttons) add_button(button.name.c_str(), button.code.c_str());
 }
 
-void save_remote_file(char* path, Window& window) { save_remote_file(path, remote_from_window(window)); }
+bool same_remote(const Remote& a, const Remote& b) {
+  for (const RemoteField& field : kRemoteFields)
+    if (a.*field.value != b.*field.value) return false;
+  if (a.buttons.size() != b.buttons.size()) return false;
+  for (std::size_t i = 0; i < a.buttons.size(); ++i)
+    if (a.buttons[i].name != b.buttons[i].name || a.buttons[i].code != b.buttons[i].code) return false;
+  return true;
+}
 
-void load_remote_file(const char* path, Window& window) {
+bool save_remote_file(char* path, Window& window) { return save_remote_file(path, remote_from_window(window)); }
+
+bool load_remote_file(const char* path, Window& window) {
   RemoteRead read;
-  if (!load_remote_file(path, read)) return;
+  if (!load_remote_file(path, read)) return false;
   // Only now that the file is open does the old remote give way; a remote
   // without a Prefix or Suffix key must not keep the previous remote's.
   window.set_text(control::kPrefix, "");
   window.set_text(control::kSuffix, "");
   remote_into_window(read, window);
+  return true;
 }

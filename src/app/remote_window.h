@@ -19,12 +19,16 @@ Remote remote_header_from_window(Window& window);
 // buttons as the ButtonTable (refilled; names and codes cut as it holds them).
 void remote_into_window(const RemoteRead& read, Window& window);
 
-// The save command: the window's remote into path (see save_remote_file).
-void save_remote_file(char* path, Window& window);
+// Whether two remotes hold the same header values and the same buttons in the same order.
+bool same_remote(const Remote& a, const Remote& b);
+
+// The save command: the window's remote into path (see save_remote_file);
+// true when the file was written.
+bool save_remote_file(char* path, Window& window);
 
 // The load command: the remote file at path into the window. A file that
 // cannot be opened changes nothing and is one line in the log; after a
 // successful open the Prefix and Suffix fields are emptied and the table
 // cleared before the file's values arrive. The caller refreshes its button
-// list afterwards.
-void load_remote_file(const char* path, Window& window);
+// list afterwards. True when the file was loaded.
+bool load_remote_file(const char* path, Window& window);

@@ -1,5 +1,7 @@
 #include "app/settings_dialog.h"
 
+#include <strings.h>
+
 #include <cstdio>
 
 #include "app/dialog_templates.h"
@@ -20,6 +22,16 @@ const char* const kRxLines[] = {"DCD", "DSR", "CTS", "RI"};
 const char* const kLineModes[] = {"-12v", "+12v", "Сигнал"_cp1251, "Инв. сигнал"_cp1251};
 // By HardwareMode: the UART's registers at the address above, a serial port's driver, a LIRC device.
 const char* const kConnections[] = {"Порт по адресу"_cp1251, "Драйвер tty"_cp1251, "Устройство LIRC"_cp1251};
+
+// The Language setting by the entry of its list: the locale's (no key), "ru", "en".
+const char* const kLanguageNames[] = {"По системе"_cp1251, "Русский"_cp1251, "English"};
+const char* const kLanguageValues[] = {"", "ru", "en"};
+
+int language_entry(const char* value) {
+  for (int i = 1; i < 3; ++i)
+    if (strcasecmp(value, kLanguageValues[i]) == 0) return i;
+  return 0;
+}
 
 template <int N>
 void fill_list(Window& window, int id, const char* const (&entries)[N], std::int32_t selected) {
@@ -60,10 +72,14 @@ void choose_port(Window& window, std::int32_t address) {
   show_address(window, address);
 }
 
-// The device path is for the tty and LIRC choices only.
+// The device path is for the tty and LIRC choices only; its empty field
+// names a device of the kind chosen.
 void show_device_use(Window& window) {
   const int chosen = window.list_selection(sc::kConnection);
   window.set_enabled(sc::kDevicePath, chosen == MODE_TTY || chosen == MODE_LIRC);
+  window.set_hint(sc::kDevicePath, chosen == MODE_TTY    ? "например, /dev/ttyS0 или /dev/ttyUSB0"_cp1251
+                                   : chosen == MODE_LIRC ? "например, /dev/lirc0"_cp1251
+                                                         : "");
 }
 
 // The field's text up to its first control character (a line break would
@@ -100,6 +116,12 @@ void store_and_save(Window& window) {
   settings.PrefixSuffix = read_flag(window, sc::kPrefixSuffix);
   settings.Mode = window.list_selection(sc::kConnection);
   read_device_path(window);
+  settings.Protocols = read_flag(window, sc::kProtocols);
+  // A language the list does not name (a key the user wrote) stays as it is
+  // until another entry is chosen.
+  const int language = window.list_selection(sc::kLanguage);
+  if (language >= 0 && language != language_entry(settings.Language))
+    bounded_copy(settings.Language, sizeof settings.Language, kLanguageValues[language], 3);
   compute_line_masks();
   window.close(sc::kOk);
   save_settings();
@@ -152,6 +174,8 @@ void SettingsDialogHandler::on_open(Window& window) {
   fill_list(window, sc::kConnection, kConnections, settings.Mode);
   window.set_text(sc::kDevicePath, settings.Device);
   show_device_use(window);
+  show_flag(window, sc::kProtocols, settings.Protocols);
+  fill_list(window, sc::kLanguage, kLanguageNames, language_entry(settings.Language));
 }
 
 void SettingsDialogHandler::on_command(Window& window, int id, Notification) {

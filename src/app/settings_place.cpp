@@ -22,11 +22,13 @@ bool exists(const std::string& path) {
 
 bool is_absolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
-std::string user_configuration_home() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); is_absolute(xdg)) return xdg;
-  if (const char* home = std::getenv("HOME"); is_absolute(home)) return std::string(home) + "/.config";
+// An XDG base folder: the variable when it holds an absolute path, else the
+// home folder's default_name.
+std::string user_base_folder(const char* variable, const char* default_name) {
+  if (const char* xdg = std::getenv(variable); is_absolute(xdg)) return xdg;
+  if (const char* home = std::getenv("HOME"); is_absolute(home)) return std::string(home) + "/" + default_name;
   if (const passwd* entry = getpwuid(getuid()); entry != nullptr && is_absolute(entry->pw_dir))
-    return std::string(entry->pw_dir) + "/.config";
+    return std::string(entry->pw_dir) + "/" + default_name;
   return {};
 }
 
@@ -83,9 +85,25 @@ SettingsPlace find_settings_place(const SettingsSources& sources) {
   return {sources.user_folder, in_use + " is missing, and no shipped vantrel.ini was found to copy"};
 }
 
+SettingsPlace with_dump_folder(SettingsPlace place, const SettingsSources& sources) {
+  if (place.folder == sources.start_folder || sources.cache_folder.empty()) return place;
+  std::string reason;
+  if (!make_folder(sources.cache_folder, reason)) {
+    place.dump_note = "Cannot create " + quoted(sources.cache_folder) + ": " + reason +
+                      "; the dump files go to the start folder";
+    return place;
+  }
+  place.dump_folder = sources.cache_folder;
+  place.dump_note = "Dump files go to " + quoted(sources.cache_folder);
+  return place;
+}
+
 SettingsSources settings_sources(const std::string& start_folder) {
-  SettingsSources sources{start_folder, {}, {}};
-  if (const std::string home = user_configuration_home(); !home.empty()) sources.user_folder = home + "/vantrel";
+  SettingsSources sources{start_folder, {}, {}, {}};
+  if (const std::string home = user_base_folder("XDG_CONFIG_HOME", ".config"); !home.empty())
+    sources.user_folder = home + "/vantrel";
+  if (const std::string cache = user_base_folder("XDG_CACHE_HOME", ".cache"); !cache.empty())
+    sources.cache_folder = cache + "/vantrel";
   if (const std::string own = own_folder(); !own.empty())
     sources.shipped_files.push_back(std::filesystem::path(own + "/../share/vantrel/vantrel.ini").lexically_normal());
 #ifdef VANTREL_BUILD_TREE_SETTINGS
@@ -94,9 +112,19 @@ SettingsSources settings_sources(const std::string& start_folder) {
   return sources;
 }
 
-SettingsPlace find_settings_place_here() {
+namespace {
+
+SettingsSources sources_here() {
   char folder[PATH_MAX];
   // A folder the process cannot name still holds the settings: "." is it, as for the main window.
-  if (getcwd(folder, sizeof folder) == nullptr) return find_settings_place(settings_sources("."));
-  return find_settings_place(settings_sources(folder));
+  return settings_sources(getcwd(folder, sizeof folder) != nullptr ? folder : ".");
+}
+
+}  // namespace
+
+SettingsPlace find_settings_place_here() { return find_settings_place(sources_here()); }
+
+SettingsPlace find_window_settings_place_here() {
+  const SettingsSources sources = sources_here();
+  return with_dump_folder(find_settings_place(sources), sources);
 }

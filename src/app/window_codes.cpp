@@ -5,9 +5,11 @@
 
 #include "app/button_list.h"
 #include "model/button_table.h"
+#include "model/settings.h"
 #include "notation/optimizer.h"
 #include "notation/prefix_suffix.h"
 #include "playback/playback.h"
+#include "text/cp1251.h"
 
 void expand_code(const char* code, char* out) {
   char prefix[kCodeTextSize] = "";
@@ -65,11 +67,20 @@ void play_selected_button(Window& window) {
   // The field shows at most 511 characters of a code; a longer one (up to the
   // table's 1023) is played whole, not cut where the field cut it.
   const int selected = window.list_selection(control::kButtonList);
-  if (selected >= 0 && selected < button_count()) get_button_code(selected, code, sizeof code);
+  const bool chosen = selected >= 0 && selected < button_count();
+  if (chosen) get_button_code(selected, code, sizeof code);
   CodeFields fields;
   read_code_fields(window, fields);
   const auto filler = static_cast<std::int32_t>(window.get_number(control::kFiller));
   const auto data_clock = static_cast<std::int32_t>(window.get_number(control::kDataClock));
   const auto copies = static_cast<std::int32_t>(window.get_number(control::kPacketCount));
-  play_code(code, fields.prefix, fields.suffix, filler, data_clock, copies);
+  // With the adaptive analysis a held button is played as the remote sent it:
+  // the key once, then its learned repeat key.
+  if (settings.Adaptive != 0)
+    play_held_code(code, fields.prefix, fields.suffix, fields.repeat_code, filler, data_clock, copies);
+  else
+    play_code(code, fields.prefix, fields.suffix, filler, data_clock, copies);
+  // Without a button only the prefix and the suffix go out, which may be nothing at all.
+  if (!chosen)
+    window.show_message(MessageRequest{"Кнопка не выбрана: переданы только префикс и суффикс"_cp1251, {"OK"}, 1});
 }

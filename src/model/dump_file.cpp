@@ -5,8 +5,25 @@
 
 #include <cerrno>
 
+namespace {
+
+// The dumps' folder, opened once, so that a dump names no path of its own.
+int g_dump_folder = AT_FDCWD;
+
+}  // namespace
+
+bool set_dump_folder(const char* folder) {
+  if (g_dump_folder != AT_FDCWD) ::close(g_dump_folder);
+  g_dump_folder = AT_FDCWD;
+  if (folder == nullptr || folder[0] == '\0') return true;
+  const int opened = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened < 0) return false;
+  g_dump_folder = opened;
+  return true;
+}
+
 DumpFile create_dump(const char* name) {
-  return DumpFile{::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  return DumpFile{::openat(g_dump_folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
 }
 
 void append_dump(DumpFile& file, const void* data, std::size_t size) {

@@ -7,6 +7,11 @@
 
 #include <cstddef>
 
+// The folder the dumps go to from now on, set once at start: empty for the
+// current directory (as when none is set). A folder that cannot be opened
+// leaves the dumps in the current directory; false then.
+bool set_dump_folder(const char* folder);
+
 // Creates or truncates name and writes size bytes to it.
 void write_dump(const char* name, const void* data, std::size_t size);
 

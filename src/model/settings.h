@@ -25,6 +25,7 @@ inline constexpr int kDevicePathSize = 1024;
 inline constexpr int kHotButtonCapacity = 512;
 inline constexpr int kHotButtonSize = 64;  // bytes of a name slot, terminator included
 inline constexpr int kLanguageSize = 16;   // bytes of the Language text, terminator included
+inline constexpr int kAskToSaveSize = 8;   // bytes of the AskToSave text, terminator included
 
 struct HotButtonList {
   std::int32_t count;
@@ -46,6 +47,10 @@ struct Settings {
   // "ru" or "en" chooses the interface language; empty (no such key) leaves it
   // to the locale. Written back only when set, so a file without it stays so.
   char Language[kLanguageSize];
+  // "0" lets Close, Load file and quitting give up unsaved changes without a
+  // question; empty (no such key) or anything else asks. A text, so that it is
+  // written back only into a file that has it.
+  char AskToSave[kAskToSaveSize];
   std::int32_t FillerFreqMin;
   std::int32_t FillerFreqMax;
   std::int32_t BaudMin;

@@ -26,3 +26,16 @@ void synthesize_copies(const char* bits, std::int32_t filler, std::int32_t data_
 // waveform sent. Returns when the last sample is sent.
 void play_code(const char* code, const char* prefix, const char* suffix, std::int32_t filler,
                std::int32_t data_clock, std::int32_t copies);
+
+// A held button as the remote sends it: bits once, then repeat_bits for the
+// other copies - 1, each copy as synthesize_copies lays it out and followed by
+// its 25 ms pause; the pauses the remote leaves between its frames are the
+// final zeros of the codes themselves.
+void synthesize_held(const char* bits, const char* repeat_bits, std::int32_t filler, std::int32_t data_clock,
+                     std::int32_t copies);
+
+// The play command for a remote with a repeat code: code expanded with prefix
+// and suffix, then repeat_code expanded alone, sent as synthesize_held lays
+// them out. A repeat code without a mark plays as play_code.
+void play_held_code(const char* code, const char* prefix, const char* suffix, const char* repeat_code,
+                    std::int32_t filler, std::int32_t data_clock, std::int32_t copies);

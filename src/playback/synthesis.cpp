@@ -247,6 +247,13 @@ void synthesize_copies(const char* bits, std::int32_t filler, std::int32_t data_
   }
 }
 
+void synthesize_held(const char* bits, const char* repeat_bits, std::int32_t filler, std::int32_t data_clock,
+                     std::int32_t copies) {
+  if (copies <= 0) return;
+  synthesize_copies(bits, filler, data_clock, 1);
+  synthesize_copies(repeat_bits, filler, data_clock, copies - 1);
+}
+
 void append_pause(std::int32_t milliseconds) {
   const double samples = milliseconds * static_cast<double>(samples_per_second) * static_cast<double>(0.001f);
   if (!(samples >= 1.0)) return;  // truncated toward zero this is below 1 (NaN too)

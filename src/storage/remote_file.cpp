@@ -121,17 +121,17 @@ Result<RemoteRead> read_remote_file(const char* path) {
   return read;
 }
 
-void save_remote_file(char* path, const Remote& remote) {
+bool save_remote_file(char* path, const Remote& remote) {
   const std::size_t length = bounded_length(path, kRemotePathSize);
-  if (length == kRemotePathSize) return;  // not a text at all: no terminator within the buffer
+  if (length == kRemotePathSize) return false;  // not a text at all: no terminator within the buffer
   if (std::strstr(path, kExtension) == nullptr) {
     if (length + std::strlen(kExtension) > kRemotePathSize - 1) {
       log_format("Not saved: \"%s\" has no room for \".ir\" within 255 characters\r\n", path);
-      return;
+      return false;
     }
     bounded_append(path, kRemotePathSize, kExtension, sizeof kExtension);
   }
-  (void)write_remote_file(path, remote);  // a failure is in the log already
+  return static_cast<bool>(write_remote_file(path, remote));  // a failure is in the log already
 }
 
 bool load_remote_file(const char* path, RemoteRead& out) {

@@ -14,8 +14,8 @@ inline constexpr std::size_t kRemotePathSize = 256;
 // caller's buffer first; a path that cannot take it within 255 characters is
 // not saved. The file is written under a temporary name in the same folder and
 // renamed over the old one only when complete; a failure leaves the old file
-// whole and is one line in the log.
-void save_remote_file(char* path, const Remote& remote);
+// whole and is one line in the log. True when the file was written.
+bool save_remote_file(char* path, const Remote& remote);
 
 // A remote file as read: the values it gave, and which header values it named.
 struct RemoteRead {

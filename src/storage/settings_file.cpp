@@ -54,6 +54,8 @@ const Key kKeys[] = {
     {Section::Options, "DisableInterrupts", ValueKind::Flag, nullptr, &settings.DisableInterrupts},
     {Section::Options, "Language", ValueKind::Text, nullptr, nullptr, settings.Language, kLanguageSize,
      Presence::WhenSet},
+    {Section::Options, "AskToSave", ValueKind::Text, nullptr, nullptr, settings.AskToSave, kAskToSaveSize,
+     Presence::WhenSet},
     // Mode is written first in [Hardware], as "COM" unless a device is chosen, and
     // Device only when it names one: a file from before them is saved as it was.
     {Section::Hardware, "Mode", ValueKind::ModeName, &settings.Mode, nullptr},

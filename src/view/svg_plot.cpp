@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "text/cp1251.h"
+#include "windowing/display_language.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ void write_marks(std::string& out, const SignalPicture& picture, const Scale& sc
       continue;
     }
     if (mark.text == nullptr || mark.text[0] == '\0') continue;
-    const std::string text = xml_text(mark.text);
+    const std::string text = xml_text(shown_form(mark.text).c_str());
     if (worst)
       append(out, "<rect fill=\"#ffffff\" fill-opacity=\"0.8\" x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"14\"/>\n",
              left + 1, top, kNoteCharWidth * static_cast<double>(code_points(text)) + 4);
@@ -222,7 +223,7 @@ void write_lane(std::string& out, const SignalPicture& picture, int lane, const 
          tint_attributes(tint, "fill-opacity").c_str(), static_cast<unsigned>(tint.rgb));
   append(out,
          "<text class=\"lane-name\" x=\"6\" y=\"%.2f\" stroke=\"none\" fill=\"#3c3c3c\" fill-opacity=\"1\">%s</text>\n",
-         top + kLaneHeight / 2 + 4, xml_text(info.name).c_str());
+         top + kLaneHeight / 2 + 4, xml_text(shown_form(info.name != nullptr ? info.name : "").c_str()).c_str());
   append(out, "<line class=\"dark-level\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>\n", scale.left, low,
          scale.right, low);
 

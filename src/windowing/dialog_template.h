@@ -34,6 +34,7 @@ enum ControlStyle : std::uint32_t {
   kStyleWrap = 1u << 4,        // a caption that may wrap onto a second line
   kStyleProgramTexts = 1u << 5,  // a list box or combo box whose entries are the program's own texts
   kStyleSignalView = 1u << 6,  // a label whose room a signal view fills (windowing/signal_view.h)
+  kStyleFollowEnd = 1u << 7,   // a multi-line field that shows its newest line whenever its text is set
 };
 
 // The control number of labels and frames that no code addresses.
@@ -45,6 +46,9 @@ struct ControlTemplate {
   const char* text;  // code page 1251
   int x, y, width, height;
   std::uint32_t style;
+  // What the control shows when the pointer rests on it (code page 1251, in
+  // the interface's language as every caption); none when null.
+  const char* tooltip = nullptr;
 };
 
 struct DialogTemplate {

@@ -116,6 +116,10 @@ void format_run(const LaneInfo& lane, const LevelRun& run, char* text, std::size
                                                                   : (run.light ? "метка"_cp1251 : "пауза"_cp1251));
   char length[32];
   format_duration(run.end_us - run.start_us, length, sizeof length);
-  std::snprintf(text, size, "%s: %s %s, %s %.3f %s", shown_form(lane.name).c_str(), kind.c_str(), length,
-                shown_form("с"_cp1251).c_str(), run.start_us / kMicrosPerMilli, shown_form("мс"_cp1251).c_str());
+  // The pieces in the language shown, then the phrase around them as one text:
+  // its words ("from", "ms") are the phrase's, not words of their own.
+  char phrase[160];
+  std::snprintf(phrase, sizeof phrase, "%s: %s %s, с %.3f мс"_cp1251, shown_form(lane.name).c_str(), kind.c_str(),
+                length, run.start_us / kMicrosPerMilli);
+  std::snprintf(text, size, "%s", shown_form(phrase).c_str());
 }

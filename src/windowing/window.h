@@ -41,6 +41,15 @@ struct FileDialogRequest {
   int* chosen_filter = nullptr;
 };
 
+// A message box: its text and its buttons' captions, code page 1251 and shown
+// in the interface's language as every caption is. The buttons stand left to
+// right; the last one is also the answer of the Esc key and the close box.
+struct MessageRequest {
+  const char* text;
+  const char* buttons[3];
+  int button_count;  // 1 to 3
+};
+
 class Window;
 class SignalView;
 
@@ -98,6 +107,14 @@ class Window {
   // full path is copied into path (at most size - 1 bytes) and true returned;
   // on cancel path is left alone and false returned.
   virtual bool choose_file(const FileDialogRequest& request, char* path, std::size_t size) = 0;
+
+  // The hint an empty edit field shows in grey (code page 1251, shown in the
+  // interface's language); empty: none. A window without hints ignores it.
+  virtual void set_hint(int /*id*/, const char* /*text*/) {}
+
+  // Shows a message box owned by this dialog and returns the index of the
+  // button pressed. A window that cannot show one answers with the last button.
+  virtual int show_message(const MessageRequest& request) { return request.button_count - 1; }
 
   // The signal view in the room of label id (one with the kStyleSignalView
   // style); null when the dialog has none there. It lives as long as the dialog.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/test_env.h"
+#include "windowing/signal_view.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -142,4 +143,46 @@ TEST(EnglishTexts, TheSettingChoosesTheLanguageThenTheLocale) {
     EXPECT_EQ(interface_language(c.setting, c.lc_all, c.lc_messages, c.lang), c.expected)
         << c.setting << " | " << (c.lc_all ? c.lc_all : "-") << " | " << (c.lc_messages ? c.lc_messages : "-")
         << " | " << (c.lang ? c.lang : "-");
+}
+
+// The protocol dialog shows the engine's English messages in Russian, and the
+// English window shows exactly the engine's words again.
+TEST(EnglishTexts, TheEnginesMessagesHaveARussianFormThatReadsBackAsThemselves) {
+  const char* const messages[] = {
+      "RC5 needs F (0..127)",
+      "RC5: F=200 is out of range 0..127",
+      "NEC1 has no parameter X (it has D, S, F)",
+      "NEC1: D is given twice",
+      "NEC1: too many parameters",
+      "Kaseikyo: the default of E cannot be computed",
+      "unknown protocol \"XYZ\"",
+      "Blaupunkt cannot be used: its IRP has no bit spec",
+      "the remote holds 256 buttons already, the most a remote can have",
+      "NEC1 D=4 F=8: no DataClock lays its durations out within the 1023 characters of a code",
+      "the remote's DataClock 1124.86 does not fit NEC1 D=4 F=8, which needs 1773.05: a remote plays all its "
+      "buttons at one DataClock",
+      "NEC1 D=4 F=8 needs 1400 characters at DataClock 9000, more than the 1023 a code holds",
+      "RC6 D=0 F=1 laid out at DataClock 2250 would read as RC6 D=0 F=3",
+  };
+  for (const char* english : messages) {
+    SCOPED_TRACE(english);
+    const std::string russian = engine_message_in_russian(english);
+    EXPECT_NE(cp1251_to_utf8(russian), english);
+    std::string shown;
+    ASSERT_NE(find_translation(kEnglishTexts, russian, &shown), nullptr) << cp1251_to_utf8(russian);
+    EXPECT_EQ(shown, english);
+  }
+  EXPECT_EQ(engine_message_in_russian("a message of no row"), "a message of no row");
+}
+
+// The status line of the signal view is one phrase in English, not Russian
+// words each put into English ("с", from, is no "s" there).
+TEST(EnglishTexts, TheSignalViewsStatusLineIsAnEnglishPhrase) {
+  set_display_language(DisplayLanguage::English, kEnglishTexts);
+  char text[160];
+  format_run({"Биты"_cp1251, LaneLook::Bits}, {37417, 37977, false}, text, sizeof text);
+  EXPECT_EQ(cp1251_to_utf8(text), "Bits: bit 0 560 µs, from 37.417 ms");
+  format_run({"Огибающая"_cp1251, LaneLook::Envelope}, {0, 40180, true}, text, sizeof text);
+  EXPECT_EQ(cp1251_to_utf8(text), "Envelope: mark 40.18 ms, from 0.000 ms");
+  set_display_language(DisplayLanguage::Russian, kEnglishTexts);
 }

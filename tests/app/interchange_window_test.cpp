@@ -44,7 +44,7 @@ TEST_F(InterchangeWindowTest, TheOpenDialogShowsOtherToolsFilesByTheirUsualNames
   const RecordedFileDialog& seen = system_.file_dialogs().back();
   ASSERT_GE(seen.filter.size(), 4u);
   EXPECT_EQ(seen.filter[2], "Пульты других программ"_cp1251);
-  for (const char* pattern : {"*.conf", "lircd.conf.*", "*.json", "*.yaml", "*.girr", "*.csv"})
+  for (const char* pattern : {"*.conf", "lircd.conf*", "*.json", "*.yaml", "*.girr", "*.csv"})
     EXPECT_NE(seen.filter[3].find(pattern), std::string::npos) << pattern;
 }
 
@@ -91,6 +91,7 @@ TEST_F(InterchangeWindowTest, AFileWithSeveralRemotesAsksWhich) {
 }
 
 TEST_F(InterchangeWindowTest, ABadFileIsOneLineNamingFileAndLineAndTheRemoteStaysAsItWas) {
+  ask_no_save_questions();
   HeadlessDialog& w = open_main_window();
   load(fixture("rc5.conf"));
   w.type(control::kComment, "mine");
@@ -110,6 +111,10 @@ TEST_F(InterchangeWindowTest, ABadFileIsOneLineNamingFileAndLineAndTheRemoteStay
     EXPECT_EQ(remote_state(w), before) << c.name;
     const std::string expected = "Not imported: \"" + scratch_dir() + "/" + c.name + "\": " + c.reason;
     EXPECT_NE(w.text(control::kLog).find(expected), std::string::npos) << w.text(control::kLog);
+    // The log may be out of sight: a message box says it too.
+    ASSERT_FALSE(system_.messages().empty());
+    EXPECT_EQ(system_.messages().back().text,
+              "Файл \""_cp1251 + scratch_dir() + "/" + c.name + "\" не загружен (подробности в журнале)"_cp1251);
   }
 }
 

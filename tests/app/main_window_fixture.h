@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -44,6 +45,10 @@ class MainWindowTest : public testing::Test {
   }
 
   HeadlessDialog& window() { return *window_; }
+
+  // Close, Load file and quitting give up unsaved changes without asking,
+  // as before the question came (the settings' AskToSave=0).
+  void ask_no_save_questions() { std::strcpy(settings.AskToSave, "0"); }
 
   // Clicks Add count times.
   void add_buttons(int count) {

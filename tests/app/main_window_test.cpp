@@ -1,7 +1,9 @@
 // The main window's opening and its list, name, code and file commands.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -183,9 +185,19 @@ TEST_F(MainWindowTest, LongNamesAndCodesAreCutToWhatTheyMayHold) {
   w.type(control::kButtonName, std::string(300, 'n'));
   w.click(control::kRename);
   EXPECT_EQ(name_of(0), std::string(63, 'n'));
-  w.type(control::kButtonCode, std::string(300, '1'));
+  // The copy keeps what the table holds: a typed code of 300 characters whole,
+  // a longer one cut at the table's 1023.
+  for (const std::size_t typed : {std::size_t{300}, std::size_t{1023}, std::size_t{1100}}) {
+    SCOPED_TRACE(typed);
+    w.type(control::kButtonCode, std::string(typed, '1'));
+    w.click(control::kSetCode);
+    EXPECT_EQ(code_of(0), std::string(std::min<std::size_t>(typed, 1023), '1'));
+  }
+  // A code longer than the field shows survives the copy of the field as shown.
+  set_button_code(0, (std::string(700, '1') + "0").c_str());
+  w.choose(control::kButtonList, 0);
   w.click(control::kSetCode);
-  EXPECT_EQ(code_of(0), std::string(255, '1'));
+  EXPECT_EQ(code_of(0), std::string(700, '1') + "0");
 }
 
 TEST_F(MainWindowTest, SelectingShowsTheEntry) {
@@ -216,7 +228,7 @@ TEST_F(MainWindowTest, AFullTableStillAdvancesTheCounter) {
   EXPECT_EQ(name_of(kButtonCapacity - 1), "New Button 3");
 }
 
-TEST_F(MainWindowTest, SaveAsProposesTheDescriptionAsName) {
+TEST_F(MainWindowTest, SaveAsProposesTheModelAsNameInTheStartFolder) {
   HeadlessDialog& w = open_main_window();
   w.type(control::kDeviceClass, "TV/Video");
   w.type(control::kModel, "RC 5");
@@ -227,7 +239,7 @@ TEST_F(MainWindowTest, SaveAsProposesTheDescriptionAsName) {
   const RecordedFileDialog& seen = system_.file_dialogs()[0];
   EXPECT_EQ(seen.kind, FileDialogKind::Save);
   EXPECT_FALSE(seen.file_must_exist);
-  EXPECT_EQ(seen.proposed_name, "TV_Video__RC 5");
+  EXPECT_EQ(seen.proposed_name, scratch_dir() + "/RC 5");
   // The remote file comes first and stays the default; the other tools' formats follow.
   EXPECT_EQ(seen.filter, (Names{"Файлы описания ИК-пультов (*.ir)"_cp1251, "*.ir", "LIRC lircd.conf", "*.conf",
                                 "Flipper", "*.ir", "Pronto Hex", "*.txt", "mode2", "*.mode2", "Broadlink", "*.txt",
@@ -252,10 +264,11 @@ TEST_F(MainWindowTest, TheProposedSaveNameIsAFileSystemName) {
   w.type(control::kDeviceClass, "Телевизор"_cp1251);
   w.type(control::kManufacturer, "Сони"_cp1251);
   w.click(control::kSaveAs);
-  EXPECT_EQ(system_.file_dialogs().at(0).proposed_name, "Телевизор_Сони_");
+  EXPECT_EQ(system_.file_dialogs().at(0).proposed_name, scratch_dir() + "/Телевизор_Сони_");
 }
 
 TEST_F(MainWindowTest, ACancelledSaveWritesNothingAndForgetsThePath) {
+  ask_no_save_questions();
   HeadlessDialog& w = open_main_window();
   add_buttons(1);
   system_.cancel_next_file_dialog();
@@ -270,10 +283,11 @@ TEST_F(MainWindowTest, ACancelledSaveWritesNothingAndForgetsThePath) {
 }
 
 TEST_F(MainWindowTest, LoadSelectsTheFirstEntryInEveryCase) {
+  ask_no_save_questions();
   HeadlessDialog& w = open_main_window();
   // Nothing to select after a cancel with an empty table.
   w.click(control::kLoad);
-  EXPECT_EQ(system_.file_dialogs().at(0).proposed_name, "./file.ir");
+  EXPECT_EQ(system_.file_dialogs().at(0).proposed_name, "") << "the open dialog proposes no name";
   EXPECT_EQ(w.list_selection(control::kButtonList), -1);
   EXPECT_EQ(w.text(control::kButtonName), "");
 
@@ -326,6 +340,7 @@ TEST_F(MainWindowTest, AboutAndSettingsRunAsModalDialogs) {
 }
 
 TEST_F(MainWindowTest, CloseEndsTheWindowAndReadAgainDoesNothing) {
+  ask_no_save_questions();
   HeadlessDialog& w = open_main_window();
   add_buttons(1);
   w.click(control::kReadAgain);
@@ -394,4 +409,123 @@ TEST_F(MainWindowTest, OptimiseKeepsTheSelectionAndStartsAFreshLog) {
     EXPECT_EQ(w.text(control::kButtonName), selection < 0 ? "" : "second");
     EXPECT_EQ(w.text(control::kButtonCode), selection < 0 ? "" : code_of(1));
   }
+}
+
+TEST_F(MainWindowTest, ChangesAreNotGivenUpWithoutAQuestion) {
+  enum Answer { kSave, kDiscard, kCancel, kNoQuestion };
+  struct Case {
+    const char* what;
+    bool ask_to_save;
+    bool change;  // the remote differs from its file when Close is clicked
+    Answer answer;
+    bool closed, saved;
+  };
+  const Case cases[] = {
+      {"save", true, true, kSave, true, true},
+      {"discard", true, true, kDiscard, true, false},
+      {"cancel", true, true, kCancel, false, false},
+      {"unchanged since it was saved", true, false, kNoQuestion, true, false},
+      {"AskToSave=0", false, true, kNoQuestion, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    HeadlessSystem system;
+    FileChooser chooser;
+    MainWindowHandler handler(chooser);
+    if (!c.ask_to_save) write_file("vantrel.ini", "[Options]\r\nAskToSave=0\r\n");
+    HeadlessDialog& w = system.open(kMainWindowTemplate, handler);
+    w.click(control::kAdd);
+    system.answer_next_file_dialog(scratch_dir() + "/first.ir");
+    w.click(control::kSaveAs);  // the remote is now as on its file
+    if (c.change) w.type(control::kComment, "changed");
+    if (c.answer == kSave) system.answer_next_file_dialog(scratch_dir() + "/second.ir");
+    if (c.answer != kNoQuestion) system.answer_next_message(c.answer);
+    w.click(control::kClose);
+    if (c.answer == kNoQuestion) {
+      EXPECT_TRUE(system.messages().empty());
+    } else {
+      ASSERT_EQ(system.messages().size(), 1u);
+      EXPECT_EQ(system.messages()[0].text, "Пульт изменён. Сохранить изменения?"_cp1251);
+      EXPECT_EQ(system.messages()[0].buttons,
+                (Names{"Сохранить..."_cp1251, "Не сохранять"_cp1251, "Отмена"_cp1251}));
+    }
+    EXPECT_EQ(w.is_open(), !c.closed);
+    EXPECT_EQ(std::filesystem::exists(scratch_dir() + "/second.ir"), c.saved);
+    if (c.saved) {
+      EXPECT_NE(read_file(scratch_dir() + "/second.ir").find("Comment=changed"), std::string::npos);
+    }
+    main_window = nullptr;
+  }
+}
+
+TEST_F(MainWindowTest, LoadFileAsksFirstAndACancelKeepsTheRemote) {
+  HeadlessDialog& w = open_main_window();
+  add_buttons(1);
+  system_.answer_next_message(2);  // cancel
+  w.click(control::kLoad);
+  EXPECT_TRUE(system_.file_dialogs().empty());
+  EXPECT_EQ(table_names(), (Names{"New Button 1"}));
+  // A loaded remote is its file's again: Close asks nothing.
+  write_file("other.ir", "[Buttons]\r\nPower=1\r\n");
+  system_.answer_next_message(1);  // discard
+  system_.answer_next_file_dialog(scratch_dir() + "/other.ir");
+  w.click(control::kLoad);
+  EXPECT_EQ(table_names(), (Names{"Power"}));
+  w.click(control::kClose);
+  EXPECT_EQ(system_.messages().size(), 2u);
+  EXPECT_FALSE(w.is_open());
+}
+
+TEST_F(MainWindowTest, AFileNotSavedOrNotLoadedIsAlsoAMessageBox) {
+  ask_no_save_questions();
+  HeadlessDialog& w = open_main_window();
+  add_buttons(1);
+  system_.answer_next_file_dialog(scratch_dir() + "/no such folder/x.ir");
+  w.click(control::kSaveAs);
+  system_.answer_next_file_dialog(scratch_dir() + "/missing.ir");
+  w.click(control::kLoad);
+  const std::string folder = scratch_dir();
+  ASSERT_EQ(system_.messages().size(), 2u);
+  EXPECT_EQ(system_.messages()[0].text,
+            "Файл \""_cp1251 + folder + "/no such folder/x.ir\" не сохранён (подробности в журнале)"_cp1251);
+  EXPECT_EQ(system_.messages()[1].text, "Файл \""_cp1251 + folder + "/missing.ir\" не загружен (подробности в журнале)"_cp1251);
+  EXPECT_EQ(system_.messages()[1].buttons, (Names{"OK"}));
+  // A failed save leaves the question to come: the remote is still unsaved.
+  std::strcpy(settings.AskToSave, "");
+  w.click(control::kClose);
+  EXPECT_EQ(system_.messages().size(), 3u);
+  EXPECT_TRUE(w.is_open());
+}
+
+TEST(DialogTemplates, EveryButtonSaysWhatItDoesWhenThePointerRestsOnIt) {
+  for (const DialogTemplate* dialog : {&kMainWindowTemplate, &kSettingsTemplate, &kAboutTemplate, &kVirtualRemoteTemplate,
+                                       &kRemoteChoiceTemplate, &kSignalTemplate, &kProtocolButtonTemplate}) {
+    for (int i = 0; i < dialog->control_count; ++i) {
+      const ControlTemplate& control = dialog->controls[i];
+      if (control.kind != ControlKind::Button && control.kind != ControlKind::DefaultButton) continue;
+      EXPECT_TRUE(control.tooltip != nullptr && control.tooltip[0] != '\0')
+          << "dialog " << dialog->id << ", button " << control.id;
+    }
+  }
+}
+
+// Save As proposes the remote's folder when it may be written, else the start
+// folder; the open dialog names no file and offers lircd.conf files by their names.
+TEST_F(MainWindowTest, TheFileDialogsStartWhereTheRemoteCameFrom) {
+  ask_no_save_questions();
+  HeadlessDialog& w = open_main_window();
+  std::filesystem::create_directories("remotes");
+  write_file("remotes/tv.ir", "[Device]\r\nModel=RM 887\r\n[Buttons]\r\nPower=1\r\n");
+  system_.answer_next_file_dialog(scratch_dir() + "/remotes/tv.ir");
+  w.click(control::kLoad);
+  ASSERT_EQ(system_.file_dialogs().size(), 1u);
+  EXPECT_EQ(system_.file_dialogs()[0].proposed_name, "");
+  EXPECT_EQ(system_.file_dialogs()[0].filter.at(3), "*.conf;lircd.conf*;*.txt;*.ir;*.mode2;*.json;*.h;*.yaml;*.yml;*.girr;*.xml;*.csv");
+  w.click(control::kSaveAs);
+  EXPECT_EQ(system_.file_dialogs().at(1).proposed_name, scratch_dir() + "/remotes/RM 887");
+  // A folder the user cannot write into (here: gone): the start folder instead.
+  std::strcpy(main_window_state.remote_path, (scratch_dir() + "/gone/remote.ir").c_str());
+  w.click(control::kSaveAs);
+  EXPECT_EQ(system_.file_dialogs().at(2).proposed_name, scratch_dir() + "/RM 887");
 }

@@ -7,6 +7,7 @@
 
 #include "app/ac_buttons.h"
 #include "app/virtual_remote.h"
+#include "signal/timing.h"
 #include "main_window_fixture.h"
 #include "sim/sample_remotes.h"
 #include "text/cp1251.h"
@@ -20,7 +21,9 @@ namespace {
 
 constexpr std::uint32_t kStartDelayUs = 20000;
 
-std::string protocol_label(const char* decoding) { return std::string("Протокол: "_cp1251) + decoding; }
+// The main window's line, and the virtual remote's.
+std::string protocol_label(const char* decoding) { return std::string("Протокол кнопки: "_cp1251) + decoding; }
+std::string led_protocol_label(const char* decoding) { return std::string("Протокол: "_cp1251) + decoding; }
 
 class ProtocolWindowTest : public MainWindowTest {
  protected:
@@ -151,13 +154,13 @@ TEST_F(ProtocolWindowTest, TheDialogMakesAButtonFromAProtocolOrSaysWhyNot) {
     std::string message;
   };
   const Refused refused[] = {
-      {"RC5", {"0", ""}, "Mute", "RC5 needs F (0..127)"},
-      {"RC5", {"0", "200"}, "Mute", "RC5: F=200 is out of range 0..127"},
+      {"RC5", {"0", ""}, "Mute", "RC5: нужен параметр F (0..127)"_cp1251},
+      {"RC5", {"0", "200"}, "Mute", "RC5: F=200 вне диапазона 0..127"_cp1251},
       {"RC5", {"0", "x"}, "Mute", std::string("F: ") + "нужно целое число"_cp1251},
       {"RC5", {"0", "13"}, "", "Введите название кнопки"_cp1251},
       {"NEC1", {"4", "", "8"}, "NEC",
-       "the remote's DataClock 1124.86 does not fit NEC1 D=4 F=8, which needs 1773.05: "
-       "a remote plays all its buttons at one DataClock"},
+       "DataClock пульта 1124.86 не подходит для NEC1 D=4 F=8, нужно 1773.05: "
+       "все кнопки пульта играются при одном DataClock"_cp1251},
   };
   for (const Refused& r : refused) EXPECT_EQ(add_from_protocol(r.protocol, r.values, r.name), r.message);
   EXPECT_EQ(button_count(), 2);
@@ -188,5 +191,61 @@ TEST_F(ProtocolWindowTest, TheVirtualRemoteNamesWhatTheLedSent) {
   w.type(control::kPacketCount, "3");
   w.click(control::kPlay);
   handler.tick(remote);
-  EXPECT_EQ(remote.text(remote_control::kLedProtocol), protocol_label("Sony12 D=1 F=21"));
+  EXPECT_EQ(remote.text(remote_control::kLedProtocol), led_protocol_label("Sony12 D=1 F=21"));
+}
+
+// A held button goes out as the remote sent it, the key and then its repeat
+// frames, only with the adaptive analysis; without it every copy is the key.
+TEST_F(ProtocolWindowTest, AHeldButtonIsPlayedAsTheKeyThenItsRepeatFrames) {
+  struct Case {
+    bool adaptive;
+    std::vector<std::uint32_t> lead_spaces_ms;  // the space after each frame's lead mark, rounded
+    const char* protocol;                       // as the virtual remote window reads the LED
+  };
+  const Case cases[] = {
+      {true, {4, 2, 2, 2, 2}, "NEC1 D=4 F=8"},
+      {false, {4, 4, 4, 4, 4}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.adaptive ? "adaptive" : "plain");
+    SetUp();
+    std::string ini = read_file(source_path("config/vantrel.ini"));
+    const std::string key = "Adaptive=1\r\n";
+    ASSERT_NE(ini.find(key), std::string::npos);
+    if (!c.adaptive) ini.erase(ini.find(key), key.size());
+    write_file("vantrel.ini", ini);
+    HeadlessSystem system;
+    FileChooser chooser;
+    MainWindowHandler handler(chooser);
+    VirtualRemoteHandler remote_handler(SimConfig{}, nullptr);
+    HeadlessDialog& remote = system.open(kVirtualRemoteTemplate, remote_handler);
+    HeadlessDialog& w = system.open(kMainWindowTemplate, handler);
+    // The learned NEC button with the repeat key of the sample remote, as the adaptive analysis keeps it.
+    sim_configure(SimConfig{});
+    sim_hold(*find_sample_button("nec-power"), kStartDelayUs);
+    w.click(control::kRead);
+    ASSERT_TRUE(system.pump_until([] { return !capture_running(); }));
+    ASSERT_EQ(button_count(), 1);
+    if (!c.adaptive) {
+      // The plain analysis learns no repeat key: the adaptive one's is typed in.
+      w.type(control::kRepeatCode, "1111111111111111000010000000000000000000000000000000000000000000000000000000000000"
+                                   "000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                                   "00000000000000000000000000000000000");
+    }
+    ASSERT_NE(w.text(control::kRepeatCode).find('1'), std::string::npos);
+    sim_led_clear();
+    w.click(control::kPlay);
+    TimingSequence sent;
+    ASSERT_TRUE(sim_led_timings(sent));
+    std::vector<std::uint32_t> lead_spaces;
+    const auto entries = timing_entries(sent);
+    for (std::size_t i = 0; i + 1 < entries.size(); i += 2)
+      if (i == 0 || entries[i - 1] > 20000) lead_spaces.push_back((entries[i + 1] + 500) / 1000);
+    EXPECT_EQ(lead_spaces, c.lead_spaces_ms);
+    remote_handler.tick(remote);
+    if (c.protocol != nullptr) {
+      EXPECT_EQ(remote.text(remote_control::kLedProtocol), led_protocol_label(c.protocol));
+    }
+    main_window = nullptr;
+  }
 }

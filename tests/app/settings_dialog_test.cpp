@@ -252,3 +252,68 @@ TEST_F(SettingsDialogTest, TheConnectionAndItsDeviceAreShownAndStored) {
       << saved;
   EXPECT_EQ(saved.find("CPUspeed=5"), std::string::npos) << saved;
 }
+
+TEST_F(SettingsDialogTest, TheDeviceFieldHintsAtADeviceOfTheKindChosen) {
+  HeadlessDialog& d = open_with(settings_file("3f8", "-12"));
+  const struct {
+    int mode;
+    std::string hint;
+  } cases[] = {
+      {MODE_TTY, "например, /dev/ttyS0 или /dev/ttyUSB0"_cp1251},
+      {MODE_LIRC, "например, /dev/lirc0"_cp1251},
+      {MODE_COM, ""},
+  };
+  for (const auto& c : cases) {
+    d.choose(sc::kConnection, c.mode);
+    EXPECT_EQ(d.hint(sc::kDevicePath), c.hint) << c.mode;
+  }
+}
+
+// The protocol line and the language have their rows; a file without the keys
+// keeps its bytes when they are left as they are.
+TEST_F(SettingsDialogTest, ProtocolsAndLanguageAreShownAndStored) {
+  struct Case {
+    const char* options;  // the [Options] lines added to the file
+    const char* dsp;      // the [DSP] lines added
+    int language_shown;
+    bool protocols_shown;
+    int language_chosen;  // -1: left alone
+    bool protocols_chosen;
+    std::string language_saved, protocols_saved;  // the lines the saved file has, "" for none
+  };
+  const Case cases[] = {
+      {"", "", 0, false, -1, false, "", ""},
+      {"Language=en\r\n", "Protocols=1\r\n", 2, true, -1, true, "Language=en\r\n", "Protocols=1\r\n"},
+      {"Language=EN\r\n", "", 2, false, -1, false, "Language=EN\r\n", ""},  // as the user wrote it
+      {"Language=de\r\n", "", 0, false, -1, false, "Language=de\r\n", ""},
+      {"", "", 0, false, 1, true, "Language=ru\r\n", "Protocols=1\r\n"},
+      {"Language=ru\r\n", "Protocols=1\r\n", 1, true, 0, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + c.dsp);
+    reset_settings();
+    std::string file = settings_file("3f8", "-12");
+    file.insert(file.find("\r\n\r\n[Hardware]") + 2, c.options);
+    file.insert(file.find("\r\n\r\n[Optimize]") + 2, c.dsp);
+    HeadlessSystem system;
+    SettingsDialogHandler handler;
+    write_file("vantrel.ini", file);
+    load_settings();
+    HeadlessDialog& d = system.open(kSettingsTemplate, handler);
+    EXPECT_EQ(d.items(sc::kLanguage), (std::vector<std::string>{"По системе"_cp1251, "Русский"_cp1251, "English"}));
+    EXPECT_EQ(d.list_selection(sc::kLanguage), c.language_shown);
+    EXPECT_EQ(d.is_checked(sc::kProtocols), c.protocols_shown);
+    if (c.language_chosen >= 0) d.choose(sc::kLanguage, c.language_chosen);
+    if (c.protocols_chosen != c.protocols_shown) d.click(sc::kProtocols);
+    d.press_enter();
+    const std::string saved = read_file("vantrel.ini");
+    EXPECT_EQ(saved.find("Language=") != std::string::npos, !c.language_saved.empty()) << saved;
+    if (!c.language_saved.empty()) {
+      EXPECT_NE(saved.find(c.language_saved), std::string::npos) << saved;
+    }
+    EXPECT_EQ(saved.find("Protocols=") != std::string::npos, !c.protocols_saved.empty()) << saved;
+    if (c.options[0] == '\0' && c.dsp[0] == '\0' && c.language_chosen < 0) {
+      EXPECT_EQ(saved, settings_file("3f8", "-12"));
+    }
+  }
+}

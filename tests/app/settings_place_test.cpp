@@ -12,6 +12,8 @@
 
 #include "main_window_fixture.h"
 #include "model/activity_log.h"
+#include "model/dump_file.h"
+#include "sim/sample_remotes.h"
 #include "storage/settings_file.h"
 #include "support/test_env.h"
 
@@ -30,7 +32,8 @@ class SettingsPlaceTest : public testing::Test {
     std::filesystem::create_directories(root + "/start");
     std::filesystem::create_directories(root + "/share");
     write_file(root + "/share/vantrel.ini", "[DSP]\r\nBaudMax=4800\r\n");
-    sources = {root + "/start", root + "/home/.config/vantrel", {root + "/missing.ini", root + "/share/vantrel.ini"}};
+    sources = {root + "/start", root + "/home/.config/vantrel", {root + "/missing.ini", root + "/share/vantrel.ini"},
+               root + "/home/.cache/vantrel"};
   }
 
   std::string user_file() const { return sources.user_folder + "/vantrel.ini"; }
@@ -92,6 +95,26 @@ TEST_F(SettingsPlaceTest, WhatCannotBeFoundOrMadeIsSaid) {
   EXPECT_EQ(place.note, "");
 }
 
+// With the user's settings the dumps go to the user's cache folder, made when
+// missing; beside a vantrel.ini of the start folder they stay there.
+TEST_F(SettingsPlaceTest, TheDumpsGoToTheUsersCacheWithTheUsersSettings) {
+  const SettingsPlace user = with_dump_folder(find_settings_place(sources), sources);
+  EXPECT_EQ(user.dump_folder, sources.cache_folder);
+  EXPECT_EQ(user.dump_note, "Dump files go to \"" + sources.cache_folder + "\"");
+  EXPECT_TRUE(std::filesystem::is_directory(sources.cache_folder));
+
+  write_file(root + "/blocked", "");  // a file where a folder must be made
+  sources.cache_folder = root + "/blocked/vantrel";
+  const SettingsPlace blocked = with_dump_folder(find_settings_place(sources), sources);
+  EXPECT_EQ(blocked.dump_folder, "");
+  EXPECT_EQ(blocked.dump_note.rfind("Cannot create \"" + sources.cache_folder + "\": ", 0), 0u) << blocked.dump_note;
+
+  write_file(sources.start_folder + "/vantrel.ini", "");
+  const SettingsPlace start = with_dump_folder(find_settings_place(sources), sources);
+  EXPECT_EQ(start.dump_folder, "");
+  EXPECT_EQ(start.dump_note, "");
+}
+
 TEST_F(SettingsPlaceTest, TheUserFolderComesFromXdgConfigHomeThenHome) {
   const std::string xdg = std::getenv("XDG_CONFIG_HOME");
   const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
@@ -109,7 +132,20 @@ TEST_F(SettingsPlaceTest, TheUserFolderComesFromXdgConfigHomeThenHome) {
     setenv("HOME", c.home, 1);
     EXPECT_EQ(settings_sources("/start").user_folder, c.folder) << c.xdg;
   }
+  // The dumps' folder likewise, from XDG_CACHE_HOME or ~/.cache.
+  const std::string cache = std::getenv("XDG_CACHE_HOME");
+  for (const auto& c : cases) {
+    auto as_cache = [](std::string path) {
+      if (const std::size_t at = path.find("config"); at != std::string::npos) path.replace(at, 6, "cache");
+      return path;
+    };
+    setenv("XDG_CACHE_HOME", as_cache(c.xdg).c_str(), 1);
+    setenv("HOME", c.home, 1);
+    const std::string expected = as_cache(c.folder);
+    EXPECT_EQ(settings_sources("/start").cache_folder, expected) << c.xdg;
+  }
   setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
   setenv("HOME", home.c_str(), 1);
 
   // From the build folder the source tree's file is the shipped one.
@@ -132,4 +168,25 @@ TEST_F(MainWindowTest, OpensWithTheSettingsOfItsPlaceAndSaysWhichFileItIs) {
   EXPECT_EQ(std::string(main_window_state.working_directory), scratch_dir());
   EXPECT_EQ(w.text(control::kLog), "Settings file \"somewhere\"\r\n");
   w.click(control::kClose);
+}
+
+// The window names the dumps' folder, and a capture leaves its dumps there only.
+TEST_F(MainWindowTest, WithTheUsersSettingsTheCapturesDumpsGoToTheUsersCache) {
+  std::filesystem::create_directories("config/vantrel");
+  std::filesystem::create_directories("cache/vantrel");
+  write_file("config/vantrel/vantrel.ini", read_file(vantrel_test::source_path("config/vantrel.ini")));
+  const std::string cache = scratch_dir() + "/cache/vantrel";
+  SettingsPlace place{scratch_dir() + "/config/vantrel", "Settings file \"somewhere\""};
+  place.dump_folder = cache;
+  place.dump_note = "Dump files go to \"" + cache + "\"";
+  MainWindowHandler handler(file_chooser_, &place);
+  HeadlessDialog& w = system_.open(kMainWindowTemplate, handler);
+  EXPECT_EQ(w.text(control::kLog), "Settings file \"somewhere\"\r\nDump files go to \"" + cache + "\"\r\n");
+  sim_hold(*find_sample_button("nec-power"), 20000);
+  w.click(control::kRead);
+  ASSERT_TRUE(system_.pump_until([] { return !capture_running(); }));
+  EXPECT_TRUE(std::filesystem::exists(cache + "/ir_data.raw"));
+  EXPECT_FALSE(std::filesystem::exists(scratch_dir() + "/ir_data.raw"));
+  set_dump_folder("");
+  main_window = nullptr;
 }

@@ -145,9 +145,14 @@ TEST_F(SignalWindowTest, TheSeriesHandedToTheViewAreTheCaptureTheCodeAndWhatTheL
     for (std::size_t i = 0; i < code_marks.size(); ++i)
       EXPECT_NEAR(code_marks[i].start_us, envelope_marks[i].start_us, 60) << "mark " << i;
 
-    // Two copies went to the LED, the first from the code's first mark on.
+    // The key and then its repeat frame went to the LED (the adaptive analysis
+    // plays a held button so), the key from the code's first mark on.
+    static TimingSequence repeat;
+    ASSERT_TRUE(lay_out_bits(window().text(control::kRepeatCode).c_str(),
+                             static_cast<std::int32_t>(window().get_number(control::kDataClock)), samples_per_second,
+                             kCopyPauseMs, repeat));
     const auto sent = marks_of(picture, LaneLook::Replay, all);
-    EXPECT_EQ(sent.size(), 2 * code_marks.size());
+    EXPECT_EQ(sent.size(), code_marks.size() + timing_mark_count(timing_entries(repeat)));
     EXPECT_NEAR(sent[0].start_us, key_start, 1e-6);
 
     EXPECT_DOUBLE_EQ(view.shown_span().first_us, picture.opening_span().first_us);
@@ -160,7 +165,7 @@ TEST_F(SignalWindowTest, TheSeriesHandedToTheViewAreTheCaptureTheCodeAndWhatTheL
   });
   // The virtual remote window still shows the sending that the signal window took first.
   remote.click(remote_control::kRefresh);
-  EXPECT_EQ(cp1251_to_utf8(remote.text(remote_control::kLedMarks)), "Меток: 68");
+  EXPECT_EQ(cp1251_to_utf8(remote.text(remote_control::kLedMarks)), "Меток: 36");
 }
 
 TEST_F(SignalWindowTest, TheCaptureLiesBehindTheButtonItLearnedAndBehindNoOther) {

@@ -379,7 +379,14 @@ TEST_F(CliTest, PlotDrawsAButtonAndLearnDrawsTheCaptureWithTheLearnedCodeOverIt)
   EXPECT_EQ(xpath_count("button.svg", svg_lane_marks("code")), 1);
   EXPECT_EQ(xpath_count("button.svg", svg_lane_marks("bits")), 4) << "one cell a bit";
   EXPECT_EQ(xpath_count("button.svg", svg_lane_marks("capture")), 0);
-  EXPECT_NE(read_file("button.svg").find(" мс</text>"), std::string::npos) << "the time axis is labelled";
+  // The picture speaks the language the windows would: English here, Russian in a Russian locale.
+  EXPECT_NE(read_file("button.svg").find(" ms</text>"), std::string::npos) << "the time axis is labelled";
+  EXPECT_NE(read_file("button.svg").find(">Code</text>"), std::string::npos);
+  setenv("LC_ALL", "ru_RU.UTF-8", 1);
+  expect_run({"plot", "remote.ir", "Громкость +", "button_ru.svg"}, 0);
+  unsetenv("LC_ALL");
+  EXPECT_NE(read_file("button_ru.svg").find(" мс</text>"), std::string::npos);
+  EXPECT_NE(read_file("button_ru.svg").find(">Код</text>"), std::string::npos);
   const CliRun silent = expect_run({"plot", "remote.ir", "Пусто", "silent.svg"}, 1);
   EXPECT_NE(silent.err.find("sends nothing"), std::string::npos) << silent.err;
   EXPECT_FALSE(file_exists("silent.svg"));
@@ -391,6 +398,8 @@ TEST_F(CliTest, PlotDrawsAButtonAndLearnDrawsTheCaptureWithTheLearnedCodeOverIt)
   EXPECT_EQ(xpath_count("learned.svg", svg_lane_marks("envelope")), 34);
   EXPECT_GT(xpath_count("learned.svg", svg_lane_marks("capture")), 34 * 10) << "carrier pulses, one by one";
   EXPECT_EQ(xpath_count("learned.svg", "//*[local-name()=\"rect\"][@class=\"frame key\"]"), 1);
+  for (const char* text : {">Receiver</text>", ">key</text>", " ms)</text>"})
+    EXPECT_NE(read_file("learned.svg").find(text), std::string::npos) << text;
   EXPECT_EQ(parse_show(expect_run({"show", "nec.ir"}, 0).out).buttons.size(), 1u);
 
   // Nothing learned: the capture is drawn all the same, to show why.

@@ -103,6 +103,7 @@ TEST_F(ReliabilityTest, LinesOfTenThousandCharactersKeepWhatFitsAndTheLinesAfter
 }
 
 TEST_F(ReliabilityTest, AFileOfThreeHundredButtonsFillsTheTableAndSavesItWhole) {
+  ask_no_save_questions();
   HeadlessDialog& w = open_main_window();
   write_file("big.ir", "[Buttons]\r\n" + button_lines(300, std::string(1000, '0') + "1"));
   load(scratch_dir() + "/big.ir");

@@ -52,6 +52,7 @@ TEST_F(CaptureConcurrencyTest, ASecondReadCommandWhileACaptureRunsStartsNoSecond
 }
 
 TEST_F(CaptureConcurrencyTest, ClosingTheWindowDuringACaptureLetsTheWorkerFinish) {
+  ask_no_save_questions();
   HeadlessDialog& w = open_main_window();
   bool closed = false;
   capture_while([&] {

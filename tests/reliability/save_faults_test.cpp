@@ -217,6 +217,7 @@ TEST_F(SaveFaultTest, ASaveCutShortByAFullDiskLeavesTheOldFileOrTheNewOneWhole) 
 }
 
 TEST_F(SaveFaultTest, AnOptimisedRemoteSavesPrefixSuffixAndRepeatCodeWholeSoItsCodesComeBack) {
+  ask_no_save_questions();
   HeadlessDialog& w = open_main_window();
   std::string start;
   for (int i = 0; i < 400; ++i) start += (i * 7 % 3 == 0) ? '1' : '0';

@@ -28,6 +28,7 @@ void ScratchEnvironment::SetUp() {
   ASSERT_EQ(chdir(made), 0);
   // A program that looks for the user's settings finds them here, never in the real home.
   ASSERT_EQ(setenv("XDG_CONFIG_HOME", (g_scratch + "/config").c_str(), 1), 0);
+  ASSERT_EQ(setenv("XDG_CACHE_HOME", (g_scratch + "/cache").c_str(), 1), 0);  // and its dumps
 }
 
 void ScratchEnvironment::TearDown() {

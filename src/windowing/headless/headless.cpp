@@ -34,7 +34,7 @@ HeadlessDialog::HeadlessDialog(HeadlessSystem& system, const DialogTemplate& dia
     const ControlTemplate& c = dialog.controls[i];
     if (c.id == kNoControlId) continue;
     Control state{c.kind, c.style, is_edit(c.kind) || is_list(c.kind) ? "" : (c.text ? c.text : ""),
-                  {}, -1, false, true};
+                  {}, -1, false, true, {}};
     controls_.emplace(c.id, std::move(state));
     if (c.kind == ControlKind::Label && (c.style & kStyleSignalView) != 0)
       signal_views_.emplace(c.id, std::make_unique<HeadlessSignalView>());
@@ -217,6 +217,20 @@ bool HeadlessDialog::choose_file(const FileDialogRequest& request, char* path, s
   });
 }
 
+int HeadlessDialog::show_message(const MessageRequest& request) {
+  return on_ui([&] {
+    RecordedMessage seen{request.text ? request.text : "", {}};
+    for (int i = 0; i < request.button_count; ++i) seen.buttons.emplace_back(request.buttons[i]);
+    system_.messages_.push_back(std::move(seen));
+    int answer = request.button_count - 1;
+    if (!system_.message_answers_.empty()) {
+      answer = system_.message_answers_.front();
+      system_.message_answers_.pop_front();
+    }
+    return answer;
+  });
+}
+
 void HeadlessDialog::run_on_ui_thread(void (*fn)(void*), void* context) {
   system_.call_on_ui(fn, context);
 }
@@ -275,6 +289,20 @@ void HeadlessDialog::press_enter() {
 
 void HeadlessDialog::press_escape() {
   if (open_) notify(2, Notification::Clicked);
+}
+
+void HeadlessDialog::set_hint(int id, const char* text) {
+  on_ui([&] { control(id).hint = text != nullptr ? text : ""; });
+}
+
+std::string HeadlessDialog::hint(int id) {
+  return on_ui([&] { return control(id).hint; });
+}
+
+std::string HeadlessDialog::tooltip(int id) {
+  for (int i = 0; i < dialog_.control_count; ++i)
+    if (dialog_.controls[i].id == id && dialog_.controls[i].tooltip != nullptr) return dialog_.controls[i].tooltip;
+  return "";
 }
 
 std::string HeadlessDialog::text(int id) {
@@ -370,6 +398,8 @@ void HeadlessSystem::on_next_modal(std::function<void(HeadlessDialog&)> actor) {
 void HeadlessSystem::answer_next_file_dialog(std::string full_path, int filter_index) {
   file_answers_.push_back({std::move(full_path), filter_index});
 }
+
+void HeadlessSystem::answer_next_message(int button) { message_answers_.push_back(button); }
 
 void HeadlessSystem::cancel_next_file_dialog() { file_answers_.push_back({"", 0}); }
 

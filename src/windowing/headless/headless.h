@@ -61,6 +61,8 @@ class HeadlessDialog final : public Window {
   void close(int result) override;
   int run_modal(const DialogTemplate& dialog, DialogHandler& handler) override;
   bool choose_file(const FileDialogRequest& request, char* path, std::size_t size) override;
+  int show_message(const MessageRequest& request) override;
+  void set_hint(int id, const char* text) override;
   void run_on_ui_thread(void (*fn)(void*), void* context) override;
   HeadlessSignalView* signal_view(int id) override;
 
@@ -82,6 +84,8 @@ class HeadlessDialog final : public Window {
   int result() const { return result_; }
   const DialogTemplate& dialog_template() const { return dialog_; }
   bool has_control(int id) const { return controls_.count(id) != 0; }
+  std::string hint(int id);     // as set_hint left it
+  std::string tooltip(int id);  // the template's, empty when none
 
  private:
   struct Control {
@@ -92,6 +96,7 @@ class HeadlessDialog final : public Window {
     int selection = -1;
     bool checked = false;
     bool enabled = true;
+    std::string hint;
   };
   friend class HeadlessSystem;
 
@@ -117,6 +122,11 @@ struct RecordedFileDialog {
   std::string initial_directory;
   std::string proposed_name;
   bool file_must_exist;
+};
+
+struct RecordedMessage {
+  std::string text;                  // code page 1251, as the logic gave it
+  std::vector<std::string> buttons;  // the captions, left to right
 };
 
 class HeadlessSystem final : public WindowSystem {
@@ -152,6 +162,11 @@ class HeadlessSystem final : public WindowSystem {
   void cancel_next_file_dialog();
   const std::vector<RecordedFileDialog>& file_dialogs() const { return file_dialogs_; }
 
+  // The answers to the next message boxes, in order (the index of the button
+  // pressed); without one a message box gets the Esc key, its last button.
+  void answer_next_message(int button);
+  const std::vector<RecordedMessage>& messages() const { return messages_; }
+
   // Called on the user-interface thread after every change of a control's text.
   void set_text_observer(std::function<void(HeadlessDialog&, int id, const std::string& text)> observer);
 
@@ -181,5 +196,7 @@ class HeadlessSystem final : public WindowSystem {
   };
   std::deque<FileAnswer> file_answers_;
   std::vector<RecordedFileDialog> file_dialogs_;
+  std::deque<int> message_answers_;
+  std::vector<RecordedMessage> messages_;
   std::function<void(HeadlessDialog&, int, const std::string&)> text_observer_;
 };

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -247,6 +248,7 @@ void QtDialog::build() {
     if (spec.kind != ControlKind::Icon) c.widget->setGeometry(metrics_.rect(spec));
     if (!is_edit(spec.kind) && !is_list(spec.kind) && spec.kind != ControlKind::Icon)
       show_text(c, spec.text ? spec.text : "");
+    if (spec.tooltip != nullptr) c.widget->setToolTip(to_shown_qstring(spec.tooltip));
     connect_notifications(c);
     if (spec.kind == ControlKind::Label && (spec.style & kStyleSignalView) != 0) {
       auto* view = new QtSignalView(widget_);
@@ -504,9 +506,15 @@ void QtDialog::show_text(Control& c, const char* bytes) {
     case ControlKind::Edit:
       static_cast<QLineEdit*>(w)->setText(text);
       break;
-    case ControlKind::MultiLineEdit:
-      static_cast<QPlainTextEdit*>(w)->setPlainText(text);
+    case ControlKind::MultiLineEdit: {
+      auto* edit = static_cast<QPlainTextEdit*>(w);
+      edit->setPlainText(text);
+      if ((c.spec->style & kStyleFollowEnd) != 0) {
+        edit->moveCursor(QTextCursor::End);
+        edit->ensureCursorVisible();
+      }
       break;
+    }
     case ControlKind::ComboBox:
       static_cast<QComboBox*>(w)->setEditText(text);
       break;
@@ -720,6 +728,18 @@ int QtDialog::run_modal(const DialogTemplate& dialog, DialogHandler& handler) {
 
 bool QtDialog::choose_file(const FileDialogRequest& request, char* path, std::size_t size) {
   return on_ui(false, [&] { return host_.choose_file(*this, request, path, size); });
+}
+
+void QtDialog::set_hint(int id, const char* text) {
+  on_ui([&] {
+    const Control* c = find(id);
+    if (c != nullptr && c->spec->kind == ControlKind::Edit)
+      static_cast<QLineEdit*>(c->widget)->setPlaceholderText(to_shown_qstring(text != nullptr ? text : ""));
+  });
+}
+
+int QtDialog::show_message(const MessageRequest& request) {
+  return on_ui(request.button_count - 1, [&] { return host_.show_message(*this, request); });
 }
 
 void QtDialog::run_on_ui_thread(void (*fn)(void*), void* context) { gate_->run(fn, context); }

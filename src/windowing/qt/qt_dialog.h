@@ -67,6 +67,7 @@ class DialogHost {
   virtual int run_modal(QtDialog& owner, const DialogTemplate& dialog, DialogHandler& handler) = 0;
   virtual bool choose_file(QtDialog& owner, const FileDialogRequest& request, char* path,
                            std::size_t size) = 0;
+  virtual int show_message(QtDialog& owner, const MessageRequest& request) = 0;
 
  protected:
   ~DialogHost() = default;
@@ -109,6 +110,8 @@ class QtDialog final : public Window {
   void close(int result) override;
   int run_modal(const DialogTemplate& dialog, DialogHandler& handler) override;
   bool choose_file(const FileDialogRequest& request, char* path, std::size_t size) override;
+  int show_message(const MessageRequest& request) override;
+  void set_hint(int id, const char* text) override;
   void run_on_ui_thread(void (*fn)(void*), void* context) override;
   SignalView* signal_view(int id) override;
 

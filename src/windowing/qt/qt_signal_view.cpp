@@ -308,7 +308,7 @@ void QtSignalView::point_at(QPoint position) {
     if (lane >= 0 && picture_->run_at(lane, at, run)) {
       format_run(picture_->lane_info(lane), run, text, sizeof text);
     } else {
-      std::snprintf(text, sizeof text, "%.3f %s", at / 1000, "мс"_cp1251);
+      std::snprintf(text, sizeof text, "%.3f %s", at / 1000, shown_form("мс"_cp1251).c_str());
     }
     status_ = from_cp1251(text);
     for (int i = 0; i < picture_->mark_count(); ++i) {

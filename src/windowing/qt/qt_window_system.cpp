@@ -11,14 +11,20 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLibraryInfo>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
+#include <QTranslator>
 #include <QWheelEvent>
 
 #include <deque>
 
+#include "windowing/display_language.h"
 #include "windowing/qt/qt_dialog.h"
 #include "windowing/qt/qt_signal_view.h"
 
@@ -150,8 +156,50 @@ struct QtWindowSystem::Impl final : DialogHost {
     return result;
   }
 
+  // Qt's own dialogs (file dialogs, message boxes) speak the interface's
+  // language: Qt's Russian translation is installed while Russian is shown.
+  std::unique_ptr<QTranslator> qt_russian;
+  void follow_display_language() {
+    const bool russian = display_language() == DisplayLanguage::Russian;
+    if (russian == (qt_russian != nullptr)) return;
+    if (!russian) {
+      QCoreApplication::removeTranslator(qt_russian.get());
+      qt_russian.reset();
+      return;
+    }
+    auto translator = std::make_unique<QTranslator>();
+    // Without the translations installed Qt's dialogs stay English, as before.
+    if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return;
+    QCoreApplication::installTranslator(translator.get());
+    qt_russian = std::move(translator);
+  }
+
+  int show_message(QtDialog& owner, const MessageRequest& request) override {
+    follow_display_language();
+    const int last = request.button_count - 1;
+    QMessageBox box(owner.widget());
+    box.setWindowModality(Qt::WindowModal);
+    box.setWindowTitle(owner.widget()->windowTitle());
+    box.setIcon(request.button_count > 1 ? QMessageBox::Question : QMessageBox::Warning);
+    box.setText(to_shown_qstring(request.text != nullptr ? request.text : ""));
+    std::vector<QAbstractButton*> buttons;
+    for (int i = 0; i < request.button_count; ++i) {
+      // The first accepts, the last (the Esc key's) rejects, one between them gives the work up.
+      const QMessageBox::ButtonRole role = i == 0      ? QMessageBox::AcceptRole
+                                           : i == last ? QMessageBox::RejectRole
+                                                       : QMessageBox::DestructiveRole;
+      buttons.push_back(box.addButton(to_shown_qstring(request.buttons[i]), role));
+    }
+    box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    box.setEscapeButton(buttons.back());
+    box.exec();
+    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return chosen == buttons.end() ? last : static_cast<int>(chosen - buttons.begin());
+  }
+
   bool choose_file(QtDialog& owner, const FileDialogRequest& request, char* path,
                    std::size_t size) override {
+    follow_display_language();
     QFileDialog dialog(owner.widget());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setWindowModality(Qt::WindowModal);
@@ -247,6 +295,7 @@ QtWindowSystem::QtWindowSystem(int& argc, char** argv) : impl_(std::make_unique<
   impl_->gate->receiver = impl_->receiver.get();
   impl_->gate->ui_thread = std::this_thread::get_id();
   qApp->installEventFilter(impl_->filter.get());
+  impl_->follow_display_language();
 }
 
 QtWindowSystem::~QtWindowSystem() {
@@ -545,6 +594,65 @@ int QtWindowSystem::focused_control(Window& window) {
   for (QWidget* w = dialog.widget()->focusWidget(); w && w != dialog.widget(); w = w->parentWidget())
     if (const int id = dialog.control_id_of(w); id != kNoControlId) return id;
   return kNoControlId;
+}
+
+namespace {
+
+// The message box on screen now: the topmost modal widget, when it is one.
+QMessageBox* shown_message_box() {
+  if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return box;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) return box;
+  return nullptr;
+}
+
+}  // namespace
+
+QtWindowSystem::ShownMessage QtWindowSystem::shown_message() {
+  ShownMessage shown;
+  if (QMessageBox* box = shown_message_box()) {
+    shown.text = box->text().toStdString();
+    for (QAbstractButton* button : box->buttons()) shown.buttons.push_back(button->text().toStdString());
+  } else if (QWidget* modal = QApplication::activeModalWidget()) {
+    for (QPushButton* button : modal->findChildren<QPushButton*>())
+      if (button->isVisible()) shown.buttons.push_back(button->text().toStdString());
+  }
+  return shown;
+}
+
+std::string QtWindowSystem::shown_tooltip(Window& window, int id) {
+  const QWidget* widget = qt_dialog(window).control_widget(id);
+  return widget != nullptr ? widget->toolTip().toStdString() : std::string();
+}
+
+std::string QtWindowSystem::shown_hint(Window& window, int id) {
+  const auto* edit = qobject_cast<const QLineEdit*>(qt_dialog(window).control_widget(id));
+  return edit != nullptr ? edit->placeholderText().toStdString() : std::string();
+}
+
+bool QtWindowSystem::is_open(Window& window) { return qt_dialog(window).is_open(); }
+
+bool QtWindowSystem::shows_last_line(Window& window, int id) {
+  auto* edit = qobject_cast<QPlainTextEdit*>(qt_dialog(window).control_widget(id));
+  if (edit == nullptr) return false;
+  const QScrollBar* bar = edit->verticalScrollBar();
+  return bar->maximum() > 0 && bar->value() == bar->maximum();
+}
+
+bool QtWindowSystem::press_message_button(const char* utf8_caption) {
+  QMessageBox* box = shown_message_box();
+  if (box == nullptr) return false;
+  for (QAbstractButton* button : box->buttons())
+    if (button->text() == QString::fromUtf8(utf8_caption)) {
+      button->click();
+      return true;
+    }
+  return false;
+}
+
+bool QtWindowSystem::grab_message_png(const char* path) {
+  QMessageBox* box = shown_message_box();
+  return box != nullptr && box->grab().save(QString::fromLocal8Bit(path), "PNG");
 }
 
 void QtWindowSystem::on_next_modal(std::function<void(Window* window)> actor) {

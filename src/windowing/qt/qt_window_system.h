@@ -100,9 +100,29 @@ class QtWindowSystem final : public WindowSystem {
   void point_at(Window& window, int id, double x_share, double y_share);
   std::string status_line(Window& window, int id);
 
+  // The message box on screen (UTF-8): its text and its buttons' captions;
+  // of another modal dialog (a file dialog) the captions of its buttons; empty
+  // when none is shown. press_message_button clicks the one of that
+  // caption (false when there is none); grab_message_png writes its picture.
+  struct ShownMessage {
+    std::string text;
+    std::vector<std::string> buttons;
+  };
+  ShownMessage shown_message();
+  // A control's tooltip, and an edit field's grey hint, as shown (UTF-8).
+  std::string shown_tooltip(Window& window, int id);
+  std::string shown_hint(Window& window, int id);
+
+  // Whether the dialog is still open (its handler has not closed it).
+  bool is_open(Window& window);
+  // Whether the multi-line field shows its last line, scrolled to the end of a
+  // text longer than it.
+  bool shows_last_line(Window& window, int id);
+  bool press_message_button(const char* utf8_caption);
+  bool grab_message_png(const char* path);
+
   // Runs actor inside the next modal dialog once it is shown: one of run_modal,
-  // a file dialog, or a message box that a file dialog raises (window null for
-  // the last two). A dialog still open afterwards gets Esc; one of run_modal's
+  // a file dialog, or a message box (window null for the last two). A dialog still open afterwards gets Esc; one of run_modal's
   // is closed with 2 if it stays.
   void on_next_modal(std::function<void(Window* window)> actor);
 

@@ -4,6 +4,7 @@
 // name_en.png in English).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -43,7 +44,7 @@ void fill_main_window(Window& w) {
   w.set_text(control::kPrefix, "1");
   w.set_text(control::kSuffix, "0000000000");
   w.set_text(control::kRepeatCode, "");
-  w.set_text(control::kProtocol, "Протокол: Kaseikyo D=15 S=255 F=255 E=15 M=255 N=255"_cp1251);
+  w.set_text(control::kProtocol, "Протокол кнопки: Kaseikyo D=15 S=255 F=255 E=15 M=255 N=255"_cp1251);
   w.set_text(control::kLog,
              "sampling...1048576 samples at 702345 samples/s\r\n"
              "processing...filler 36012 Hz, data clock 1125 bit/s\r\n"
@@ -151,6 +152,16 @@ TEST_P(QtScreenshots, AboutBox) {
   register_program_icon();
   AboutBoxHandler handler;
   check_and_grab(kAboutTemplate, handler, "about_box");
+  // The version, the licence and the project's home, in the language shown.
+  Window& about = windows().open(kAboutTemplate, handler);
+  const std::vector<std::string> texts = windows().shown_program_texts(about);
+  const bool english = display_language() == DisplayLanguage::English;
+  for (const char* text : {english ? "Vantrel version 0.4.4" : "Vantrel версия 0.4.4",
+                           english ? "Licence: Expat (MIT)" : "Лицензия: Expat (MIT)",
+                           english ? "© 2026 the Vantrel developers" : "© 2026 разработчики Vantrel",
+                           "https://vantrel.example.invalid"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+  about.close(0);
 }
 
 TEST_P(QtScreenshots, SettingsDialog) {
@@ -189,6 +200,22 @@ TEST_P(QtScreenshots, ProtocolButtonDialog) {
   Window& remote_window = windows().open(kMainWindowTemplate, main_handler);
   FilledProtocolDialog handler(remote_window);
   check_and_grab(kProtocolButtonTemplate, handler, "protocol_button_dialog");
+  remote_window.close(0);
+}
+
+// The longest message the dialog shows, the protocol engine's in the window's language.
+TEST_P(QtScreenshots, ProtocolButtonDialogWithItsLongestMessage) {
+  Filler main_handler(fill_main_window);
+  Window& remote_window = windows().open(kMainWindowTemplate, main_handler);
+  ProtocolButtonHandler dialog(remote_window);
+  Filler handler([&](Window& w) {
+    dialog.on_open(w);
+    w.set_text(protocol_control::kMessage,
+               engine_message_in_russian("the remote's DataClock 1124.86 does not fit NEC1 D=4 F=8, which needs "
+                                         "1773.05: a remote plays all its buttons at one DataClock")
+                   .c_str());
+  });
+  check_and_grab(kProtocolButtonTemplate, handler, "protocol_button_message");
   remote_window.close(0);
 }
 

@@ -112,6 +112,40 @@ TEST_F(QtSignalWindow, NecCaptureInEnglish) {
   set_display_language(DisplayLanguage::Russian, kEnglishTexts);
 }
 
+// The status line names the bit under the pointer as one phrase of the
+// language shown; its picture is signal_window_status(_en).png.
+void expect_status_line(QtWindowSystem& system, Window& window, const char* bits, const char* from, const char* ms,
+                        const char* screenshot) {
+  std::string found;
+  for (double y = 0.1; y < 0.95 && found.empty(); y += 0.02) {
+    system.point_at(window, sc::kView, 0.5, y);
+    const std::string line = system.status_line(window, sc::kView);
+    if (line.rfind(bits, 0) == 0) found = line;
+  }
+  ASSERT_FALSE(found.empty()) << bits;
+  EXPECT_NE(found.find(from), std::string::npos) << found;
+  EXPECT_EQ(found.substr(found.size() - std::string(ms).size()), ms) << found;
+  const std::string folder = std::string(VANTREL_BINARY_DIR) + "/screenshots";
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(system.grab_png(window, (folder + "/" + screenshot + ".png").c_str()));
+}
+
+TEST_F(QtSignalWindow, TheStatusLineNamesTheBitUnderThePointer) {
+  learn("nec-power");
+  in_signal_window(nullptr, [&](Window& window) {
+    expect_status_line(system_, window, "Биты: бит ", ", с ", " мс", "signal_window_status");
+  });
+}
+
+TEST_F(QtSignalWindow, TheStatusLineNamesTheBitUnderThePointerInEnglish) {
+  set_display_language(DisplayLanguage::English, kEnglishTexts);
+  learn("nec-power");
+  in_signal_window(nullptr, [&](Window& window) {
+    expect_status_line(system_, window, "Bits: bit ", ", from ", " ms", "signal_window_status_en");
+  });
+  set_display_language(DisplayLanguage::Russian, kEnglishTexts);
+}
+
 TEST_F(QtSignalWindow, Rc5Capture) {
   learn("rc5-volume-up");
   in_signal_window("signal_window_rc5");

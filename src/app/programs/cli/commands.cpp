@@ -14,6 +14,7 @@
 #include "adapter_setup.h"
 #include "app/ac_buttons.h"
 #include "app/button_protocol.h"
+#include "app/english_texts.h"
 #include "app/main_window.h"
 #include "app/protocol_button.h"
 #include "app/remote_window.h"
@@ -173,6 +174,7 @@ bool write_plot(const SignalPicture& picture, TimeSpan span, const std::string& 
 
 // learn --plot: the capture, with the learned button over it (button -1: none was learned).
 bool plot_capture(HeadlessDialog& window, int button, const std::string& path, const std::string& shown) {
+  show_interface_in_chosen_language();  // the picture's texts, as the windows would show them
   static SignalPictureModel picture;
   picture_of_button(window, button, true, picture);
   char name[kNameSize];
@@ -511,6 +513,7 @@ int plot(const CliOptions& options) {
     return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
   };
   const CodeSources code_sources{bits, number(values.filler), number(values.data_clock), kOpeningSamplesPerSecond};
+  show_interface_in_chosen_language();  // the picture's texts, as the windows would show them
   PictureSources sources;
   sources.code = &code_sources;
   static SignalPictureModel picture;
@@ -638,6 +641,7 @@ int write_ac_code_set(const CliOptions& options) {
     return kExitFailed;
   }
   AcChoice choice;
+  choice.smartir_names = options.format == "smartir";
   const struct {
     const std::string& given;
     std::vector<std::string>& values;
@@ -658,11 +662,23 @@ int write_ac_code_set(const CliOptions& options) {
     report_error(remote.shown, set.message());
     return set.error().kind == ErrorKind::Usage ? kExitUsage : kExitFailed;
   }
-  NamedFile target;
-  if (!name_target(options.ac_output, target)) return kExitFailed;
-  const FileStamp before = file_stamp(target.path);
-  (void)write_remote_file(target.path.c_str(), set.value());  // a failure shows as no new file
-  if (!saved_anew(before, target.path, target.shown)) return kExitFailed;
+  if (options.format == "smartir") {
+    // The code set as a climate file, each press as play sends its button, as export writes one.
+    std::vector<std::string> notes;
+    const Status done =
+        export_coded(set.value(), kOpeningSamplesPerSecond, *find_codec("smartir"), options.ac_output.c_str(), notes);
+    print_notes(notes);
+    if (!done) {
+      report_error(options.ac_output, done.message());
+      return kExitFailed;
+    }
+  } else {
+    NamedFile target;
+    if (!name_target(options.ac_output, target)) return kExitFailed;
+    const FileStamp before = file_stamp(target.path);
+    (void)write_remote_file(target.path.c_str(), set.value());  // a failure shows as no new file
+    if (!saved_anew(before, target.path, target.shown)) return kExitFailed;
+  }
   std::printf("%s: %d buttons of %s\n", options.ac_output.c_str(), static_cast<int>(set->buttons.size()),
               std::string(reading->state.row->name).c_str());
   return kExitDone;

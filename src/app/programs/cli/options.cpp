@@ -221,7 +221,7 @@ const KnownOption kOptions[] = {
      [](CliOptions& o, const char* v) -> Status { return o.output_path = v, Status{}; }},
     {"--remote", true, false, Command::None,
      [](CliOptions& o, const char* v) -> Status { return o.source_remote = v, Status{}; }},
-    {"--format", true, false, Command::Export, apply_format},
+    {"--format", true, false, Command::Export, apply_format, Command::Ac},
     {"--irp", true, false, Command::Add,
      [](CliOptions& o, const char* v) -> Status { return o.irp_text = v, Status{}; }},
     {"--diff", false, false, Command::Decode,
@@ -506,6 +506,8 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
                                           : read_ac_button(positionals, options);
   if (problem.empty() && options.command == Command::Ac && options.ac_output.empty())
     problem = "ac needs --out OUT.ir";
+  if (problem.empty() && options.command == Command::Ac && !options.format.empty() && options.format != "smartir")
+    problem = "ac writes a remote file, or with --format smartir a SmartIR climate file";
   if (problem.empty()) problem = check_combination(options, given);
   if (problem.empty() && options.command == Command::Export && options.format.empty())
     problem = format_from_suffix(options);
