@@ -1,15 +1,21 @@
 #include <cstring>
 
 #include "model/sample_store.h"
+#include "model/settings.h"
 #include "notation/code_notation.h"
+#include "notation/long_code.h"
 #include "playback/playback.h"
 #include "port/line_io.h"
 
 void play_code(const char* code, const char* prefix, const char* suffix, std::int32_t filler,
                std::int32_t data_clock, std::int32_t copies) {
   compute_line_masks();
-  char bits[kCodeTextSize];
-  expand_code(code, bits, prefix, suffix);
+  // The adaptive analysis stores a whole press, up to kLongCodeBits, in the
+  // compact form; elsewhere, and where that expansion fails, the code expands
+  // as specified, to at most 1023 bits.
+  char bits[kLongCodeSize];
+  if (settings.Adaptive == 0 || expand_long_code(code, prefix, suffix, bits, sizeof bits) < 0)
+    expand_code(code, bits, prefix, suffix);
   sample_count = 0;
   synthesize_copies(bits, filler, data_clock, copies);
   transmit_samples();

@@ -175,6 +175,12 @@ Status apply_noise(CliOptions& options, const char* value) {
   return {};
 }
 
+Status apply_skew(CliOptions& options, const char* value) {
+  if (!read_decimal(value, 0, 1000, options.sim.skew_us))
+    return bad_value(value, "microseconds from 0 to 1000");
+  return {};
+}
+
 Status apply_rate(CliOptions& options, const char* value) {
   if (!read_decimal(value, 1000, 10000000, options.sim.samples_per_second))
     return bad_value(value, "a rate from 1000 to 10000000 samples per second");
@@ -243,6 +249,7 @@ const KnownOption kOptions[] = {
     {"--sim-polarity", true, true, Command::None, apply_polarity},
     {"--sim-jitter", true, true, Command::None, apply_jitter},
     {"--sim-noise", true, true, Command::None, apply_noise},
+    {"--sim-skew", true, true, Command::None, apply_skew},
     {"--sim-seed", true, true, Command::None, apply_seed},
     {"--sim-rate", true, true, Command::None, apply_rate},
     {"--sim-output", true, true, Command::Play,
