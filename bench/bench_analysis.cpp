@@ -293,6 +293,8 @@ void report() {
   const double adaptive = worst_ratio("adaptive", nullptr, &worst_adaptive);
   bench::report_ratio("adaptive analysis / plain analysis of the same capture (worst: " + worst_adaptive + ")",
                       adaptive, 1.5);
+  bench::report_ratio("adaptive analysis / plain analysis of one air conditioner's press, learned whole",
+                      bench::median_ratio("adaptive/ac-press"), 1.5);
   for (std::size_t s = 0; s < sizeof kStages / sizeof kStages[0]; ++s)
     bench::report_value(std::string("  stage: ") + kStageTitles[s] + ", worst / counting pass",
                         format("%.2f", worst_ratio(kStages[s], nullptr, nullptr)));
@@ -327,6 +329,31 @@ int main(int argc, char** argv) {
     const bool first_of_protocol =
         capture_count == 0 || std::strcmp(captures[capture_count - 1].button->protocol, sample_button(i).protocol) != 0;
     register_benchmarks(captures[capture_count], first_of_protocol);
+    ++capture_count;
+  }
+  // An air conditioner's press, sent once in a 1.5 s capture: its state in
+  // three parts of 120 bits, 30 ms apart, learned whole.
+  static SampleButton ac_press{};
+  ac_press.name = "ac-press";
+  ac_press.protocol = "AC";
+  ac_press.carrier_hz = 38000;
+  ac_press.duty = 0.33;
+  std::uint32_t bit_pattern = 0x9E3779B9u;
+  for (int part = 0; part < 3; ++part) {
+    if (part > 0) timing_append(ac_press.frame, false, 30000);
+    timing_append(ac_press.frame, true, 3500);
+    timing_append(ac_press.frame, false, 1750);
+    for (int bit = 0; bit < 120; ++bit) {
+      bit_pattern = bit_pattern * 1664525u + 1013904223u;
+      timing_append(ac_press.frame, true, 450);
+      timing_append(ac_press.frame, false, (bit_pattern >> 31) != 0 ? 1300 : 420);
+    }
+    timing_append(ac_press.frame, true, 450);
+  }
+  ac_press.frame_period_us = 10000000;  // never again within the capture
+  if (capture_count < kMaxCaptures) {
+    capture(ac_press, captures[capture_count]);
+    register_benchmarks(captures[capture_count], false);
     ++capture_count;
   }
   if (!bench::run_benchmarks(argc, argv)) return 1;

@@ -14,6 +14,7 @@
 #include "bench_support.h"
 #include "model/dump_file.h"
 #include "model/sample_store.h"
+#include "notation/long_code.h"
 #include "playback/playback.h"
 #include "sim/sample_remotes.h"
 
@@ -31,6 +32,14 @@ struct Code {
 
 Code typical;      // the frame of one sample button in bits of its unit time, as a capture learns it
 Code full_buffer;  // 1023 bits of that code, slow enough that one copy fills the buffer
+// The most bits a code expands to, an air conditioner's pulse-distance bits
+// again and again, at the clock whose 16,384 bits fill the buffer.
+struct LongCode {
+  char bits[kLongCodeSize];
+  std::int32_t filler;
+  std::int32_t data_clock;
+};
+LongCode longest;
 
 // A button's frame laid out in unit times: marks as "1", spaces as "0".
 void lay_out_code(const SampleButton& button, Code& code) {
@@ -56,6 +65,15 @@ void prepare_codes() {
   full_buffer.filler = typical.filler;
   // 1023 bits of more than 1025 samples each pass the capacity.
   full_buffer.data_clock = static_cast<std::int32_t>(samples_per_second / 1030);
+  for (std::size_t i = 0; i < kLongCodeBits; ++i) longest.bits[i] = typical.bits[i % std::strlen(typical.bits)];
+  longest.bits[kLongCodeBits] = '\0';
+  longest.filler = typical.filler;
+  longest.data_clock = static_cast<std::int32_t>(samples_per_second * kLongCodeBits / kSampleCapacity) + 1;
+}
+
+void synthesize_longest_code() {
+  sample_count = 0;
+  synthesize_code(longest.bits, longest.filler, longest.data_clock);
 }
 
 void synthesize_full_buffer() {
@@ -105,6 +123,8 @@ void BM_skipped_dump(benchmark::State& state, void (*synthesis)()) {
 
 BENCHMARK_CAPTURE(BM_synthesis, full_buffer, synthesize_full_buffer)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_synthesis, typical_playback, play_typical)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_synthesis, longest_code, synthesize_longest_code)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_skipped_dump, longest_code, synthesize_longest_code)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_skipped_dump, full_buffer, synthesize_full_buffer)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_skipped_dump, typical_playback, play_typical)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_dumps, full_buffer, synthesize_full_buffer)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -133,6 +153,9 @@ int main(int argc, char** argv) {
   bench::report_ratio("synthesis of a full buffer / plain fill", without_skipped_dumps("full_buffer", 1), 3.0);
   bench::report_ratio("typical playback, 5 copies and pauses (" + typical_samples + " samples) / plain fill",
                       without_skipped_dumps("typical_playback", kTypicalCopies), 3.0);
+  bench::report_ratio("synthesis of a code of 16,384 bits (" + std::to_string(samples_of(synthesize_longest_code)) +
+                          " samples) / plain fill",
+                      without_skipped_dumps("longest_code", 1), 3.0);
   bench::report_value("  apart: the dump, full buffer", extra_time("BM_dumps/full_buffer"));
   bench::report_value("  apart: the dump after each copy, typical playback", extra_time("BM_dumps/typical_playback"));
   return 0;

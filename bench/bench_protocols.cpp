@@ -20,6 +20,7 @@
 #include "allocation_counter.h"
 #include "app/button_protocol.h"
 #include "app/capture_worker.h"
+#include "app/remote_window.h"
 #include "app/window_codes.h"
 #include "bench_support.h"
 #include "capture/capture_run.h"
@@ -58,6 +59,7 @@ struct LearnedButton {
   float rate;
   std::uint8_t samples[kSampleCapacity];  // polarity-normalised, as the analysis receives it
   FixedWindow fields;                     // the learned Filler, DataClock, repeat code
+  Remote header;                          // the same fields as the remote value the decoder reads
   char code[kCodeSize];
   std::string decoded;
 };
@@ -93,6 +95,7 @@ bool learn(const std::string& name, LearnedButton& out) {
   if (button_count() != 1) return false;
   get_button_code(0, out.code, sizeof out.code);
   char text[kProtocolTextSize];
+  out.header = remote_header_from_window(out.fields);
   describe_button_code(out.fields, out.code, text, sizeof text);
   out.decoded = text;
   return true;
@@ -135,7 +138,9 @@ void learn_encoded(const char* description) {
 
 __attribute__((noinline)) void decode_learned(LearnedButton& button) {
   ProtocolDecoding decoding;
-  decode_button_code(button.fields, button.code, decoding);
+  // The remote is a value read from the window once, as the window's own
+  // protocol line reads it; decoding itself must allocate nothing.
+  decode_button_code(button.header, button.code, decoding);
   benchmark::DoNotOptimize(decoding);
 }
 

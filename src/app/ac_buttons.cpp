@@ -11,6 +11,16 @@ namespace {
 // An air conditioner's press is sent once, as its remote sends it.
 constexpr char kAcPacketCount[] = "1";
 
+// The modes whose names SmartIR climate files spell otherwise.
+constexpr struct { std::string_view ours, smartir; } kSmartirModes[] = {{"fan", "fan_only"}};
+
+std::string mode_name(const std::string& mode, bool smartir) {
+  if (smartir)
+    for (const auto& known : kSmartirModes)
+      if (known.ours == mode) return std::string(known.smartir);
+  return mode;
+}
+
 const ac::Field* field_named(const ac::Row& row, std::string_view name) {
   for (const ac::Field& field : row.fields)
     if (field.name == name) return &field;
@@ -100,8 +110,8 @@ Result<Remote> ac_code_set(const Remote& header, const ac::State& base, const Ac
 
   Remote remote;
   remote.device_class = header.device_class;
-  remote.manufacturer = header.manufacturer;
-  remote.model = header.model;
+  remote.manufacturer = header.manufacturer.empty() ? std::string(row.name) : header.manufacturer;
+  remote.model = header.model.empty() ? std::string(row.name) : header.model;  // the remote's name in other formats
   remote.comment = header.comment;
   const bool has_power = field_named(row, "power") != nullptr;
   const auto add = [&](const std::string& name, const ac::Settings& settings) -> Status {
@@ -117,7 +127,7 @@ Result<Remote> ac_code_set(const Remote& header, const ac::State& base, const Ac
       for (const std::string& t : temps) {
         ac::Settings settings = {{"mode", m}, {"fan", f}, {"temp", t}};
         if (has_power) settings.insert(settings.begin(), {"power", "on"});
-        std::string name = m;
+        std::string name = mode_name(m, choice.smartir_names);
         name += '_';
         name += f;
         name += '_';

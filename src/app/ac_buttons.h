@@ -26,6 +26,7 @@ struct AcChoice {
   std::vector<std::string> modes;
   std::vector<std::string> fans;
   std::vector<std::string> temps;
+  bool smartir_names = false;  // the modes named as SmartIR climate files name them ("fan_only")
 };
 
 // The values a comma-separated list names ("cool,heat"; for temperatures
@@ -35,6 +36,7 @@ Result<std::vector<std::string>> ac_values(const std::string& list, bool ranges)
 // A remote with one button per combination of mode, fan and temperature of
 // choice, named MODE_FAN_TEMP ("cool_auto_24") and nested in that order, each
 // the press of base with those settings, power on; first a button "off"
-// where the row has a power field. Its device fields are those of header.
+// where the row has a power field. Its device fields are those of header
+// (the manufacturer and the model, where header names none, the row's name).
 // A Usage error names a value the row does not have.
 Result<Remote> ac_code_set(const Remote& header, const ac::State& base, const AcChoice& choice);

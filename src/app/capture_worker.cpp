@@ -25,6 +25,8 @@ void set_number_text(Window& window, int id, double value) {
 void show_learned_key(Window& window, const LearnResult& result) {
   if (!result.learned) return;
   window.set_text(control::kRepeatCode, result.repeat_code);
+  // A press that does not repeat is played as it was received, once.
+  if (result.single_press) window.set_text(control::kPacketCount, "1");
   add_button(kLearnedButtonName, result.code);
   set_number_text(window, control::kFiller, result.filler);
   set_number_text(window, control::kDataClock, result.data_clock);

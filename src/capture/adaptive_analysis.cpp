@@ -21,9 +21,11 @@
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "notation/code_notation.h"
+#include "notation/long_code.h"
 #include "signal/code_layout.h"
 #include "signal/compare.h"
 #include "signal/frame_split.h"
+#include "signal/press.h"
 #include "signal/time_unit.h"
 #include "signal/timing.h"
 #include "text/dialog_number.h"
@@ -61,6 +63,21 @@ constexpr int kMaxPauseKinds = 4;
 constexpr double kMicrosPerSecond = 1e6;
 // After carrier removal, runs of up to this many glitches' length are merged too.
 constexpr std::int32_t kEnvelopeGlitchRuns = 2;
+// Frames are parted at pauses of kLeastFramePauseUs or more of the remote's
+// own time: a bit clock that merely fits the durations says nothing of how
+// long a pause is.
+constexpr std::uint32_t kMaxPresses = 64;
+// A bit clock whose median mark lasts at most this many bits is the remote's own.
+constexpr double kOwnClockMarkBits = 1.5;
+// Flashes this many times shorter than every space are all one unit long.
+constexpr double kFlashSpaceOverMark = 40;
+// A press learned whole is a remote's when its durations fit a unit no finer
+// than this (the shortest in use: unmodulated flashes of 26 us) and it holds
+// most of the capture's marks; noise fits only units of a few samples.
+constexpr double kShortestPressUnitUs = 20;
+// Marks before the first frame, in the same press, that belong to no frame:
+// a lead-in the remote sends once, which belongs to the key.
+constexpr std::uint32_t kMaxLeadInMarks = 2;
 
 // The envelope as runs: run i ends with sample run_end[i]; runs alternate.
 struct Runs {
@@ -99,12 +116,19 @@ Group groups[kMaxGroups];
 std::int32_t group_count;
 Representative key_frame;
 Representative repeat_frame;
-std::uint32_t scratch[kMaxRuns];
 std::uint32_t fit_durations_us[2 * kMaxFrameRuns];
-// The self-check's key frame as captured and as the play command lays it out;
-// the room is taken when the program starts, so that the analysis allocates nothing.
-std::uint32_t captured_us[kMaxFrameRuns];
+// The self-check's button as the play command lays it out; the room is taken
+// when the program starts, so that the analysis allocates nothing.
 TimingSequence played = fixed_timings(kMaxTimings);
+// The envelope as timings from its first mark, the dark to the end of the
+// capture last: the presses are parted, and the self-check compares, there.
+std::uint32_t press_us[kMaxRuns + 1];
+std::uint32_t press_us_count;
+std::uint32_t press_first_run;  // the run of press_us[0]
+Press presses[kMaxPresses];
+// A key of more bits than a code text holds, before it is compacted.
+char long_bits[kLongCodeSize];
+char long_repeat_bits[kLongCodeSize];
 char learned_key[kCodeSize];
 char learned_repeat_key[kCodeSize];
 char expanded[kCodeTextSize];
@@ -127,14 +151,15 @@ void collect_runs() {
   });
 }
 
-// The median mark, a first guess at the bit time where no plain clock was found.
+// The median mark, in samples.
 double median_mark() {
+  static std::uint32_t marks[kMaxRuns];
   std::uint32_t count = 0;
   for (std::uint32_t i = 0; i < runs.count; ++i)
-    if (run_is_light(i)) scratch[count++] = run_length(i);
+    if (run_is_light(i)) marks[count++] = run_length(i);
   if (count == 0) return 0;
-  std::nth_element(scratch, scratch + count / 2, scratch + count);
-  return scratch[count / 2];
+  std::nth_element(marks, marks + count / 2, marks + count);
+  return marks[count / 2];
 }
 
 int space_bin(std::uint32_t length) {
@@ -142,16 +167,32 @@ int space_bin(std::uint32_t length) {
   return std::clamp(bin, 0, kSpaceBins - 1);
 }
 
-double least_pause_samples(std::int32_t pause_min, double bit_samples) { return std::max(0.0, pause_min * bit_samples); }
+// The least pause between frames: PauseMin bit times of a bit clock that is
+// the remote's own (it fits the marks and spaces of the first frames within
+// kPlainClockTolerance, and a typical mark is about one bit), else
+// kLeastFramePauseUs of the remote's time: a clock that merely fits every
+// duration, many bits to the shortest, or that a receiver's skew bent, says
+// nothing of how long a pause is.
+double least_pause_samples(std::int32_t pause_min, double bit_samples) {
+  const double fixed = kLeastFramePauseUs * samples_per_second / kMicrosPerSecond;
+  if (!(bit_samples > 0) || median_mark() > kOwnClockMarkBits * bit_samples) return fixed;
+  std::uint32_t count = 0;
+  for (std::uint32_t i = 1; i < runs.count && count < 2 * kMaxFrameRuns; ++i)
+    if (run_length(i) < fixed) fit_durations_us[count++] = static_cast<std::uint32_t>(std::lround(samples_to_us(run_length(i))));
+  const TimeUnitLimits limits{0, kPlainClockTolerance, samples_to_us(kSlackSamples)};
+  if (!(check_time_unit(std::span(fit_durations_us, count), samples_to_us(bit_samples), limits).unit_us > 0)) return fixed;
+  return std::max(0.0, pause_min * bit_samples);
+}
 
 // The pauses that may separate frames, shortest first. Spaces fall into kinds
 // of nearly equal length; a pause between frames is a kind that reaches
-// PauseMin bit times and is markedly longer than the kind below it (a long
+// kLeastFramePauseUs and is markedly longer than the kind below it (a long
 // first frame leaves a shorter pause than the repeats after it, so the
 // shortest such kind parts them best; a frame in two halves, as XMP sends,
-// has a longer one beyond). Where no kind reaches PauseMin bit times, the
-// widest marked jump between kinds is the one pause. Returns how many.
-int pause_thresholds(std::int32_t pause_min, double bit_samples, double (&pauses)[kMaxPauseKinds]) {
+// has a longer one beyond). Where no kind reaches the least pause, the widest
+// marked jump between kinds is the one pause (widest_jump_only), which the
+// caller keeps only where the frames it parts repeat. Returns how many.
+int pause_thresholds(double least_pause, double (&pauses)[kMaxPauseKinds], bool& widest_jump_only) {
   static std::uint32_t shortest[kSpaceBins];
   static std::uint32_t longest[kSpaceBins];
   std::fill(shortest, shortest + kSpaceBins, UINT32_MAX);
@@ -163,7 +204,6 @@ int pause_thresholds(std::int32_t pause_min, double bit_samples, double (&pauses
     shortest[bin] = std::min(shortest[bin], length);
     longest[bin] = std::max(longest[bin], length);
   }
-  const double least_pause = least_pause_samples(pause_min, bit_samples);
   int count = 0;
   double widest_jump = 0;
   double widest_jump_kind = INFINITY;
@@ -187,14 +227,14 @@ int pause_thresholds(std::int32_t pause_min, double bit_samples, double (&pauses
     kind_longest = longest[bin];
     empty_run = 0;
   }
-  if (count == 0 && widest_jump >= kLeastPauseJump) pauses[count++] = widest_jump_kind;
+  widest_jump_only = count == 0 && widest_jump >= kLeastPauseJump;
+  if (widest_jump_only) pauses[count++] = widest_jump_kind;
   return count;
 }
 
 // Frames begin after a pause and end with the next one. How long the dark
-// before the first frame lasts says nothing of the remote's pauses: any lead-in
-// of PauseMin bit times or more opens a frame, as it opens a packet in the
-// plain analysis.
+// before the first frame lasts says nothing of the remote's pauses: any dark
+// of kLeastFramePauseUs or more before it opens a frame.
 void find_frames(double pause, double least_pause) {
   frame_count = 0;
   const std::uint32_t first_space = runs.first_light ? 1 : 0;
@@ -262,6 +302,23 @@ bool frames_take_turns() {
     if (frames[f].group == frames[f - 1].group && (frames[f].group == first || frames[f].group == second))
       return false;
   return true;
+}
+
+// The frames repeat: one frame, or two taking turns, make up most of them.
+bool frames_repeat() {
+  std::int32_t first = -1;
+  std::int32_t second = -1;
+  for (std::int32_t g = 0; g < group_count; ++g) {
+    if (first < 0 || groups[g].members > groups[first].members) {
+      second = first;
+      first = g;
+    } else if (second < 0 || groups[g].members > groups[second].members) {
+      second = g;
+    }
+  }
+  if (first < 0 || groups[first].members < kReliableKeyCount) return false;
+  const std::int32_t most = groups[first].members + (second >= 0 && frames_take_turns() ? groups[second].members : 0);
+  return 5 * most >= 4 * frame_count;
 }
 
 // The group with the most members; the earliest of equals.
@@ -345,10 +402,45 @@ struct LearnedUnit {
   std::uint64_t characters;  // of the longer of key and repeat key, without the pause
 };
 
+// Whether the frames at a unit make codes: bits within a code text, or
+// (long) within kLongCodeBits whose compact form fits the text.
+bool fits_code(const LearnedUnit& unit, bool long_codes, bool with_repeat);
+
+// Flashes far shorter than every space between them (unmodulated flashes of
+// a few tens of microseconds, 8 ms or more apart) are all one unit long, the
+// typical flash, and the spaces whole numbers of it: no finer unit tells more
+// of a flash whose length a receiver does not keep anyway.
+LearnedUnit flash_unit(bool with_repeat) {
+  static std::uint32_t mark_samples[kMaxFrameRuns];
+  double longest_mark = 0;
+  double shortest_space = INFINITY;
+  std::uint32_t marks = 0;
+  for (const Representative* frame : {&key_frame, &repeat_frame}) {
+    if (frame == &repeat_frame && !with_repeat) break;
+    for (std::uint32_t k = 0; k < frame->count; ++k) {
+      if (k % 2 == 0) {
+        longest_mark = std::max(longest_mark, frame->samples[k]);
+        mark_samples[marks++] = static_cast<std::uint32_t>(frame->samples[k]);
+      } else {
+        shortest_space = std::min(shortest_space, frame->samples[k]);
+      }
+    }
+  }
+  if (marks < kLeastFrameMarks || !(shortest_space >= kFlashSpaceOverMark * longest_mark)) return {{0, 0}, 0, 0, 0};
+  std::nth_element(mark_samples, mark_samples + marks / 2, mark_samples + marks);
+  const double samples = std::max<double>(kShortestUnitSamples, mark_samples[marks / 2]);
+  const Slicing slicing{static_cast<std::int32_t>(samples), 0};
+  const std::uint64_t key = frame_characters(key_frame, slicing);
+  const std::uint64_t characters = with_repeat ? std::max(key, frame_characters(repeat_frame, slicing)) : key;
+  return {slicing, samples, samples_per_second / samples, characters};
+}
+
 // The plain bit clock where it fits the frames; else the largest unit that
-// fits them at the tightest tolerance that keeps them within a code. A unit
-// of whole samples plays at its exact length.
-LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_clock, std::int32_t plain_samples) {
+// fits them at the tightest tolerance that keeps them within a code, and
+// failing that (long_codes) the tightest whose compact form fits. A unit of
+// whole samples plays at its exact length.
+LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_clock, std::int32_t plain_samples,
+                       bool long_codes) {
   const std::uint32_t count = gather_fit_durations(with_repeat);
   const std::span<const std::uint32_t> durations(fit_durations_us, count);
   const double slack_us = samples_to_us(kSlackSamples);
@@ -360,14 +452,18 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
     // The plain clock's period is its mean run value, one sample short of the bit.
     const double bit = samples_per_second / plain_clock + 1;
     const Slicing slicing{plain_samples, 1};
-    const TimeUnitLimits limits{0, kPlainClockTolerance, slack_us, kTimeUnitLongestMissUs};
+    const TimeUnitLimits limits{0, kPlainClockTolerance, slack_us, kTimeUnitLongestMissUs, kTimeUnitLongestCappedUs};
     if (check_time_unit(durations, samples_to_us(bit), limits).unit_us > 0 && longest_frame(slicing) < kCodeSize - 1)
       return {slicing, bit, plain_clock, longest_frame(slicing)};
   }
+  if (const LearnedUnit flash = flash_unit(with_repeat); flash.slicing.samples > 0 && fits_code(flash, long_codes, with_repeat))
+    return flash;
+  LearnedUnit units[std::size(kTimeUnitTolerances)] = {};
   LearnedUnit finest{{0, 0}, 0, 0, 0};
+  std::size_t unit_count = 0;
   for (const double tolerance : kTimeUnitTolerances) {
-    const TimeUnit fit =
-        fit_time_unit(durations, {samples_to_us(kShortestUnitSamples), tolerance, slack_us, kTimeUnitLongestMissUs});
+    const TimeUnit fit = fit_time_unit(durations, {samples_to_us(kShortestUnitSamples), tolerance, slack_us,
+                                                   kTimeUnitLongestMissUs, kTimeUnitLongestCappedUs});
     if (!(fit.unit_us > 0)) continue;
     const double exact = fit.unit_us * samples_per_second / kMicrosPerSecond;
     // Of the two whole numbers of samples around it, the one that misses least.
@@ -386,18 +482,22 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
     const LearnedUnit unit{slicing, best_samples, samples_per_second / best_samples, longest_frame(slicing)};
     if (unit.characters < kCodeSize - 1) return unit;
     if (finest.slicing.samples == 0) finest = unit;
+    units[unit_count++] = unit;
   }
+  if (long_codes)
+    for (std::size_t u = 0; u < unit_count; ++u)
+      if (fits_code(units[u], true, with_repeat)) return units[u];
   return finest;  // characters tell whether it fits
 }
 
-// Runs as characters into bits, cut to what a code holds; run(k) gives run k's
-// length and whether it is a mark.
+// Runs as characters into bits (capacity bytes), cut to what they hold; run(k)
+// gives run k's length and whether it is a mark.
 template <class Run>
-void runs_to_bits(std::uint32_t count, Run&& run, Slicing slicing, char* bits) {
+void runs_to_bits(std::uint32_t count, Run&& run, Slicing slicing, char* bits, std::size_t capacity = kCodeSize) {
   std::size_t length = 0;
-  for (std::uint32_t k = 0; k < count && length < kCodeSize - 1; ++k) {
+  for (std::uint32_t k = 0; k < count && length < capacity - 1; ++k) {
     const auto [samples, mark] = run(k);
-    const std::size_t units = std::min(units_of(samples, slicing), kCodeSize - 1 - length);
+    const std::size_t units = std::min(units_of(samples, slicing), capacity - 1 - length);
     std::memset(bits + length, mark ? '1' : '0', units);
     length += units;
   }
@@ -405,9 +505,33 @@ void runs_to_bits(std::uint32_t count, Run&& run, Slicing slicing, char* bits) {
 }
 
 // The frame's bits, its pause as the final zeros.
-void frame_to_bits(const Representative& frame, Slicing slicing, char* bits) {
+void frame_to_bits(const Representative& frame, Slicing slicing, char* bits, std::size_t capacity = kCodeSize) {
   runs_to_bits(frame.count + 1, [&](std::uint32_t k) { return std::pair{frame.samples[k], k % 2 == 0}; }, slicing,
-               bits);
+               bits, capacity);
+}
+
+// The characters of a frame's code: its bits where they fit a code text,
+// else their compact form; -1 when that does not fit either. bits
+// (kLongCodeSize bytes) keeps the plain bits where the form is compact.
+std::int32_t frame_code(const Representative& frame, Slicing slicing, char* bits, char* code) {
+  frame_to_bits(frame, slicing, bits, kLongCodeSize);
+  const std::size_t length = std::strlen(bits);
+  if (frame_characters(frame, slicing) + 1 > kLongCodeBits) return -1;
+  if (length < kCodeSize) {
+    std::memcpy(code, bits, length + 1);
+    return static_cast<std::int32_t>(length);
+  }
+  static char work[kLongCodeSize];
+  std::memcpy(work, bits, length + 1);
+  return compact_long_code(work, code);
+}
+
+bool fits_code(const LearnedUnit& unit, bool long_codes, bool with_repeat) {
+  if (unit.slicing.samples <= 0) return false;
+  if (unit.characters < kCodeSize - 1) return true;
+  if (!long_codes) return false;
+  if (frame_code(key_frame, unit.slicing, long_bits, learned_key) < 0) return false;
+  return !with_repeat || frame_code(repeat_frame, unit.slicing, long_repeat_bits, learned_repeat_key) >= 0;
 }
 
 // The same for one captured frame, for the dumps.
@@ -481,16 +605,132 @@ std::int32_t played_clock(double clock) {
 
 const char* entry_kind(std::int32_t index) { return index % 2 == 0 ? "mark" : "space"; }
 
-// Lays the learned key out as the play command will send it and compares it
-// with the frame that was captured.
-void self_check(const char* key, std::int32_t data_clock, AnalysisReport& report) {
-  const bool laid_out = lay_out_bits(key, data_clock, samples_per_second, 0, played);
-  std::uint32_t captured = 0;
-  for (; captured < key_frame.count; ++captured)
-    captured_us[captured] = static_cast<std::uint32_t>(std::lround(samples_to_us(key_frame.samples[captured])));
-  const auto played_frame = laid_out ? without_final_gap(timing_entries(played)) : std::span<const std::uint32_t>{};
+// The envelope's runs from its first mark on, in microseconds, with the
+// dark (or light) after the last edge to the end of the capture last.
+void collect_press_timings() {
+  press_first_run = runs.first_light ? 0 : 1;
+  press_us_count = 0;
+  if (runs.count <= press_first_run) return;
+  for (std::uint32_t i = press_first_run; i < runs.count; ++i)
+    press_us[press_us_count++] = static_cast<std::uint32_t>(std::lround(samples_to_us(run_length(i))));
+  const std::uint32_t tail = kSampleCapacity - 1 - runs.end[runs.count - 1];
+  if (tail > 0) press_us[press_us_count++] = static_cast<std::uint32_t>(std::lround(samples_to_us(tail)));
+}
+
+std::uint32_t press_marks(const Press& press) { return (press.end - press.first + 1) / 2; }
+
+// The presses that hold a button's signal: a lone flash between silences is noise.
+std::uint32_t part_capture_into_presses() {
+  collect_press_timings();
+  const PressParting parting = part_presses(std::span(press_us, press_us_count), presses);
+  std::uint32_t kept = 0;
+  for (std::uint32_t p = 0; p < parting.count; ++p)
+    if (press_marks(presses[p]) >= kLeastFrameMarks) presses[kept++] = presses[p];
+  return kept;
+}
+
+// The press that holds run, or -1.
+std::int32_t press_of_run(std::uint32_t run, std::uint32_t press_count) {
+  for (std::uint32_t p = 0; p < press_count; ++p)
+    if (run >= presses[p].first + press_first_run && run < presses[p].end + press_first_run)
+      return static_cast<std::int32_t>(p);
+  return -1;
+}
+
+bool same_press(const Press& a, const Press& b) {
+  if (a.end - a.first != b.end - b.first) return false;
+  for (std::uint32_t k = 0; k < a.end - a.first; ++k) {
+    const double x = press_us[a.first + k];
+    const double y = press_us[b.first + k];
+    if (std::fabs(x - y) > std::max(kSameFrameShare * std::max(x, y), samples_to_us(kSameFrameSlackSamples)))
+      return false;
+  }
+  return true;
+}
+
+// The press as the key: every mark and space from its first mark to its
+// last, its pause a single character. A press of more than a code can hold
+// is cut there (and refused).
+void press_to_frame(const Press& press, Representative& out) {
+  out.count = std::min(press.end - press.first, kMaxFrameRuns);
+  for (std::uint32_t k = 0; k < out.count; ++k) out.samples[k] = run_length(press.first + press_first_run + k);
+  out.samples[out.count] = 0;
+}
+
+// A lead-in the remote sends once, before its first frame and in the same
+// press: the marks and spaces from the press's first mark up to the frame,
+// where there are a few. Returns its first run, or the frame's own first run.
+std::uint32_t lead_in_start(const Frame& first, std::uint32_t press_count) {
+  const std::int32_t press = press_of_run(first.first_run, press_count);
+  if (press < 0) return first.first_run;
+  const std::uint32_t start = presses[press].first + press_first_run;
+  if (start >= first.first_run || (first.first_run - start) / 2 > kMaxLeadInMarks) return first.first_run;
+  return start;
+}
+
+// Where the first frame is another frame after a lead-in joined to it (its
+// space too short to part them), the lead-in's length in runs; else 0.
+std::uint32_t joined_lead_in(const Frame& first, const Frame& frame) {
+  const std::uint32_t length = frame.gap_run - frame.first_run;
+  const std::uint32_t whole = first.gap_run - first.first_run;
+  if (whole <= length || (whole - length) % 2 != 0 || (whole - length) / 2 > kMaxLeadInMarks) return 0;
+  const std::uint32_t lead = whole - length;
+  for (std::uint32_t k = 0; k < length; ++k) {
+    const double x = run_length(first.first_run + lead + k);
+    const double y = run_length(frame.first_run + k);
+    if (std::fabs(x - y) > std::max(kSameFrameShare * std::max(x, y), kSameFrameSlackSamples)) return 0;
+  }
+  return lead;
+}
+
+// How much longer than sent a receiver delivered the frame's marks, and its
+// spaces shorter: half the difference of a typical mark and the shortest
+// kind of space, where the marks are the longer (0 where they are not).
+double receiver_skew(const Representative& frame) {
+  std::uint32_t marks = 0;
+  std::uint32_t spaces = 0;
+  for (std::uint32_t k = 0; k < frame.count; ++k) {
+    const auto length = static_cast<std::uint32_t>(frame.samples[k]);
+    if (k % 2 == 0)
+      fit_durations_us[marks++] = length;
+    else
+      fit_durations_us[kMaxFrameRuns + spaces++] = length;
+  }
+  if (marks < kLeastFrameMarks || spaces == 0) return 0;
+  std::uint32_t* const mark = fit_durations_us;
+  std::uint32_t* const space = fit_durations_us + kMaxFrameRuns;
+  std::nth_element(mark, mark + marks / 2, mark + marks);
+  // The shortest kind of space, past the odd space that noise shortened.
+  std::nth_element(space, space + spaces / 10, space + spaces);
+  const double skew = (static_cast<double>(mark[marks / 2]) - space[spaces / 10]) / 2;
+  return skew > 0 ? skew : 0;
+}
+
+void remove_skew(Representative& frame, double skew) {
+  for (std::uint32_t k = 0; k <= frame.count; ++k)
+    frame.samples[k] = k % 2 == 0 && k < frame.count ? std::max(1.0, frame.samples[k] - skew) : frame.samples[k] + skew;
+}
+
+// The key as the lead-in's runs followed by the frame.
+void prepend_lead_in(std::uint32_t start, std::uint32_t frame_run, Representative& frame) {
+  const std::uint32_t lead = frame_run - start;
+  const std::uint32_t count = std::min(frame.count + lead, kMaxFrameRuns);
+  std::memmove(frame.samples + lead, frame.samples, (count - lead + 1) * sizeof frame.samples[0]);
+  for (std::uint32_t k = 0; k < lead; ++k) frame.samples[k] = run_length(start + k);
+  frame.count = count;
+}
+
+// Lays the learned button out as the play command will send it and compares
+// it, mark by mark, with the press as captured from the key's first mark
+// (after carrier removal and the glitch filter, not as the analysis parted
+// it): a press learned whole must come back whole, a held button's copies as
+// far as the remote went on sending.
+void self_check(const char* key_bits, const char* repeat_bits, std::int32_t copies, std::int32_t data_clock,
+                std::uint32_t key_run, const Press& press, bool whole, AnalysisReport& report) {
+  const std::uint32_t from = key_run - press_first_run;
+  const std::span<const std::uint32_t> captured(press_us + from, press.end - from);
   const TimingDeviation deviation =
-      compare_timings(std::span(captured_us, captured), played_frame, kReceiverTolerance);
+      check_button(key_bits, repeat_bits, copies, data_clock, samples_per_second, captured, whole, played);
   report.self_checked = true;
   report.self_check = deviation;
   report.self_check_failed = !deviation.within;
@@ -506,6 +746,25 @@ void self_check(const char* key, std::int32_t data_clock, AnalysisReport& report
     log_append("WARNING: this button will probably not work. Hold the remote closer to the receiver, "
                "hold the button down longer, and try again.\r\n",
                kLogLineSize - 1);
+}
+
+// The press that holds the key's first mark; where none does (it began with
+// the capture), the capture from there on.
+Press key_press_or_rest(std::uint32_t key_run, std::uint32_t press_count) {
+  const std::int32_t press = press_of_run(key_run, press_count);
+  if (press >= 0) return presses[press];
+  const std::uint32_t end = press_us_count - (press_us_count % 2 == 0 ? 1 : 0);
+  return {std::min(key_run - press_first_run, end), end, true};
+}
+
+// How many copies of a held button the self-check lays out: the frames the
+// press holds from the key on, as far as the room for timings goes.
+std::int32_t copies_to_check(std::uint32_t key_run, const Press& press) {
+  std::int32_t copies = 0;
+  for (std::int32_t f = 0; f < frame_count; ++f)
+    if (frames[f].first_run >= key_run && frames[f].gap_run <= press.end + press_first_run) ++copies;
+  const std::uint32_t per_copy = std::max<std::uint32_t>(key_frame.count + 1, 2);
+  return std::clamp<std::int32_t>(copies, 1, static_cast<std::int32_t>(kMaxTimings / per_copy));
 }
 
 }  // namespace
@@ -533,38 +792,101 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
   const std::int32_t plain_samples = samples_per_period;
 
   collect_runs();
-  const double bit_guess = plain_clock_found ? samples_per_second / plain_clock + 1 : median_mark();
   // The shortest pause whose frames do not merely take turns in two kinds:
   // halves of one frame would, where a longer pause parts whole frames.
   double pauses[kMaxPauseKinds];
-  const int pause_kinds = pause_thresholds(options.PauseMin, bit_guess, pauses);
+  // The bit time: the plain clock's, or where none was found a first guess, the median mark.
+  const double least_pause =
+      least_pause_samples(options.PauseMin, plain_clock_found ? samples_per_second / plain_clock + 1 : median_mark());
+  bool widest_jump_only = false;
+  const int pause_kinds = pause_thresholds(least_pause, pauses, widest_jump_only);
   for (int kind = 0; kind < std::max(pause_kinds, 1); ++kind) {
-    find_frames(pause_kinds > 0 ? pauses[kind] : INFINITY, least_pause_samples(options.PauseMin, bit_guess));
+    find_frames(pause_kinds > 0 ? pauses[kind] : INFINITY, least_pause);
     group_frames();
     if (kind + 1 >= pause_kinds || !frames_take_turns()) break;
   }
+  // Parted at a jump between kinds of space that no pause reaches, the parts
+  // of a press that does not repeat (an air conditioner's bits) are no frames.
+  if (widest_jump_only && !frames_repeat()) {
+    frame_count = 0;
+    group_count = 0;
+  }
   const std::int32_t best = largest_group();
-  if (best < 0 && !plain_clock_found) {
+  const std::uint32_t press_count = part_capture_into_presses();
+  // A button whose frames do not repeat is learned from its press, whole: an
+  // air conditioner's sends its state once, a single press of any other sends a frame.
+  const bool whole_press = (best < 0 || groups[best].members < kReliableKeyCount) && press_count > 0;
+  if (best < 0 && !whole_press && !plain_clock_found) {
     log_append("No data found!\r\n", kLogLineSize - 1);
     return;
   }
 
-  // The key and repeat key, as the plain key selection chooses them.
+  // The key and repeat key, as the plain key selection chooses them; a
+  // lead-in sent once before the frames belongs to the key.
   bool disproportional = false;
   std::int32_t key_group = best;
   std::int32_t repeat_group = -1;
-  if (best >= 0 && frame_count >= 2 && frame_extent(frames[0]) > 1.5 * frame_extent(frames[1])) {
-    disproportional = true;
-    key_group = frames[0].group;
-    repeat_group = best;
+  std::uint32_t key_run = 0;  // the key's first mark
+  if (whole_press) {
+    key_group = -1;
+    key_run = presses[0].first + press_first_run;
+    press_to_frame(presses[0], key_frame);
+  } else if (best >= 0) {
+    if (frame_count >= 2 && frame_extent(frames[0]) > 1.5 * frame_extent(frames[1])) {
+      disproportional = true;
+      key_group = frames[0].group;
+      repeat_group = best;
+    }
+    average_group(key_group, key_frame);
+    key_run = frames[groups[key_group].first_frame].first_run;
+    const std::uint32_t joined = frames[0].group != best ? joined_lead_in(frames[0], frames[groups[best].first_frame]) : 0;
+    if (repeat_group < 0 && joined > 0) {
+      disproportional = true;
+      key_group = frames[0].group;
+      repeat_group = best;
+      average_group(best, key_frame);
+      repeat_frame = key_frame;
+      prepend_lead_in(frames[0].first_run, frames[0].first_run + joined, key_frame);
+      key_run = frames[0].first_run;
+    } else if (repeat_group < 0 && groups[best].first_frame == 0) {
+      const std::uint32_t lead_in = lead_in_start(frames[0], press_count);
+      if (lead_in < frames[0].first_run) {
+        disproportional = true;
+        repeat_group = best;
+        average_group(best, repeat_frame);
+        prepend_lead_in(lead_in, frames[0].first_run, key_frame);
+        key_run = lead_in;
+      }
+    } else if (repeat_group >= 0) {
+      average_group(repeat_group, repeat_frame);
+    }
   }
   LearnedUnit unit{{plain_clock_found ? plain_samples : 0, 1},
                    plain_clock_found ? samples_per_second / plain_clock + 1 : 0, plain_clock, 0};
   bool unit_fits = false;
-  if (key_group >= 0) {
-    average_group(key_group, key_frame);
-    if (repeat_group >= 0) average_group(repeat_group, repeat_frame);
-    const LearnedUnit learned = learn_unit(repeat_group >= 0, plain_clock_found, plain_clock, plain_samples);
+  if (key_group >= 0 || whole_press) {
+    LearnedUnit learned = learn_unit(repeat_group >= 0, plain_clock_found, plain_clock, plain_samples, true);
+    // A receiver that holds its marks on makes every mark longer and every
+    // space shorter than sent; where no unit makes a code of the frame as
+    // received, one may of the frame as sent.
+    if (!fits_code(learned, true, repeat_group >= 0)) {
+      const double skew = receiver_skew(key_frame);
+      if (skew > 0) {
+        static Representative received_key;
+        static Representative received_repeat;
+        received_key = key_frame;
+        received_repeat = repeat_frame;
+        remove_skew(key_frame, skew);
+        if (repeat_group >= 0) remove_skew(repeat_frame, skew);
+        const LearnedUnit sent = learn_unit(repeat_group >= 0, false, 0, 0, true);
+        if (fits_code(sent, true, repeat_group >= 0)) {
+          learned = sent;
+        } else {
+          key_frame = received_key;
+          repeat_frame = received_repeat;
+        }
+      }
+    }
     unit_fits = learned.slicing.samples > 0;
     if (unit_fits) unit = learned;
   }
@@ -578,42 +900,93 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
   const std::int32_t equal = best >= 0 ? groups[best].members : 0;
   log_format("got %d keys, from those %d are equal\r\n", frame_count, equal);
   write_frame_dumps(unit.slicing);
-  if (equal < kReliableKeyCount) {
-    log_append("sorry, no reliadble keys read\r\n", kLogLineSize - 1);
-    explain_no_key(best);
-    return;
-  }
-  if (const std::int32_t other = second_button(best); other >= 0) {
-    log_format("adaptive: two different signals in one capture (%d and %d frames); press one button at a time\r\n",
-               groups[std::min(best, other)].members, groups[std::max(best, other)].members);
-    return;
+  if (whole_press) {
+    std::uint32_t marks = 0;
+    for (std::uint32_t i = 0; i < runs.count; ++i) marks += run_is_light(i) ? 1 : 0;
+    if (samples_to_us(unit.bit_samples) < kShortestPressUnitUs || 2 * press_marks(presses[0]) < marks) {
+      log_append("adaptive: no frame repeats: the capture holds noise or interference, not a button\r\n",
+                 kLogLineSize - 1);
+      return;
+    }
+    if (presses[0].cut_off) {
+      log_append("adaptive: the press was cut off by the end of the capture; start the capture, then press the "
+                 "button once, and try again\r\n",
+                 kLogLineSize - 1);
+      return;
+    }
+    for (std::uint32_t p = 1; p < press_count; ++p) {
+      if (presses[p].cut_off || same_press(presses[0], presses[p])) continue;
+      log_format("adaptive: two different presses in one capture, at %0.2f s and %0.2f s; press only the button "
+                 "to learn, once, and try again\r\n",
+                 samples_to_us(run_start(presses[0].first + press_first_run)) / kMicrosPerSecond,
+                 samples_to_us(run_start(presses[p].first + press_first_run)) / kMicrosPerSecond);
+      return;
+    }
+    if (presses[0].end - presses[0].first > kMaxFrameRuns) {
+      log_format("adaptive: the press of %u marks and spaces is more than a code holds (%u); press the button "
+                 "once, briefly, and try again\r\n",
+                 presses[0].end - presses[0].first, static_cast<unsigned>(kMaxFrameRuns));
+      return;
+    }
+  } else {
+    if (equal < kReliableKeyCount) {
+      log_append("sorry, no reliadble keys read\r\n", kLogLineSize - 1);
+      explain_no_key(best);
+      return;
+    }
+    if (const std::int32_t other = second_button(best); other >= 0) {
+      log_format(
+          "adaptive: two different signals in one capture (%d and %d frames); press one button at a time\r\n",
+          groups[std::min(best, other)].members, groups[std::max(best, other)].members);
+      return;
+    }
   }
   if (!unit_fits) {
     log_append("adaptive: no time unit fits the frame's marks and spaces\r\n", kLogLineSize - 1);
     return;
   }
-  if (unit.characters >= kCodeSize - 1) {
+  if (!fits_code(unit, true, repeat_group >= 0)) {
     log_format("adaptive: the frame of %u marks and spaces (%0.1f ms) needs %llu characters even at %0.1f us a "
                "character; a code holds %u\r\n",
-               key_frame.count, samples_to_us(frame_extent(frames[groups[key_group].first_frame])) / 1000.0,
+               key_frame.count, samples_to_us(static_cast<double>(runs.end[key_run + key_frame.count - 1]) -
+                                              run_start(key_run) + 1) / 1000.0,
                static_cast<unsigned long long>(unit.characters), samples_to_us(unit.bit_samples),
                static_cast<unsigned>(kCodeSize - 1));
     return;
   }
-  log_append(disproportional ? "disproportional repeat packet found\r\n" : "normal repeat packet found\r\n",
-             kLogLineSize - 1);
+  if (whole_press)
+    log_append("the button sends its press once: learned whole, it plays once per Play (packet count 1) unless "
+               "the packet count is set again\r\n",
+               kLogLineSize - 1);
+  else
+    log_append(disproportional ? "disproportional repeat packet found\r\n" : "normal repeat packet found\r\n",
+               kLogLineSize - 1);
 
-  frame_to_bits(key_frame, unit.slicing, learned_key);
-  expand_key(learned_key, inputs.affixes, expanded);
-  std::memcpy(learned_key, expanded, kCodeSize);
+  // Codes of plain bits are expanded with the window's prefix and suffix as
+  // the plain analysis does; a compact code is kept as it is.
+  const bool long_key = frame_code(key_frame, unit.slicing, long_bits, learned_key) >= 0 && frame_characters(key_frame, unit.slicing) >= kCodeSize - 1;
+  if (!long_key) {
+    frame_to_bits(key_frame, unit.slicing, learned_key);
+    expand_key(learned_key, inputs.affixes, expanded);
+    std::memcpy(learned_key, expanded, kCodeSize);
+  }
   learned_repeat_key[0] = '\0';
+  bool long_repeat = false;
   if (repeat_group >= 0) {
-    frame_to_bits(repeat_frame, unit.slicing, learned_repeat_key);
-    expand_key(learned_repeat_key, inputs.affixes, expanded);
-    std::memcpy(learned_repeat_key, expanded, kCodeSize);
+    long_repeat = frame_code(repeat_frame, unit.slicing, long_repeat_bits, learned_repeat_key) >= 0 &&
+                  frame_characters(repeat_frame, unit.slicing) >= kCodeSize - 1;
+    if (!long_repeat) {
+      frame_to_bits(repeat_frame, unit.slicing, learned_repeat_key);
+      expand_key(learned_repeat_key, inputs.affixes, expanded);
+      std::memcpy(learned_repeat_key, expanded, kCodeSize);
+    }
   }
   log_learned_key(filler, unit.clock, learned_key, learned_repeat_key);
   keep_learned_key(filler, unit.clock, learned_key, learned_repeat_key, out);
+  out.single_press = whole_press;
   report.key_learned = true;
-  self_check(learned_key, played_clock(unit.clock), report);
+  const Press press = whole_press ? presses[0] : key_press_or_rest(key_run, press_count);
+  const std::int32_t copies = whole_press ? 1 : copies_to_check(key_run, press);
+  self_check(long_key ? long_bits : learned_key, long_repeat ? long_repeat_bits : learned_repeat_key, copies,
+             played_clock(unit.clock), key_run, press, whole_press, report);
 }

@@ -13,6 +13,7 @@ struct LearnResult {
   double data_clock;            // DataClock, in bits a second
   char code[kCodeSize];         // the key, as the new button's code
   char repeat_code[kCodeSize];  // the repeat key, empty when there is none
+  bool single_press;            // learned whole from a press that does not repeat: it plays once
   bool cpu_speed_stale;         // CPUspeed is to become cpu_speed, and be saved
   std::int32_t cpu_speed;       // the capture's rate in whole samples a second
 };

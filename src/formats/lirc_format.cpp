@@ -412,8 +412,8 @@ struct Shape {
 struct BitLayout {
   std::string flags;
   std::vector<std::string> lines;  // "header 9000 4500", ...
-  std::uint32_t bits = 0, pre_data_bits = 0;
-  std::uint64_t pre_data = 0;
+  std::uint32_t bits = 0, pre_data_bits = 0, post_data_bits = 0;
+  std::uint64_t pre_data = 0, post_data = 0;
   std::vector<std::uint64_t> codes;  // one a button, without pre_data
 };
 
@@ -602,6 +602,161 @@ bool fit_biphase(const SignalRemote& remote, BitLayout& out) {
   return true;
 }
 
+
+// A pulse-distance frame with the other parts LIRC sends around the code: a
+// header, plead (its pulse run into the first bit's), pre_data, pre, the
+// code, post, post_data, ptrail and foot; held, the frame again without the
+// header (NO_HEAD_REP) or the foot (NO_FOOT_REP).
+bool fit_framed_pulse_distance(const SignalRemote& remote, BitLayout& out) {
+  std::vector<std::span<const std::uint32_t>> bodies;
+  std::vector<double> gaps;
+  for (const SignalButton& button : remote.buttons) {
+    const std::span<const std::uint32_t> entries = timing_entries(key_frame(button.signal));
+    if (entries.size() < 8 || entries.size() % 2 != 0) return false;
+    if (!bodies.empty() && entries.size() - 1 != bodies.front().size()) return false;
+    bodies.push_back(entries.first(entries.size() - 1));
+    gaps.push_back(entries.back());
+  }
+  const std::size_t length = bodies.front().size();
+  Shape header;
+  for (const auto& body : bodies) {
+    if (header.count > 0 && !header.fits(body[0], body[1])) return false;
+    header.add(body[0], body[1]);
+  }
+  for (const std::size_t tail : {std::size_t{3}, std::size_t{1}}) {  // ptrail and foot, or ptrail alone
+    if (length < 2 + tail + 4 || (length - 2 - tail) % 2 != 0) continue;
+    const std::size_t pairs = (length - 2 - tail) / 2;
+    // The bits' shapes: the two commonest pairs after the first (whose pulse holds plead).
+    std::vector<Shape> shapes;
+    for (const auto& body : bodies)
+      for (std::size_t k = 1; k < pairs; ++k) {
+        const double mark = body[2 + 2 * k], space = body[3 + 2 * k];
+        auto found = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& s) { return s.fits(mark, space); });
+        if (found == shapes.end()) shapes.emplace_back().add(mark, space);
+        else found->add(mark, space);
+      }
+    if (shapes.size() < 2) continue;
+    std::sort(shapes.begin(), shapes.end(), [](const Shape& a, const Shape& b) { return a.count > b.count; });
+    Shape zero = shapes[0], one = shapes[1];
+    if (zero.space / zero.count > one.space / one.count) std::swap(zero, one);
+    const double pulse = (zero.pulse + one.pulse) / (zero.count + one.count);
+    if (!close_to(zero.pulse / zero.count, one.pulse / one.count)) continue;  // pulse distance only
+    double plead_sum = 0;
+    for (const auto& body : bodies) plead_sum += body[2] - pulse;
+    const double plead = plead_sum / static_cast<double>(bodies.size());
+    const bool has_plead = plead > kReceiverTolerance.slack_us;
+    // Each pair position: a bit in every button, or one framing pair they all share.
+    std::vector<int> framing;  // positions
+    std::vector<Shape> framing_shapes;
+    bool fits = true;
+    for (std::size_t k = 0; k < pairs && fits; ++k) {
+      bool all_bits = true;
+      Shape same;
+      for (const auto& body : bodies) {
+        const double mark = body[2 + 2 * k] - (k == 0 && has_plead ? plead : 0), space = body[3 + 2 * k];
+        all_bits = all_bits && (zero.fits(mark, space) || one.fits(mark, space));
+        if (same.count > 0 && !same.fits(mark, space)) fits = false;
+        same.add(mark, space);
+      }
+      if (!all_bits) {
+        if (!fits || k == 0) fits = false;
+        framing.push_back(static_cast<int>(k));
+        framing_shapes.push_back(same);
+      }
+      if (all_bits) fits = true;
+    }
+    if (!fits || framing.size() > 2) continue;
+    // The segments of bits between the framing pairs, each button's bits of each.
+    std::vector<std::pair<std::size_t, std::size_t>> segments;
+    std::size_t begin = 0;
+    for (int f : framing) {
+      segments.emplace_back(begin, static_cast<std::size_t>(f));
+      begin = static_cast<std::size_t>(f) + 1;
+    }
+    segments.emplace_back(begin, pairs);
+    auto value_of = [&](const std::span<const std::uint32_t>& body, std::pair<std::size_t, std::size_t> segment) {
+      std::uint64_t value = 0;
+      for (std::size_t k = segment.first; k < segment.second; ++k) {
+        const double mark = body[2 + 2 * k] - (k == 0 && has_plead ? plead : 0);
+        value = (value << 1) | (one.fits(mark, body[3 + 2 * k]) ? 1 : 0);
+      }
+      return value;
+    };
+    auto varies = [&](std::pair<std::size_t, std::size_t> segment) {
+      for (const auto& body : bodies)
+        if (value_of(body, segment) != value_of(bodies.front(), segment)) return true;
+      return false;
+    };
+    // The code is the segment that varies; before it pre_data and pre, after it post and post_data.
+    std::size_t code = segments.size() == 1 ? 0 : segments.size() == 3 ? 1 : varies(segments[0]) ? 0 : 1;
+    bool others_constant = true;
+    for (std::size_t s = 0; s < segments.size(); ++s) others_constant = others_constant && (s == code || !varies(segments[s]));
+    if (!others_constant || segments[code].second == segments[code].first) continue;
+    if (segments.size() == 3 && code != 1) continue;
+    const std::uint32_t bits = static_cast<std::uint32_t>(segments[code].second - segments[code].first);
+    if (pairs - framing.size() > kMaxBits) continue;
+    // Held: the frame without its header, its foot, or both.
+    const bool repeats = own_repeat(remote.buttons.front().signal);
+    bool no_head = false, no_foot = false;
+    if (repeats) {
+      bool matched = false;
+      for (int variant = 1; variant < 4 && !matched; ++variant) {
+        const bool h = (variant & 1) != 0, f = (variant & 2) != 0;
+        if (f && tail != 3) continue;
+        bool all = true;
+        for (std::size_t b = 0; b < bodies.size() && all; ++b) {
+          const Signal& signal = remote.buttons[b].signal;
+          if (!own_repeat(signal)) all = false;
+          const std::span<const std::uint32_t> r = timing_entries(signal.repeat);
+          const std::span<const std::uint32_t> expected = bodies[b].subspan(h ? 2 : 0, length - (h ? 2 : 0) - (f ? 2 : 0));
+          all = all && r.size() == expected.size() + 1 &&
+                compare_timings(expected, r.first(r.size() - 1), kReceiverTolerance).within;
+        }
+        if (all) matched = true, no_head = h, no_foot = f;
+      }
+      if (!matched) continue;
+    }
+    out = BitLayout{};
+    out.flags = "SPACE_ENC";
+    if (no_head) out.flags += "|NO_HEAD_REP";
+    if (no_foot) out.flags += "|NO_FOOT_REP";
+    out.lines.push_back(pair_line("header", header.mean_pulse(), header.mean_space()));
+    out.lines.push_back(pair_line("one", one.mean_pulse(), one.mean_space()));
+    out.lines.push_back(pair_line("zero", zero.mean_pulse(), zero.mean_space()));
+    if (has_plead) out.lines.push_back(value_line("plead", static_cast<std::uint64_t>(std::llround(plead))));
+    double trail = 0, foot_space = 0, foot_pulse = 0;
+    for (const auto& body : bodies) {
+      trail += body[2 + 2 * pairs];
+      if (tail == 3) foot_space += body[3 + 2 * pairs], foot_pulse += body[4 + 2 * pairs];
+    }
+    const double n = static_cast<double>(bodies.size());
+    out.lines.push_back(value_line("ptrail", static_cast<std::uint64_t>(std::llround(trail / n))));
+    if (tail == 3)
+      out.lines.push_back(pair_line("foot", static_cast<std::uint32_t>(std::lround(foot_pulse / n)),
+                                    static_cast<std::uint32_t>(std::lround(foot_space / n))));
+    std::size_t framing_index = 0;
+    for (std::size_t s = 0; s + 1 < segments.size(); ++s, ++framing_index) {
+      const Shape& shape = framing_shapes[framing_index];
+      out.lines.push_back(pair_line(s < code ? "pre" : "post", shape.mean_pulse(), shape.mean_space()));
+    }
+    double gap_sum = 0;
+    for (double gap : gaps) gap_sum += gap;
+    out.lines.push_back(value_line("gap", static_cast<std::uint64_t>(std::llround(gap_sum / n))));
+    out.bits = bits;
+    if (code > 0) {
+      out.pre_data_bits = static_cast<std::uint32_t>(segments[0].second - segments[0].first);
+      out.pre_data = value_of(bodies.front(), segments[0]);
+    }
+    if (code + 1 < segments.size()) {
+      out.post_data_bits = static_cast<std::uint32_t>(segments.back().second - segments.back().first);
+      out.post_data = value_of(bodies.front(), segments.back());
+    }
+    for (const auto& body : bodies) out.codes.push_back(value_of(body, segments[code]));
+    return true;
+  }
+  return false;
+}
+
 bool write_bit_coded(const SignalRemote& remote, std::string& text) {
   if (remote.buttons.empty()) return false;
   BitLayout layout;
@@ -609,7 +764,7 @@ bool write_bit_coded(const SignalRemote& remote, std::string& text) {
     layout = BitLayout{};
     if (!fit_pulse_coding(remote, true, layout)) {
       layout = BitLayout{};
-      if (!fit_pulse_coding(remote, false, layout)) return false;
+      if (!fit_pulse_coding(remote, false, layout) && !fit_framed_pulse_distance(remote, layout)) return false;
     }
   }
   const Signal& first = remote.buttons.front().signal;
@@ -622,6 +777,10 @@ bool write_bit_coded(const SignalRemote& remote, std::string& text) {
   if (layout.pre_data_bits > 0) {
     text += value_line("pre_data_bits", layout.pre_data_bits) + "\n";
     text += value_line("pre_data", layout.pre_data, true) + "\n";
+  }
+  if (layout.post_data_bits > 0) {
+    text += value_line("post_data_bits", layout.post_data_bits) + "\n";
+    text += value_line("post_data", layout.post_data, true) + "\n";
   }
   if (remote.min_repeat > 0) text += value_line("min_repeat", remote.min_repeat) + "\n";
   std::snprintf(line, sizeof line, "  frequency    %ld\n", std::lround(first.carrier_hz > 0 ? first.carrier_hz : kDefaultFrequencyHz));
@@ -636,9 +795,9 @@ bool write_bit_coded(const SignalRemote& remote, std::string& text) {
   for (std::size_t i = 0; i < remote.buttons.size(); ++i) {
     std::string name = lirc_name(remote.buttons[i].name, i);
     if (taken[name]++ > 0) name.append(1, '_').append(std::to_string(taken[name]));
-    std::snprintf(line, sizeof line, "          %-24s 0x%0*llX\n", name.c_str(), digits,
-                  static_cast<unsigned long long>(layout.codes[i]));
-    text += line;
+    // The name apart from the fixed-size line: a long one must not cut the code off.
+    std::snprintf(line, sizeof line, " 0x%0*llX\n", digits, static_cast<unsigned long long>(layout.codes[i]));
+    text += "          " + name + std::string(name.size() < 24 ? 24 - name.size() : 0, ' ') + line;
   }
   text += "      end codes\n\nend remote\n";
   return true;

@@ -1,15 +1,30 @@
 #include <cstring>
 
 #include "model/sample_store.h"
+#include "model/settings.h"
 #include "notation/code_notation.h"
+#include "notation/long_code.h"
 #include "playback/playback.h"
 #include "port/line_io.h"
+
+namespace {
+
+// bits (kLongCodeSize bytes) := the code as play sends it. The adaptive
+// analysis stores a whole press, up to kLongCodeBits, in the compact form;
+// elsewhere, and where that expansion fails, the code expands as specified,
+// to at most 1023 bits.
+void expand_played_code(const char* code, const char* prefix, const char* suffix, char* bits) {
+  if (settings.Adaptive == 0 || expand_long_code(code, prefix, suffix, bits, kLongCodeSize) < 0)
+    expand_code(code, bits, prefix, suffix);
+}
+
+}  // namespace
 
 void play_code(const char* code, const char* prefix, const char* suffix, std::int32_t filler,
                std::int32_t data_clock, std::int32_t copies) {
   compute_line_masks();
-  char bits[kCodeTextSize];
-  expand_code(code, bits, prefix, suffix);
+  char bits[kLongCodeSize];
+  expand_played_code(code, prefix, suffix, bits);
   sample_count = 0;
   synthesize_copies(bits, filler, data_clock, copies);
   transmit_samples();
@@ -24,8 +39,8 @@ void play_held_code(const char* code, const char* prefix, const char* suffix, co
     return;
   }
   compute_line_masks();
-  char bits[kCodeTextSize];
-  expand_code(code, bits, prefix, suffix);
+  char bits[kLongCodeSize];
+  expand_played_code(code, prefix, suffix, bits);
   sample_count = 0;
   synthesize_held(bits, repeat_bits, filler, data_clock, copies);
   transmit_samples();

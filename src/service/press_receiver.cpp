@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "irp/generic_decode.h"
+#include "signal/compare.h"
 #include "signal/timing.h"
 
 void PressReceiver::entry(bool mark, std::uint32_t duration_us) {
@@ -26,18 +28,22 @@ std::string describe_press(const Press& press, const ProtocolDecoding& decoding)
     format_decoding(decoding, text, sizeof text);
     return text;
   }
-  const std::uint64_t length_us = press.end_us - press.start_us;
-  std::snprintf(text, sizeof text, "unknown: %u marks, %.1f ms", timing_mark_count(press.durations_us),
-                static_cast<double>(length_us) / 1000.0);
-  return text;
+  // The generic line, as the window says it beside a code no protocol explains.
+  GenericDecoding generic;
+  if (analyse_generic(without_final_gap(press.durations_us), 0, generic))
+    return "unknown: " + format_generic_briefly(generic);
+  return "unknown";
 }
 
 const ProtocolDecoding& reported_decoding(const PressReport& report, const std::vector<ServiceRemote>& remotes) {
   const ProtocolDecoding& decoding = report.match.decoding;
-  if (!report.match.button.found()) return decoding;
-  const ProtocolDecoding& own = button_of(remotes, report.match.button).decoding;
-  if (own.protocol != nullptr && (decoding.protocol == nullptr || std::strcmp(own.protocol, decoding.protocol) != 0))
-    return own;
+  if (!report.button.found()) return decoding;
+  const ProtocolDecoding& own = button_of(remotes, report.button).decoding;
+  if (own.protocol == nullptr) return decoding;
+  // A repeat frame that says nothing of its own stands for the button held.
+  if (decoding.protocol == nullptr) return report.repeat > 0 ? own : decoding;
+  // Matched by its timings as a sibling protocol, it is the button's.
+  if (report.match.button.found() && std::strcmp(own.protocol, decoding.protocol) != 0) return own;
   return decoding;
 }
 

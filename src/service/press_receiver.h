@@ -43,10 +43,12 @@ class PressReceiver final : public EntrySink {
 std::string format_listen_line(const Press& press, const PressReport& report,
                                const std::vector<ServiceRemote>& remotes);
 
-// What a press is said to be: its own decoding, or where it matched a button
-// by its timings as a sibling protocol (NEC2 for NEC1's first frame, told
-// apart only by what follows), the button's.
+// What a press is said to be: its own decoding; the button's where it matched
+// it by its timings as a sibling protocol (NEC2 for NEC1's first frame, told
+// apart only by what follows) or continues its hold saying nothing of its own
+// (NEC's repeat frame).
 const ProtocolDecoding& reported_decoding(const PressReport& report, const std::vector<ServiceRemote>& remotes);
 
-// "NEC1 D=4 F=8", or for a press no protocol explains "unknown: 12 marks, 27.3 ms".
+// "NEC1 D=4 F=8", or for a press no protocol explains the generic line,
+// "unknown: pulse distance, 32 bits, lsb 04 FB 08 F7".
 std::string describe_press(const Press& press, const ProtocolDecoding& decoding);

@@ -39,38 +39,6 @@ void SocketServer::close_all() {
 
 Status SocketServer::open(const SocketServerConfig& config, OnLine on_line) {
   on_line_ = std::move(on_line);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (config.socket_path.size() >= sizeof address.sun_path)
-    return fail(ErrorKind::Usage, config.socket_path + ": too long for a socket path");
-  std::memcpy(address.sun_path, config.socket_path.c_str(), config.socket_path.size() + 1);
-  gid_t group = static_cast<gid_t>(-1);
-  if (!config.group.empty()) {
-    const struct group* entry = getgrnam(config.group.c_str());
-    if (entry == nullptr) return fail(ErrorKind::NotFound, "--group " + config.group + ": no such group");
-    group = entry->gr_gid;
-  }
-  struct stat existing{};
-  if (lstat(config.socket_path.c_str(), &existing) == 0) {
-    if (!S_ISSOCK(existing.st_mode))
-      return fail(ErrorKind::Io, config.socket_path + ": exists and is not a socket; it was left as it is");
-    ::unlink(config.socket_path.c_str());
-  }
-  unix_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (unix_fd_ < 0) return fail(ErrorKind::Io, "socket: " + errno_text());
-  // Created without any permission, then opened to the mode asked for: no
-  // moment at which another user could connect.
-  const mode_t old_mask = umask(0777);
-  const int bound = bind(unix_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  umask(old_mask);
-  if (bound < 0) return fail(ErrorKind::Io, config.socket_path + ": cannot bind: " + errno_text());
-  socket_path_ = config.socket_path;
-  if (group != static_cast<gid_t>(-1) && chown(config.socket_path.c_str(), static_cast<uid_t>(-1), group) < 0)
-    return fail(ErrorKind::Io, config.socket_path + ": cannot give it to group " + config.group + ": " + errno_text());
-  if (chmod(config.socket_path.c_str(), config.socket_mode) < 0)
-    return fail(ErrorKind::Io, config.socket_path + ": chmod: " + errno_text());
-  if (listen(unix_fd_, kListenBacklog) < 0) return fail(ErrorKind::Io, config.socket_path + ": listen: " + errno_text());
-
   if (config.tcp_port > 0) {
     const std::string host = config.tcp_address.empty() ? "127.0.0.1" : config.tcp_address;
     sockaddr_in tcp{};
@@ -87,6 +55,47 @@ Status SocketServer::open(const SocketServerConfig& config, OnLine on_line) {
                                      errno_text());
     if (listen(tcp_fd_, kListenBacklog) < 0) return fail(ErrorKind::Io, "listen: " + errno_text());
   }
+  // The socket is made under a name of its own and given the socket's name
+  // once it listens, so that a client that sees the file can connect, and
+  // the last thing made is the sign that the service is ready.
+  const std::string making = config.socket_path + ".new";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (making.size() >= sizeof address.sun_path)
+    return fail(ErrorKind::Usage, config.socket_path + ": too long for a socket path");
+  std::memcpy(address.sun_path, making.c_str(), making.size() + 1);
+  gid_t group = static_cast<gid_t>(-1);
+  if (!config.group.empty()) {
+    const struct group* entry = getgrnam(config.group.c_str());
+    if (entry == nullptr) return fail(ErrorKind::NotFound, "--group " + config.group + ": no such group");
+    group = entry->gr_gid;
+  }
+  for (const std::string& path : {config.socket_path, making}) {
+    struct stat existing{};
+    if (lstat(path.c_str(), &existing) != 0) continue;
+    if (!S_ISSOCK(existing.st_mode))
+      return fail(ErrorKind::Io, path + ": exists and is not a socket; it was left as it is");
+    ::unlink(path.c_str());
+  }
+  unix_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (unix_fd_ < 0) return fail(ErrorKind::Io, "socket: " + errno_text());
+  // Created without any permission, then opened to the mode asked for: no
+  // moment at which another user could connect.
+  const mode_t old_mask = umask(0777);
+  const int bound = bind(unix_fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  umask(old_mask);
+  if (bound < 0) return fail(ErrorKind::Io, config.socket_path + ": cannot bind: " + errno_text());
+  auto give_up = [&](const std::string& what) {
+    const std::string reason = errno_text();
+    ::unlink(making.c_str());
+    return fail(ErrorKind::Io, config.socket_path + ": " + what + ": " + reason);
+  };
+  if (group != static_cast<gid_t>(-1) && chown(making.c_str(), static_cast<uid_t>(-1), group) < 0)
+    return give_up("cannot give it to group " + config.group);
+  if (chmod(making.c_str(), config.socket_mode) < 0) return give_up("chmod");
+  if (listen(unix_fd_, kListenBacklog) < 0) return give_up("listen");
+  if (rename(making.c_str(), config.socket_path.c_str()) < 0) return give_up("rename");
+  socket_path_ = config.socket_path;
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "signal/press.h"
 #include "signal/signal.h"
 
 namespace {
@@ -27,9 +28,12 @@ PlayedBitSamples played_bit_samples(double samples_per_second, std::int32_t data
   return {first, later};
 }
 
-bool lay_out_bits(const char* bits, std::int32_t data_clock, double samples_per_second, double pause_ms,
-                  TimingSequence& out) {
-  out.clear();
+namespace {
+
+// One copy appended to what out holds; false when bits hold nothing or the
+// entries do not fit.
+bool append_bits(const char* bits, std::int32_t data_clock, double samples_per_second, double pause_ms,
+                 TimingSequence& out) {
   if (data_clock <= 0 || !(samples_per_second > 0)) return false;
   const PlayedBitSamples bit = played_bit_samples(samples_per_second, data_clock);
   double run_samples = 0;
@@ -49,6 +53,25 @@ bool lay_out_bits(const char* bits, std::int32_t data_clock, double samples_per_
   if (!timing_append(out, run_is_mark, to_micros(run_samples, samples_per_second))) return false;
   const auto pause_us = static_cast<std::uint32_t>(std::lround(pause_ms * 1000.0));
   if (out.count() > 0 && !timing_append(out, false, pause_us)) return false;
+  return out.count() > 0;
+}
+
+}  // namespace
+
+bool lay_out_bits(const char* bits, std::int32_t data_clock, double samples_per_second, double pause_ms,
+                  TimingSequence& out) {
+  out.clear();
+  return append_bits(bits, data_clock, samples_per_second, pause_ms, out);
+}
+
+bool lay_out_button(const char* bits, const char* repeat_bits, std::int32_t copies, std::int32_t data_clock,
+                    double samples_per_second, TimingSequence& out) {
+  out.clear();
+  if (std::strchr(bits, '1') == nullptr) return false;
+  const bool own_repeat = repeat_bits != nullptr && std::strchr(repeat_bits, '1') != nullptr;
+  for (std::int32_t copy = 0; copy < copies; ++copy)
+    if (!append_bits(copy > 0 && own_repeat ? repeat_bits : bits, data_clock, samples_per_second, kCopyPauseMs, out))
+      return false;
   return out.count() > 0;
 }
 
@@ -91,4 +114,14 @@ bool code_signal(const char* bits, const char* repeat_bits, std::int32_t filler,
   out.carrier_hz = filler > 0 ? filler : 0;
   out.duty = filler > 0 ? 0.5 : 0;
   return true;
+}
+
+TimingDeviation check_button(const char* bits, const char* repeat_bits, std::int32_t copies, std::int32_t data_clock,
+                             double samples_per_second, std::span<const std::uint32_t> press, bool whole,
+                             TimingSequence& played) {
+  const bool laid_out = lay_out_button(bits, repeat_bits, copies, data_clock, samples_per_second, played);
+  const auto entries = laid_out ? timing_entries(played) : std::span<const std::uint32_t>{};
+  const PressPauses pauses{static_cast<std::uint32_t>(std::lround(kCopyPauseMs * 1000)),
+                           static_cast<std::uint32_t>(kLeastFramePauseUs)};
+  return compare_with_press(press, entries, whole, kReceiverTolerance, pauses);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "signal/compare.h"
 #include "signal/timing.h"
 
 // The pause the play command leaves after every copy of a code.
@@ -27,6 +28,24 @@ PlayedBitSamples played_bit_samples(double samples_per_second, std::int32_t data
 // data clock is not positive, or when the runs do not fit out.
 bool lay_out_bits(const char* bits, std::int32_t data_clock, double samples_per_second, double pause_ms,
                   TimingSequence& out);
+
+// A button as the play command sends it: copies of the key, each laid out
+// as lay_out_bits does with the copy pause after it, the copies after the
+// first being repeat_bits where that holds a mark (the frame a remote sends
+// while its button is held). False when the key holds no mark, the clock is
+// not positive, or the copies do not fit out.
+bool lay_out_button(const char* bits, const char* repeat_bits, std::int32_t copies, std::int32_t data_clock,
+                    double samples_per_second, TimingSequence& out);
+
+// The self-check of a learned button: it laid out as the play command sends
+// it (copies of the key, the repeat key after the first) and compared with
+// the press as captured from the key's first mark, whole for a press learned
+// whole, else as far as the copies go, a copy's pause matching any pause of
+// the remote's (kLeastFramePauseUs or more). played is the room for the
+// layout; a button that cannot be laid out compares as no marks.
+TimingDeviation check_button(const char* bits, const char* repeat_bits, std::int32_t copies, std::int32_t data_clock,
+                             double samples_per_second, std::span<const std::uint32_t> press, bool whole,
+                             TimingSequence& played);
 
 // Timings as code bits at unit_us per character: each entry becomes its
 // nearest whole number of characters, at least one, "1" for a mark and "0"

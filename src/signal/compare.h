@@ -29,5 +29,21 @@ struct TimingDeviation {
 TimingDeviation compare_timings(std::span<const std::uint32_t> expected, std::span<const std::uint32_t> actual,
                                 TimingTolerance tolerance);
 
+// What the play command sends for a button, compared with the press the
+// remote sent as it was captured, from its first mark. A press learned whole
+// must be played whole: every mark and space, the same number of marks. A
+// held button's press may last longer or shorter than the copies played, so
+// only the entries both have are compared: the pause after the last copy
+// too, where the press goes on after it. There a pause between copies (at
+// least copy_pause_us) matches any pause between the remote's frames (at
+// least least_pause_us) whatever their lengths, as a receiver takes both as
+// the end of a frame; {0, 0} compares them as any other space.
+struct PressPauses {
+  std::uint32_t copy_pause_us;
+  std::uint32_t least_pause_us;
+};
+TimingDeviation compare_with_press(std::span<const std::uint32_t> press, std::span<const std::uint32_t> played,
+                                   bool whole, TimingTolerance tolerance, PressPauses pauses = {0, 0});
+
 // The entries without a final space: a frame without the gap that follows it.
 std::span<const std::uint32_t> without_final_gap(std::span<const std::uint32_t> durations_us);

@@ -65,7 +65,8 @@ void cluster_durations(std::span<const std::uint32_t> durations_us, Clusters& cl
 
 double allowed_miss(double duration, const TimeUnitLimits& limits) {
   double share = limits.tolerance * duration;
-  if (limits.longest_miss_us > 0) share = std::min(share, limits.longest_miss_us);
+  if (limits.longest_miss_us > 0 && (limits.longest_capped_us <= 0 || duration <= limits.longest_capped_us))
+    share = std::min(share, limits.longest_miss_us);
   return std::max(share, limits.slack_us);
 }
 

@@ -11,9 +11,12 @@ struct TimeUnitLimits {
   double shortest_unit_us;  // what the sample rate can resolve
   double tolerance;         // a duration may miss its multiple by this fraction of itself...
   double slack_us;          // ... or by this many microseconds, whichever is more
-  // ... but a long duration by no more than this (0: no such bound): protocols
-  // that tell values apart by steps of a fraction of a long space need it.
+  // ... but by no more than this (0: no such bound) where it lasts at most
+  // longest_capped_us (0: whatever it lasts): protocols that tell values apart
+  // by steps of a fraction of a space need the bound, while a lead or a pause
+  // many bits long must still be allowed to miss in proportion.
   double longest_miss_us = 0;
+  double longest_capped_us = 0;
 };
 
 // The tolerances tried in turn, tightest first: a coarser unit is accepted
@@ -23,6 +26,10 @@ inline constexpr double kTimeUnitTolerances[] = {0.05, 0.10, 0.15};
 // And at every tolerance no duration may miss its multiple by more than this:
 // XMP tells its nibbles apart by steps of 136 us on spaces of up to 2.8 ms.
 inline constexpr double kTimeUnitLongestMissUs = 50;
+// ... up to XMP's longest space; longer durations are leads and pauses (no unit
+// of whole samples that fits 625, 375 and 1625 us bits misses a 9 ms lead by
+// 50 us or less, nor one of an air conditioner's bits a 3.5 ms lead).
+inline constexpr double kTimeUnitLongestCappedUs = 3000;
 
 struct TimeUnit {
   double unit_us;        // 0: no unit fits

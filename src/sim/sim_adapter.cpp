@@ -37,6 +37,7 @@ struct Remote {
   std::int64_t carrier_period_ps;    // 0: no carrier, marks are steady light
   std::int64_t carrier_on_ps;
   bool started;                      // the first frame has begun
+  std::int64_t press_start_ps;       // when the first frame began
   const TimingSequence* playing;
   std::int64_t frame_start_ps;
   std::uint32_t index;               // entry being played; playing->count while in the gap
@@ -49,6 +50,7 @@ struct Receiver {
   bool asserted_by_light;
   bool demodulating;
   std::uint64_t noise_threshold;  // a random draw below it inverts the sample
+  double skew_us;                 // demodulating only
 };
 
 struct Led {
@@ -114,6 +116,22 @@ void start_remote(double carrier_hz, double duty, std::int64_t start_ps, std::in
   remote.entry_end_ps = start_ps;
 }
 
+// A demodulating receiver holds a mark on past its end: within the skew after
+// a mark (the space after it, or the gap after a frame's last mark), never
+// through a whole space.
+bool in_skewed_mark_end(std::int64_t t) {
+  if (!(receiver.skew_us > 0) || !remote.started) return false;
+  const TimingSequence& playing = *remote.playing;
+  const bool after_mark = remote.index < playing.count() ? remote.index > 0
+                                                         : playing.count() > 0 && timing_is_mark(playing.count() - 1);
+  if (!after_mark) return false;
+  const double since_press_us = static_cast<double>(remote.entry_start_ps - remote.press_start_ps) / kPicosPerMicro;
+  const double settling = std::max(0.0, 1.0 - since_press_us / kSimSkewSettlingUs);
+  const auto skew_ps = static_cast<std::int64_t>(receiver.skew_us * (1.0 + 0.5 * settling) * kPicosPerMicro);
+  const std::int64_t space_ps = remote.entry_end_ps - remote.entry_start_ps;
+  return t - remote.entry_start_ps < std::min(skew_ps, space_ps / 2);
+}
+
 // Light arriving at the receiver at time t; t never goes back.
 bool remote_light(std::int64_t t) {
   if (!remote.active) return false;
@@ -126,8 +144,11 @@ bool remote_light(std::int64_t t) {
     } else if (remote.index < playing.count()) {
       // The frame is over: a gap until the next frame starts.
       if (remote.frame_period_ps == 0) {
-        remote.active = false;
-        return false;
+        // Sent once: dark from now on (where a skewed mark still ends).
+        remote.index = playing.count();
+        remote.entry_start_ps = remote.entry_end_ps;
+        remote.entry_end_ps = INT64_MAX;
+        break;
       }
       std::int64_t next_start = remote.frame_start_ps + remote.frame_period_ps;
       if (next_start < remote.entry_end_ps) next_start = remote.entry_end_ps;  // a frame longer than its period
@@ -139,10 +160,12 @@ bool remote_light(std::int64_t t) {
       // While held, every frame after the first is the repeat frame, where there is one.
       const bool repeating = remote.started && remote.repeat.count() > 0;
       begin_frame(repeating ? remote.repeat : remote.frame, remote.entry_end_ps);
+      if (!remote.started) remote.press_start_ps = remote.entry_start_ps;
       remote.started = true;
     }
   }
-  if (remote.index >= remote.playing->count() || !timing_is_mark(remote.index)) return false;
+  const bool in_mark = remote.index < remote.playing->count() && timing_is_mark(remote.index);
+  if (!in_mark) return receiver.demodulating && in_skewed_mark_end(t);
   if (receiver.demodulating || remote.carrier_period_ps == 0) return true;
   return (t - remote.entry_start_ps) % remote.carrier_period_ps < remote.carrier_on_ps;
 }
@@ -244,6 +267,7 @@ void sim_configure(const SimConfig& config) {
   receiver.line_bit = rx_line_bit(config.line);
   receiver.asserted_by_light = config.asserted_by_light;
   receiver.demodulating = config.demodulating;
+  receiver.skew_us = config.skew_us;
   const double noise = config.noise < 0 ? 0 : (config.noise > 1 ? 1 : config.noise);
   receiver.noise_threshold = noise >= 1 ? UINT64_MAX : static_cast<std::uint64_t>(std::ldexp(noise, 64));
   random_state = config.seed;

@@ -19,7 +19,15 @@ struct SimConfig {
   bool asserted_by_light = false;      // the line reads set while light (else while dark)
   bool demodulating = false;           // the receiver passes the envelope, not the carrier
   double noise = 0;                    // probability that a sample reads inverted
+  // A demodulating receiver's skew, as real modules have: each mark reaches the
+  // line this much longer and the space after it as much shorter, and up to
+  // half as much again while the receiver's gain settles at the start of a
+  // press (kSimSkewSettlingUs).
+  double skew_us = 0;
 };
+
+// How long after the remote starts sending the extra skew has died away.
+inline constexpr double kSimSkewSettlingUs = 20000;
 
 // Frequency of the simulated counter, ticks per second.
 inline constexpr std::int64_t kSimCounterFrequency = 10000000;

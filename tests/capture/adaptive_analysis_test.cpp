@@ -2,6 +2,8 @@
 // plain clock fits, and what it tells the user where no button can be learned.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string>
 
 #include "app/capture_worker.h"
@@ -127,21 +129,92 @@ TEST_F(AdaptiveAnalysisTest, TwoButtonsInOneCaptureAreNamedAndNeitherIsLearned) 
 }
 
 TEST_F(AdaptiveAnalysisTest, AFrameNoUnitCanExpressWithinACodeIsNamed) {
-  // 250 marks of 300 us and spaces of 450 us: only 150 us units fit, 1250 of them.
+  // 500 marks of 200 or 300 us and spaces of 200, 300 or 400 us: only 100 us
+  // units fit, about 2700 of them, in runs too short and too mixed for their
+  // compact form to fit a code text either.
+  std::mt19937 random(5);
   std::vector<std::uint32_t> frame;
-  for (int i = 0; i < 250; ++i) {
-    frame.push_back(300);
-    frame.push_back(450);
+  for (int i = 0; i < 500; ++i) {
+    frame.push_back(random() % 2 == 0 ? 200 : 300);
+    frame.push_back(static_cast<std::uint32_t>(100 * (2 + random() % 3)));
   }
   frame.push_back(300);
   static TimingSequence press;
   press.clear();
-  append_frames(press, frame, 6);
+  append_frames(press, frame, 4);
   sim_send(press, 38000, 0.33, kStartDelayUs, false);
   capture();
-  EXPECT_NE(log().find("adaptive: the frame of 501 marks and spaces (187."), std::string::npos) << log();
+  EXPECT_NE(log().find("adaptive: the frame of 1001 marks and spaces ("), std::string::npos) << log();
   EXPECT_NE(log().find(" characters even at "), std::string::npos);
   expect_nothing_learned();
+}
+
+// An air conditioner's state in two parts: a 9 ms lead, 35 bits, a 20 ms
+// pause, 32 more bits, sent once however long the button is held.
+TimingSequence two_part_press(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  TimingSequence press{};
+  const auto bits = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      timing_append(press, true, 560);
+      timing_append(press, false, random() % 2 == 0 ? 560 : 1690);
+    }
+    timing_append(press, true, 560);
+  };
+  timing_append(press, true, 9000);
+  timing_append(press, false, 4500);
+  bits(35);
+  timing_append(press, false, 20000);
+  bits(32);
+  return press;
+}
+
+TEST_F(AdaptiveAnalysisTest, APressThatDoesNotRepeatIsLearnedWholeAndPlaysOnce) {
+  window().set_text(control::kPacketCount, "5");
+  const TimingSequence press = two_part_press(1);
+  sim_send(press, 38000, 0.33, kStartDelayUs, false);
+  capture();
+  ASSERT_EQ(button_count(), 1) << log();
+  EXPECT_NE(log().find("the button sends its press once: learned whole, it plays once per Play (packet count 1) "
+                       "unless the packet count is set again\r\n"),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(window().text(control::kPacketCount), "1");
+  EXPECT_FALSE(last_capture.report.self_check_failed) << log();
+  EXPECT_NE(log().find(" of 70\r\n"), std::string::npos) << "every mark of both parts is compared\n" << log();
+  EXPECT_EQ(window().text(control::kRepeatCode), "");
+}
+
+// What cannot be learned from one press gets a line that says what to do,
+// and the remote stays as it was.
+TEST_F(AdaptiveAnalysisTest, TwoDifferentPressesOrAPressCutOffAreNamedAndNothingIsLearned) {
+  struct Case {
+    const char* what;
+    std::uint32_t start_us;
+    bool two_buttons;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"two buttons", kStartDelayUs, true, "adaptive: two different presses in one capture, at 0.02 s and 0.37 s; "
+                                           "press only the button to learn, once, and try again\r\n"},
+      {"cut off", 1400000, false, "adaptive: the press was cut off by the end of the capture; start the capture, "
+                                  "then press the button once, and try again\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim_configure(SimConfig{});
+    clear_buttons();
+    TimingSequence sent = two_part_press(1);
+    if (c.two_buttons) {
+      timing_append(sent, false, 200000);
+      const TimingSequence other = two_part_press(2);
+      for (std::uint32_t i = 0; i < other.count(); ++i) timing_append(sent, timing_is_mark(i), other.durations_us[i]);
+    }
+    sim_send(sent, 38000, 0.33, c.start_us, false);
+    capture();
+    EXPECT_NE(log().find(c.line), std::string::npos) << log();
+    expect_nothing_learned();
+  }
 }
 
 // The prefix is read when the key is expanded: one typed while the receiver

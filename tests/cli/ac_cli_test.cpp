@@ -125,6 +125,32 @@ TEST_F(AcCliTest, OneButtonGivesACodeSetOfEveryCombination) {
   EXPECT_EQ(names, expected);
 }
 
+// The same code set as a SmartIR climate file: imported again, every command
+// reads as the settings its place in the file names.
+TEST_F(AcCliTest, ASmartIrClimateFileOfTheCodeSetReadsBackAsTheSamePresses) {
+  expect_run({"add", "gree.ir", "--name", "Learned", "--ac", "Gree", "mode=heat", "temp=27"}, 0);
+  expect_run({"ac", "gree.ir", "Learned", "--out", "climate.json", "--format", "smartir", "--modes", "cool,fan",
+              "--temps", "23-24", "--fans", "auto,1"},
+             0);
+  const std::string json = read_file("climate.json");
+  for (const char* member : {"\"manufacturer\": \"Gree\"", "\"minTemperature\": 23", "\"maxTemperature\": 24",
+                             "\"supportedController\": \"Broadlink\""})
+    EXPECT_NE(json.find(member), std::string::npos) << member << "\n" << json;
+  expect_run({"import", "climate.json", "back.ir"}, 0);
+  const std::vector<std::string> lines = lines_of(expect_run({"decode", "back.ir"}, 0).out);
+  ASSERT_EQ(lines.size(), 18u);  // off and 2 x 2 x 2 combinations, each with its ac: line
+  EXPECT_EQ(lines[1].rfind("ac: Gree power=off ", 0), 0u) << lines[1];
+  for (std::size_t i = 2; i + 1 < lines.size(); i += 2) {
+    const std::string name = lines[i].substr(0, lines[i].find(':'));  // fan_only_1_23
+    const std::string temp = name.substr(name.rfind('_') + 1);
+    const std::string rest = name.substr(0, name.rfind('_'));
+    const std::string fan = rest.substr(rest.rfind('_') + 1);
+    const std::string mode = rest.substr(0, rest.rfind('_')) == "fan_only" ? "fan" : rest.substr(0, rest.rfind('_'));
+    EXPECT_EQ(lines[i + 1].rfind("ac: Gree power=on mode=" + mode + " temp=" + temp + " fan=" + fan + " ", 0), 0u)
+        << name << ": " << lines[i + 1];
+  }
+}
+
 TEST_F(AcCliTest, WrongAirConditionersFieldsAndValuesAreUsageErrorsNamingWhatIsValid) {
   struct Case {
     std::vector<std::string> arguments;
@@ -147,6 +173,9 @@ TEST_F(AcCliTest, WrongAirConditionersFieldsAndValuesAreUsageErrorsNamingWhatIsV
       {{"add", "refused.ir", "--name", "P", "--ac", "Gree", "cool"}, 2, "'cool' is not field=value"},
       {{"add", "refused.ir", "--ac-list", "extra"}, 2, "add --ac-list takes no other argument"},
       {{"ac", "aircon.ir", "Learned"}, 2, "ac needs --out OUT.ir"},
+      {{"ac", "aircon.ir", "Learned", "--out", "refused.conf", "--format", "lirc"},
+       2,
+       "ac writes a remote file, or with --format smartir a SmartIR climate file"},
       {{"ac", "aircon.ir", "Learned", "--out", "refused.ir", "--modes", "cool,boost"},
        2,
        "Coolix mode=boost: valid are cool|dry|auto|heat"},

@@ -265,13 +265,19 @@ TEST(Formats, AnExportedLircFileIsDecodedByLircAsTheOriginalsButtons) {
   const struct {
     const char* fixture;
     bool bit_coded;
+    std::size_t buttons = 0;  // 0: all; else the first so many
   } cases[] = {
       {"nec.conf", true},  {"rc5.conf", true},  {"sony.conf", true}, {"raw.conf", true},
-      {"every_keyword.conf", true}, {"rc6_mode0.conf", true}, {"pulse_distance.conf", false},
+      {"every_keyword.conf", true}, {"rc6_mode0.conf", true},
+      // plead, pre, post, foot and the frame held without header and foot; with
+      // both buttons, each held sends the repeat most buttons share, which no
+      // lircd.conf layout says: raw codes.
+      {"pulse_distance.conf", true, 1}, {"pulse_distance.conf", false},
       {"rc6.conf", false},  // its start bit is 0: no RC-6 the protocol engine knows
   };
   for (const auto& c : cases) {
-    const SignalRemote original = read_fixture(c.fixture, "lirc").remotes.at(0);
+    SignalRemote original = read_fixture(c.fixture, "lirc").remotes.at(0);
+    if (c.buttons > 0) original.buttons.resize(c.buttons);
     std::vector<std::string> notes;
     std::string error, text;
     const Result<Remote> codes = code_remote(original, notes);
@@ -289,6 +295,20 @@ TEST(Formats, AnExportedLircFileIsDecodedByLircAsTheOriginalsButtons) {
     for (const SignalButton& button : original.buttons) names.push_back(button.name);
     EXPECT_EQ(vantrel_test::irsimreceive(fixture(c.fixture), "export.mode2"), names) << c.fixture << "\n" << text;
   }
+}
+
+// However long a button's name, its code stays on its line.
+TEST(Formats, ABitCodedExportKeepsEveryCodeOfLongNames) {
+  SignalRemote remote = read_fixture("nec.conf", "lirc").remotes.at(0);
+  remote.buttons[1].name = std::string(200, 'N');
+  std::string text, error;
+  ASSERT_TRUE(write_lirc(remote, text, error)) << error;
+  ASSERT_EQ(text.find("RAW_CODES"), std::string::npos) << text;
+  SignalFile again;
+  ASSERT_TRUE(read_lirc(text, again, error)) << error;
+  ASSERT_EQ(again.remotes.at(0).buttons.size(), remote.buttons.size());
+  EXPECT_EQ(again.remotes[0].buttons[1].name, remote.buttons[1].name);
+  EXPECT_EQ(entries(again.remotes[0].buttons[1].signal.intro), entries(remote.buttons[1].signal.intro));
 }
 
 TEST(Formats, ALircFileMayHoldSeveralRemotes) {

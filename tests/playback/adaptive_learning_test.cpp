@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 
 #include "app/capture_worker.h"
@@ -21,7 +22,11 @@
 #include "play_window.h"
 #include "playback/playback.h"
 #include "remote_corpus.h"
+#include "model/sample_store.h"
+#include "notation/long_code.h"
+#include "signal/code_layout.h"
 #include "signal/compare.h"
+#include "signal/press.h"
 #include "sim/sim_adapter.h"
 #include "app/window_codes.h"
 
@@ -33,12 +38,17 @@ using vantrel_test::Analysis;
 constexpr std::uint32_t kStartDelayUs = 20000;
 constexpr int kButtonsPerFamily = 16;
 constexpr double kLeastPassShare = 0.97;
+// Of a single press: a receiver skewed by 80 us, and by half again at the
+// start of a press, leaves a first mark of 400 us as learned within a few
+// microseconds of the 100 us a receiver forgives.
+constexpr double kLeastPressPassShare = 0.95;
 
 struct Condition {
   const char* name;
   double jitter;
   double noise;
   bool demodulating;
+  double skew_us = 0;
 };
 
 constexpr Condition kConditions[] = {
@@ -46,7 +56,13 @@ constexpr Condition kConditions[] = {
     {"jitter", 0.03, 0, false},
     {"noise_raw", 0, 0.0005, false},
     {"noise_demodulating", 0, 0.0005, true},
+    {"skewed_demodulating", 0, 0, true, 80},
 };
+
+// How the remote's button is pressed: held for the whole capture, or pressed
+// once (a frame, or an air conditioner's whole press, which is all such a
+// remote sends however long its button is held).
+enum class Pressing { Held, Once };
 
 class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testing::WithParamInterface<Condition> {
  protected:
@@ -58,7 +74,7 @@ class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testin
   // Learns the held button and plays it once; true when the LED sends the
   // remote's frame within the receiver's tolerance.
   bool learns_and_replays(const SampleButton& button, const Condition& condition, Analysis analysis,
-                          std::uint64_t seed, std::string& why) {
+                          std::uint64_t seed, std::string& why, Pressing pressing = Pressing::Held) {
     vantrel_test::load_shipped_settings(analysis);
     settings.NoFill = condition.demodulating ? 1 : 0;
     clear_buttons();
@@ -66,9 +82,13 @@ class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testin
     config.jitter = condition.jitter;
     config.noise = condition.noise;
     config.demodulating = condition.demodulating;
+    config.skew_us = condition.skew_us;
     config.seed = seed;
     sim_configure(config);
-    sim_hold(button, kStartDelayUs);
+    if (pressing == Pressing::Held)
+      sim_hold(button, kStartDelayUs);
+    else
+      sim_send(button.frame, button.carrier_hz, button.duty, kStartDelayUs, false);
     capture_into_window(*window);
     sim_release();
     if (button_count() != 1) {
@@ -109,15 +129,19 @@ class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testin
 
   // Every family's buttons under one condition; the seeds are fixed, so a
   // failure is found again by its family and button number.
+  template <class Families = decltype(corpus::kFamilies)>
   std::map<Family, Tally> run_corpus(const Condition& condition, Analysis analysis, bool report_failures,
-                                     int buttons_per_family = kButtonsPerFamily) {
+                                     int buttons_per_family = kButtonsPerFamily,
+                                     const Families& families = corpus::kFamilies, Pressing pressing = Pressing::Held) {
     std::map<Family, Tally> tallies;
-    for (const Family family : corpus::kFamilies) {
+    for (const Family family : families) {
       std::mt19937 random(static_cast<std::uint32_t>(family) * 7919u + 17u);
       for (int n = 0; n < buttons_per_family; ++n) {
         const SampleButton button = corpus::make_button(family, random);
         std::string why;
-        const bool passed = learns_and_replays(button, condition, analysis, 1000u + static_cast<unsigned>(n), why);
+        const bool passed =
+            learns_and_replays(button, condition, analysis, 1000u + static_cast<unsigned>(n), why,
+                               corpus::sends_once(family) ? Pressing::Once : pressing);
         Tally& tally = tallies[family];
         ++tally.tried;
         if (passed) ++tally.passed;
@@ -144,6 +168,28 @@ TEST_P(AdaptiveLearningTest, NearlyEveryButtonOfEveryFamilyReplaysAsTheRemoteSen
   EXPECT_GE(passed, kLeastPassShare * tried) << condition.name << "\n" << rates;
 }
 
+// The families a remote sends once (air conditioners) or that the plain
+// parting of frames got wrong, learned from a single press and held. A
+// demodulating receiver module passes no unmodulated flash at all, so that
+// pair is left out of the judgement (the table below still shows it).
+TEST_P(AdaptiveLearningTest, NearlyEveryButtonLearnsFromOnePressAndHeld) {
+  const Condition& condition = GetParam();
+  int passed = 0;
+  int tried = 0;
+  std::string rates;
+  for (const Pressing pressing : {Pressing::Once, Pressing::Held}) {
+    for (const auto& [family, tally] :
+         run_corpus(condition, Analysis::Adaptive, false, kButtonsPerFamily, corpus::kPressFamilies, pressing)) {
+      if (family == Family::Flashes && condition.demodulating) continue;
+      passed += tally.passed;
+      tried += tally.tried;
+      rates += std::string(corpus::family_name(family)) + (pressing == Pressing::Once ? ", once: " : ", held: ") +
+               std::to_string(tally.passed) + "/" + std::to_string(tally.tried) + "\n";
+    }
+  }
+  EXPECT_GE(passed, kLeastPressPassShare * tried) << condition.name << "\n" << rates;
+}
+
 INSTANTIATE_TEST_SUITE_P(Conditions, AdaptiveLearningTest, testing::ValuesIn(kConditions),
                          [](const testing::TestParamInfo<Condition>& condition) { return std::string(condition.param.name); });
 
@@ -156,13 +202,85 @@ TEST_P(AdaptiveLearningTest, DISABLED_PrintsPassRatesOfBothAnalyses) {
   const bool report = std::getenv("VANTREL_CORPUS_FAILURES") != nullptr;
   const char* buttons = std::getenv("VANTREL_CORPUS_BUTTONS");
   const int per_family = buttons != nullptr ? std::max(1, std::atoi(buttons)) : kButtonsPerFamily;
-  const auto plain = run_corpus(condition, Analysis::Plain, false, per_family);
-  const auto adaptive = run_corpus(condition, Analysis::Adaptive, report, per_family);
-  std::printf("| %-20s | %-28s | %9s | %9s |\n", "condition", "family", "Adaptive=0", "Adaptive=1");
-  for (const Family family : corpus::kFamilies)
-    std::printf("| %-20s | %-28s | %5d/%-4d | %5d/%-4d |\n", condition.name, corpus::family_name(family),
-                plain.at(family).passed, plain.at(family).tried, adaptive.at(family).passed,
-                adaptive.at(family).tried);
+  std::printf("| %-20s | %-28s | %-5s | %9s | %9s |\n", "condition", "family", "press", "Adaptive=0", "Adaptive=1");
+  const auto print = [&](const auto& families, Pressing pressing) {
+    const auto plain = run_corpus(condition, Analysis::Plain, false, per_family, families, pressing);
+    const auto adaptive = run_corpus(condition, Analysis::Adaptive, report, per_family, families, pressing);
+    for (const Family family : families)
+      std::printf("| %-20s | %-28s | %-5s | %5d/%-4d | %5d/%-4d |\n", condition.name, corpus::family_name(family),
+                  pressing == Pressing::Held ? "held" : "once", plain.at(family).passed, plain.at(family).tried,
+                  adaptive.at(family).passed, adaptive.at(family).tried);
+  };
+  print(corpus::kFamilies, Pressing::Held);
+  print(corpus::kPressFamilies, Pressing::Held);
+  print(corpus::kPressFamilies, Pressing::Once);
+}
+
+// How the self-check judges right and wrong buttons, for reading: half the
+// buttons of every family are learned by the plain analysis (so that some are
+// wrong), and each learned button is checked as the adaptive analysis checks
+// its own, against the press as captured, and replayed:
+// --gtest_also_run_disabled_tests --gtest_filter='*SelfCheckJudges*'.
+TEST_P(AdaptiveLearningTest, DISABLED_PrintsHowTheSelfCheckJudgesRightAndWrongButtons) {
+  const Condition& condition = GetParam();
+  const char* buttons = std::getenv("VANTREL_CORPUS_BUTTONS");
+  const int per_family = buttons != nullptr ? std::max(1, std::atoi(buttons)) : kButtonsPerFamily;
+  int wrong = 0, flagged_wrong = 0, right = 0, quiet_right = 0;
+  static TimingSequence played = fixed_timings(kMaxTimings);
+  static std::uint32_t envelope_us[kMaxTimings];
+  static char bits[kLongCodeSize];
+  static char repeat_bits[kLongCodeSize];
+  const auto judge = [&](const auto& families, Pressing pressing) {
+    for (const Family family : families) {
+      std::mt19937 random(static_cast<std::uint32_t>(family) * 7919u + 17u);
+      for (int n = 0; n < per_family; ++n) {
+        const SampleButton button = corpus::make_button(family, random);
+        const Pressing press = corpus::sends_once(family) ? Pressing::Once : pressing;
+        std::string why;
+        const bool plain = n % 2 == 0;
+        const auto seed = 1000u + static_cast<unsigned>(n);
+        const bool replays =
+            learns_and_replays(button, condition, plain ? Analysis::Plain : Analysis::Adaptive, seed, why, press);
+        if (button_count() != 1) continue;
+        const std::string code = button_table.codes[0];
+        const std::string repeat = window->text(control::kRepeatCode);
+        const auto clock = static_cast<std::int32_t>(window->get_number(control::kDataClock));
+        // The press as the adaptive analysis sees it, after its glitch filter:
+        // the same capture again (the same seed), learned adaptively.
+        if (plain) learns_and_replays(button, condition, Analysis::Adaptive, seed, why, press);
+        std::uint32_t count = 0;
+        std::uint32_t start = 0;
+        const std::uint8_t* const envelope = last_capture.envelope;
+        const std::uint32_t captured = last_capture.count;
+        while (start < captured && envelope[start] != kLight) ++start;
+        for (std::uint32_t i = start; i < captured && count < kMaxTimings; ++i) {
+          if (i + 1 == captured || envelope[i + 1] != envelope[i]) {
+            envelope_us[count++] = static_cast<std::uint32_t>(std::lround((i + 1 - start) * 1e6 / samples_per_second));
+            start = i + 1;
+          }
+        }
+        Press presses[1];
+        if (part_presses(std::span(envelope_us, count), presses).count == 0) continue;
+        if (expand_long_code(code.c_str(), "", "", bits, sizeof bits) < 0) continue;
+        if (expand_long_code(repeat.c_str(), "", "", repeat_bits, sizeof repeat_bits) < 0) repeat_bits[0] = '\0';
+        const TimingDeviation check =
+            check_button(bits, repeat_bits, 1, clock, samples_per_second,
+                         std::span(envelope_us, presses[0].end), press == Pressing::Once, played);
+        if (replays) {
+          ++right;
+          quiet_right += check.within ? 1 : 0;
+        } else {
+          ++wrong;
+          flagged_wrong += check.within ? 0 : 1;
+        }
+      }
+    }
+  };
+  judge(corpus::kFamilies, Pressing::Held);
+  judge(corpus::kPressFamilies, Pressing::Held);
+  judge(corpus::kPressFamilies, Pressing::Once);
+  std::printf("| %-20s | wrong flagged %4d/%-4d | right quiet %4d/%-4d |\n", condition.name, flagged_wrong, wrong,
+              quiet_right, right);
 }
 
 }  // namespace

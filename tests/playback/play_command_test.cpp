@@ -143,6 +143,36 @@ TEST_F(PlayCommandTest, ACodeLongerThanTheFieldShowsIsPlayedWhole) {
   EXPECT_EQ(line_runs(), (std::vector<LineRun>{{0, 1 + 601}, {1, 1}, {0, 17501}}));
 }
 
+// A whole press stored in its compact form: 3000 dark bits, then a mark. With
+// the adaptive analysis on it plays whole; without it the groups' expansion
+// would pass 1023 characters, so they stay text and play as it defines.
+// Also in a remote with a repeat code, where the key goes first and the
+// repeat code after it for the further copies.
+TEST_F(PlayCommandTest, ACompactCodeOfMoreThan1023BitsPlaysWholeWithTheAdaptiveAnalysis) {
+  const std::string code = "[500:0][500:0][500:0][500:0][500:0][500:0]1";
+  struct Case {
+    std::uint8_t adaptive;
+    const char* repeat_code;
+    std::vector<LineRun> runs;
+  };
+  const Case cases[] = {
+      {1, "", {{0, 1 + 3001}, {1, 1}, {0, 17501}}},
+      {1, "01", {{0, 1 + 3001}, {1, 1}, {0, 17501}}},
+      // The text is 43 characters, of which only the final "1" is a mark.
+      {0, "", {{0, 1 + 43}, {1, 1}, {0, 17501}}},
+  };
+  for (const Case& c : cases) {
+    settings.Adaptive = c.adaptive;
+    writes.clear();
+    select_new_button("Press", code.c_str());
+    window->type(control::kDataClock, "700000");  // a bit a sample
+    window->type(control::kPacketCount, "1");
+    window->type(control::kRepeatCode, c.repeat_code);
+    play_selected_button(*window);
+    EXPECT_EQ(line_runs(), c.runs) << "Adaptive=" << int{c.adaptive} << " RepeatCode=" << c.repeat_code;
+  }
+}
+
 TEST_F(PlayCommandTest, EmptyCodeSendsOnlyThePauses) {
   window->type(control::kFiller, "35000");
   window->type(control::kDataClock, "1000");

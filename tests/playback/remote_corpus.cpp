@@ -64,7 +64,25 @@ void finish(SampleButton& button, std::uint32_t period_us) {
   button.frame_period_us = std::max(period_us, frame_us + 8000);
 }
 
+void add_pause(TimingSequence& frame, double us) { add(frame, false, us); }
+
+// Appends what part holds; the two join as timings (a space after a space lengthens it).
+void add_sequence(TimingSequence& frame, const TimingSequence& part) {
+  for (std::uint32_t i = 0; i < part.count(); ++i) timing_append(frame, timing_is_mark(i), part.durations_us[i]);
+}
+
+// A press that is sent once: the frame as it is, and the silence after it.
+void finish_once(SampleButton& button) {
+  button.frame_period_us = static_cast<std::uint32_t>(timing_total_us(button.frame)) + 200000;
+}
+
+int between(std::mt19937& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+
 }  // namespace
+
+bool sends_once(Family family) {
+  return family == Family::AcOnePart || family == Family::AcTwoParts || family == Family::AcThreeParts;
+}
 
 const char* family_name(Family family) {
   switch (family) {
@@ -76,6 +94,15 @@ const char* family_name(Family family) {
     case Family::ShortSpaceB: return "short spaces 663/497/1503";
     case Family::VeryShortMark: return "very short marks";
     case Family::AirConditioner: return "air conditioner";
+    case Family::AcOnePart: return "AC, one part";
+    case Family::AcTwoParts: return "AC, two parts";
+    case Family::AcThreeParts: return "AC, three parts";
+    case Family::Nec48: return "48-bit NEC-like";
+    case Family::Rca58: return "RCA-like at 58 kHz";
+    case Family::LeadIn38: return "lead-in once, 38 kHz";
+    case Family::LeadIn576: return "lead-in once, 57.6 kHz";
+    case Family::Lead9ms: return "9 ms lead, short spaces";
+    case Family::Flashes: return "unmodulated flashes";
   }
   return "";
 }
@@ -155,6 +182,88 @@ SampleButton make_button(Family family, std::mt19937& random) {
                random);
       finish(button, static_cast<std::uint32_t>(timing_total_us(button.frame)) +
                          static_cast<std::uint32_t>(uniform(random, 40000, 60000)));
+      break;
+    }
+    case Family::AcOnePart: {
+      // 50 to 396 bits: 100 to 800 marks and spaces; a third of the remotes send
+      // it twice, a press of at most 1,000 marks and spaces.
+      const double u = uniform(random, 430, 560);
+      const bool twice = between(random, 0, 2) == 0;
+      TimingSequence part{};
+      add_bits(part, {16 * u, 8 * u, u, u, u, 3 * u, u}, between(random, 50, twice ? 240 : 396), random);
+      add_sequence(button.frame, part);
+      if (twice) {
+        add_pause(button.frame, uniform(random, 10000, 40000));
+        add_sequence(button.frame, part);
+      }
+      finish_once(button);
+      break;
+    }
+    case Family::AcTwoParts: {
+      const double u = uniform(random, 540, 620);
+      add_bits(button.frame, {9000 * scale, 4500 * scale, u, u, u, 3 * u, u}, 35, random);
+      add_pause(button.frame, uniform(random, 10000, 40000));
+      TimingSequence second{};
+      add_bits(second, {u, u, u, u, u, 3 * u, u}, between(random, 32, 120), random);
+      // The second part has no lead of its own: its first mark and space are a bit.
+      add_sequence(button.frame, second);
+      finish_once(button);
+      break;
+    }
+    case Family::AcThreeParts: {
+      const double u = uniform(random, 400, 470);
+      for (int part = 0; part < 3; ++part) {
+        if (part > 0) add_pause(button.frame, uniform(random, 25000, 35000));
+        TimingSequence bits{};
+        add_bits(bits, {3500 * scale, 1700 * scale, u, u, u, 3 * u, u}, between(random, 40, 120), random);
+        add_sequence(button.frame, bits);
+      }
+      finish_once(button);
+      break;
+    }
+    case Family::Nec48: {
+      const double s = scale;
+      add_bits(button.frame, {4400 * s, 4400 * s, 580 * s, 500 * s, 580 * s, 1580 * s, 580 * s}, 48, random);
+      finish(button, static_cast<std::uint32_t>(timing_total_us(button.frame)) + 40000);
+      break;
+    }
+    case Family::Rca58: {
+      const double s = scale;
+      button.carrier_hz = uniform(random, 56000, 58000);
+      add_bits(button.frame, {4000 * s, 4000 * s, 500 * s, 1000 * s, 500 * s, 2000 * s, 500 * s}, 24, random);
+      finish(button, static_cast<std::uint32_t>(timing_total_us(button.frame)) + 8000);
+      break;
+    }
+    case Family::LeadIn38:
+    case Family::LeadIn576: {
+      const bool fast = family == Family::LeadIn576;
+      const double u = (fast ? 400 : 535) * scale;
+      button.carrier_hz = fast ? 57600 : 38000;
+      // Bits of a mark and a space of 7 or 4.25 units, then the frame's own closing mark.
+      add_bits(button.repeat, {u, 7 * u, u, 4.25 * u, u, 7 * u, u}, 16, random);
+      add(button.frame, true, u);
+      add(button.frame, false, 15 * u);
+      add_sequence(button.frame, button.repeat);
+      const double pause = uniform(random, 15000, 25000);
+      button.frame_period_us = static_cast<std::uint32_t>(static_cast<double>(timing_total_us(button.frame)) + pause);
+      break;
+    }
+    case Family::Lead9ms: {
+      const double s = scale;
+      add_bits(button.frame, {9000 * s, 4500 * s, 625 * s, 375 * s, 625 * s, 1625 * s, 625 * s}, 32, random);
+      finish(button, 108000);
+      break;
+    }
+    case Family::Flashes: {
+      button.carrier_hz = 0;
+      button.duty = 0;
+      // 6 to 10 flashes between spaces of 8, 12, 16, 20 or 24 ms.
+      const int flashes = between(random, 6, 10);
+      for (int i = 0; i < flashes; ++i) {
+        add(button.frame, true, 26);
+        if (i + 1 < flashes) add_pause(button.frame, 8000 + 4000 * between(random, 0, 4));
+      }
+      finish(button, static_cast<std::uint32_t>(timing_total_us(button.frame)) + 60000);
       break;
     }
   }

@@ -66,8 +66,8 @@ TEST(LircServiceDevice, PressesAreReceivedAsTheDeviceReportsThemAndSendsWrittenA
     device_calls.wait_readable((*adapter)->wait_fd(), (*adapter)->wakeup_ms());
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"NEC1 D=4 F=8 = tv Power",
-                                             "unknown: 2 marks, 11.8 ms = tv Power (repeat 1)",
-                                             "unknown: 2 marks, 11.8 ms = tv Power (repeat 2)"}));
+                                             "NEC1 D=4 F=8 = tv Power (repeat 1)",
+                                             "NEC1 D=4 F=8 = tv Power (repeat 2)"}));
 
   Result<std::uint64_t> sent = (*adapter)->send(power, 1);
   ASSERT_TRUE(sent.ok()) << sent.message();
@@ -106,8 +106,8 @@ TEST(LineSamplerOnASerialPort, TheModemLineReadThroughTheTtyDriverGivesThePresse
     receiver.idle(state->silent_us);
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"NEC1 D=4 F=8 = tv Power",
-                                             "unknown: 2 marks, 11.8 ms = tv Power (repeat 1)",
-                                             "unknown: 2 marks, 11.8 ms = tv Power (repeat 2)"}));
+                                             "NEC1 D=4 F=8 = tv Power (repeat 1)",
+                                             "NEC1 D=4 F=8 = tv Power (repeat 2)"}));
   reset_line_devices();
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -130,6 +131,11 @@ long listen_peak_kb(int presses) {
   }
   const pid_t child = fork();
   if (child == 0) {
+    // Under AddressSanitizer freed memory is held back for a while, which a
+    // peak of resident memory would count as growth.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
     const int out = open("/dev/null", O_WRONLY);
     dup2(out, 1);
     execl(cli_program().c_str(), "vantrel-cli", "--simulate", "--sim-input", "long.mode2", "listen", nullptr);

@@ -256,10 +256,21 @@ TEST(Listen, PrintsEveryPressWithItsButtonAndRepeatsThenEnds) {
   std::vector<std::string> found;
   for (std::string line; std::getline(lines, line);) found.push_back(line.substr(line.find(' ') + 1));
   EXPECT_EQ(found, (std::vector<std::string>{"NEC1 D=4 F=8 = tv_nec KEY_POWER",
-                                             "unknown: 2 marks, 11.8 ms = tv_nec KEY_POWER (repeat 1)",
-                                             "unknown: 2 marks, 11.8 ms = tv_nec KEY_POWER (repeat 2)",
+                                             "NEC1 D=4 F=8 = tv_nec KEY_POWER (repeat 1)",
+                                             "NEC1 D=4 F=8 = tv_nec KEY_POWER (repeat 2)",
                                              "NEC1 D=4 F=2 = tv_nec KEY_VOLUMEUP"}))
       << run.out;
+}
+
+TEST(Listen, APressNoProtocolExplainsIsToldByTheGenericLine) {
+  // A lead of 5 ms and 2.5 ms, 16 bits by the length of their spaces: no row of the table.
+  std::string stream = "pulse 5000\nspace 2500\n";
+  for (int bit : {1, 0, 1, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 1})
+    stream += "pulse 500\nspace " + std::string(bit ? "1500" : "500") + "\n";
+  vantrel_test::write_file("odd.mode2", stream + "pulse 500\nspace 60000\n");
+  const Finished run = run_program(cli_program(), {"--simulate", "--sim-input", "odd.mode2", "listen"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "0.032 unknown: pulse distance, 16 bits, lsb 4D 8E\n");
 }
 
 TEST(Listen, ADeviceThatIsNeitherKindIsRefused) {
@@ -284,8 +295,8 @@ TEST(Listen, TheVirtualRemotePressesTheLoadedButtonsAsItsScriptSays) {
   for (std::string line; std::getline(lines, line);) found.push_back(line);
   EXPECT_EQ(found, (std::vector<std::string>{"0.168 NEC1 D=4 F=8 = tv_nec KEY_POWER",
                                              "0.668 NEC1 D=4 F=9 = tv_nec KEY_MUTE",
-                                             "0.720 unknown: 2 marks, 11.8 ms = tv_nec KEY_MUTE (repeat 1)",
-                                             "0.828 unknown: 2 marks, 11.8 ms = tv_nec KEY_MUTE (repeat 2)",
+                                             "0.720 NEC1 D=4 F=9 = tv_nec KEY_MUTE (repeat 1)",
+                                             "0.828 NEC1 D=4 F=9 = tv_nec KEY_MUTE (repeat 2)",
                                              "1.268 NEC1 D=4 F=2 = tv_nec KEY_VOLUMEUP"}));
   const struct {
     const char* script;

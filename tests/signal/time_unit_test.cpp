@@ -53,6 +53,24 @@ TEST(TimeUnit, SlackForgivesShortDurationsTheRelativeToleranceWouldNot) {
   EXPECT_EQ(check_time_unit(durations, 25, {2, 0.01, 1.5}).unit_us, 25);
 }
 
+TEST(TimeUnit, ALongDurationMayMissInProportionButAStepOfAShortOneMayNot) {
+  // At 700,000 samples a second the whole-sample units about 125 us are 87
+  // and 88 samples; either misses a 9 ms lead by 51 us.
+  const TimeUnitLimits limits{2.9, 0.15, 2.1, kTimeUnitLongestMissUs, kTimeUnitLongestCappedUs};
+  const std::vector<std::uint32_t> lead{9000, 4500, 625, 375, 625, 1625, 625};
+  for (const double samples : {87.0, 88.0})
+    EXPECT_GT(check_time_unit(lead, samples / 0.7, limits).unit_us, 0) << samples << " samples";
+  EXPECT_EQ(check_time_unit(lead, 87.0 / 0.7, {2.9, 0.15, 2.1, kTimeUnitLongestMissUs}).unit_us, 0)
+      << "an absolute bound alone vetoes the lead";
+  // A space of 2.8 ms that is 70 us, half of a 136 us step, off its multiple
+  // still fails, so values told apart by such steps keep their unit.
+  const std::vector<std::uint32_t> steps{200, 2870};
+  EXPECT_EQ(check_time_unit(steps, 200, limits).unit_us, 0);
+  EXPECT_GT(check_time_unit(std::vector<std::uint32_t>{200, 2840}, 200, limits).unit_us, 0);
+  // An air conditioner's 3.5 ms lead, 7.5 of its 460 us bits, misses by 230 us.
+  EXPECT_GT(check_time_unit(std::vector<std::uint32_t>{3450, 1820, 460, 1380}, 460, limits).unit_us, 0);
+}
+
 TEST(CodeLayout, TimingsBecomeBitsAtTheUnitAndBack) {
   const std::vector<std::uint32_t> frame{1690, 560, 560, 1690, 560, 40000};
   char bits[128];

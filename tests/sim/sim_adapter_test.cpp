@@ -236,6 +236,39 @@ TEST_F(SimAdapterTest, ARecordedPressPlaysOnceOrLooped) {
   }
 }
 
+// A skewed receiver lengthens each mark and shortens the space after it by the
+// skew, by up to half again at the start of a press; a raw receiver ignores it.
+TEST_F(SimAdapterTest, ASkewedDemodulatingReceiverHoldsEachMarkOnIntoTheSpace) {
+  TimingSequence sequence{};
+  // A first mark at the start of the press, and one 30 ms in, past the settling.
+  sequence.durations_us = {1000, 1000, 1000, 27000, 1000, 1000, 1000};
+  struct SkewCase {
+    bool demodulating;
+    double first_mark_us, first_space_us, late_mark_us, late_space_us, last_mark_us;
+  };
+  const SkewCase cases[] = {
+      // The first mark ends 1 ms into the press, where the extra skew has 19/20 of its half left.
+      {true, 1000 + 80 * 1.475, 1000 - 80 * 1.475, 1080, 920, 1080},
+      {false, 1000, 1000, 1000, 1000, 1000},
+  };
+  for (const SkewCase& c : cases) {
+    SCOPED_TRACE(c.demodulating ? "demodulating" : "raw");
+    SimConfig config;
+    config.demodulating = c.demodulating;
+    config.skew_us = 80;
+    sim_configure(config);
+    sim_send(sequence, c.demodulating ? 38000 : 0, 0.5, 5000, false);
+    sample_line();
+    const std::vector<LineRun> runs = captured_runs();
+    ASSERT_EQ(runs.size(), 9u);
+    EXPECT_NEAR(runs[1].us, c.first_mark_us, 2 * kSampleUs);
+    EXPECT_NEAR(runs[2].us, c.first_space_us, 2 * kSampleUs);
+    EXPECT_NEAR(runs[5].us, c.late_mark_us, 2 * kSampleUs);
+    EXPECT_NEAR(runs[6].us, c.late_space_us, 2 * kSampleUs);
+    EXPECT_NEAR(runs[7].us, c.last_mark_us, 2 * kSampleUs) << "the last mark is held on into the silence too";
+  }
+}
+
 TEST_F(SimAdapterTest, ReleasedButtonsAndNewConfigurationsAreSilent) {
   sim_hold(*find_sample_button("sony-mute"), 0);
   sample_line();

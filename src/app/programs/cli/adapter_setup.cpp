@@ -54,6 +54,7 @@ void configure_simulation(const SimOptions& sim) {
   config.asserted_by_light = sim.asserted_by_light;
   config.demodulating = sim.demodulating.value_or(settings.NoFill != 0);
   config.noise = sim.noise_rate;
+  config.skew_us = sim.skew_us;
   sim_configure(config);
 }
 

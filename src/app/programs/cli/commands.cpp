@@ -641,6 +641,7 @@ int write_ac_code_set(const CliOptions& options) {
     return kExitFailed;
   }
   AcChoice choice;
+  choice.smartir_names = options.format == "smartir";
   const struct {
     const std::string& given;
     std::vector<std::string>& values;
@@ -661,11 +662,23 @@ int write_ac_code_set(const CliOptions& options) {
     report_error(remote.shown, set.message());
     return set.error().kind == ErrorKind::Usage ? kExitUsage : kExitFailed;
   }
-  NamedFile target;
-  if (!name_target(options.ac_output, target)) return kExitFailed;
-  const FileStamp before = file_stamp(target.path);
-  (void)write_remote_file(target.path.c_str(), set.value());  // a failure shows as no new file
-  if (!saved_anew(before, target.path, target.shown)) return kExitFailed;
+  if (options.format == "smartir") {
+    // The code set as a climate file, each press as play sends its button, as export writes one.
+    std::vector<std::string> notes;
+    const Status done =
+        export_coded(set.value(), kOpeningSamplesPerSecond, *find_codec("smartir"), options.ac_output.c_str(), notes);
+    print_notes(notes);
+    if (!done) {
+      report_error(options.ac_output, done.message());
+      return kExitFailed;
+    }
+  } else {
+    NamedFile target;
+    if (!name_target(options.ac_output, target)) return kExitFailed;
+    const FileStamp before = file_stamp(target.path);
+    (void)write_remote_file(target.path.c_str(), set.value());  // a failure shows as no new file
+    if (!saved_anew(before, target.path, target.shown)) return kExitFailed;
+  }
   std::printf("%s: %d buttons of %s\n", options.ac_output.c_str(), static_cast<int>(set->buttons.size()),
               std::string(reading->state.row->name).c_str());
   return kExitDone;

@@ -175,6 +175,12 @@ Status apply_noise(CliOptions& options, const char* value) {
   return {};
 }
 
+Status apply_skew(CliOptions& options, const char* value) {
+  if (!read_decimal(value, 0, 1000, options.sim.skew_us))
+    return bad_value(value, "microseconds from 0 to 1000");
+  return {};
+}
+
 Status apply_rate(CliOptions& options, const char* value) {
   if (!read_decimal(value, 1000, 10000000, options.sim.samples_per_second))
     return bad_value(value, "a rate from 1000 to 10000000 samples per second");
@@ -215,7 +221,7 @@ const KnownOption kOptions[] = {
      [](CliOptions& o, const char* v) -> Status { return o.output_path = v, Status{}; }},
     {"--remote", true, false, Command::None,
      [](CliOptions& o, const char* v) -> Status { return o.source_remote = v, Status{}; }},
-    {"--format", true, false, Command::Export, apply_format},
+    {"--format", true, false, Command::Export, apply_format, Command::Ac},
     {"--irp", true, false, Command::Add,
      [](CliOptions& o, const char* v) -> Status { return o.irp_text = v, Status{}; }},
     {"--diff", false, false, Command::Decode,
@@ -243,6 +249,7 @@ const KnownOption kOptions[] = {
     {"--sim-polarity", true, true, Command::None, apply_polarity},
     {"--sim-jitter", true, true, Command::None, apply_jitter},
     {"--sim-noise", true, true, Command::None, apply_noise},
+    {"--sim-skew", true, true, Command::None, apply_skew},
     {"--sim-seed", true, true, Command::None, apply_seed},
     {"--sim-rate", true, true, Command::None, apply_rate},
     {"--sim-output", true, true, Command::Play,
@@ -499,6 +506,8 @@ ParseResult parse_command_line(int argc, const char* const* argv, CliOptions& op
                                           : read_ac_button(positionals, options);
   if (problem.empty() && options.command == Command::Ac && options.ac_output.empty())
     problem = "ac needs --out OUT.ir";
+  if (problem.empty() && options.command == Command::Ac && !options.format.empty() && options.format != "smartir")
+    problem = "ac writes a remote file, or with --format smartir a SmartIR climate file";
   if (problem.empty()) problem = check_combination(options, given);
   if (problem.empty() && options.command == Command::Export && options.format.empty())
     problem = format_from_suffix(options);

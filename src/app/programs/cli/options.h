@@ -30,6 +30,7 @@ struct SimOptions {
   bool asserted_by_light = false;
   double jitter_percent = 0;
   double noise_rate = 0;
+  double skew_us = 0;
   double samples_per_second = 700000;  // how fast the simulated port is read
   std::uint64_t seed = 1;
   std::string output_path;  // play: what the virtual LED sent, as mode2
