@@ -3,7 +3,8 @@
 // decodes is a protocol of the table with every parameter in its range, its
 // groups lie inside the recording one after the other, its text fits the
 // buffer it is written to, and its parameters send a signal that decodes
-// back to them (or that another, more specific protocol describes alike).
+// back to them (or that another, more specific protocol describes alike, or
+// that a row the table ranks above it names with the same shared parameters).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,6 +42,16 @@ void check_decoding(const ProtocolDecoding& decoding, double carrier_hz) {
   FUZZ_CHECK(decode_signal(signal, back));
   bool same = std::strcmp(back.protocol, decoding.protocol) == 0 && back.parameters.count == count;
   for (int i = 0; same && i < count; ++i) same = back.parameters.items[i].value == decoding.parameters.items[i].value;
+  // A row the table ranks above the one decoded, with the parameters they share
+  // alike, may name the signal instead (Sharp for the frames of Sharp{2}).
+  if (!same && protocol_prefers(back, decoding.protocol)) {
+    bool shared_alike = true;
+    for (int i = 0; i < back.parameters.count; ++i)
+      for (int j = 0; j < count; ++j)
+        if (std::strcmp(back.parameters.items[i].name, decoding.parameters.items[j].name) == 0)
+          shared_alike = shared_alike && back.parameters.items[i].value == decoding.parameters.items[j].value;
+    same = shared_alike;
+  }
   if (!same) {
     FUZZ_CHECK(encode_protocol(back.protocol, back.parameters, again, error));
     for (const auto* pair : {&signal, &again}) FUZZ_CHECK(pair->intro.count() + pair->repeat.count() > 0);

@@ -50,11 +50,16 @@ void describe_button_code(const Remote& remote, const char* code, char* text, st
 }
 
 bool decode_button_code(Window& window, const char* code, ProtocolDecoding& out) {
-  return decode_button_code(remote_header_from_window(window), code, out);
+  // One header kept from call to call: decoding after a capture allocates nothing.
+  static Remote remote;
+  remote_header_into(window, remote);
+  return decode_button_code(remote, code, out);
 }
 
 void describe_button_code(Window& window, const char* code, char* text, std::size_t size) {
-  describe_button_code(remote_header_from_window(window), code, text, size);
+  ProtocolDecoding decoding;
+  decode_button_code(window, code, decoding);
+  format_decoding(decoding, text, size);
 }
 
 void describe_button_code_briefly(Window& window, const char* code, char* text, std::size_t size) {

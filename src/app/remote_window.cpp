@@ -21,6 +21,14 @@ int remote_field_control(int field) {
   return field >= 0 && field < kRemoteFieldCount ? kFieldControls[field] : 0;
 }
 
+void remote_header_into(Window& window, Remote& remote) {
+  static char text[kRemoteCodeFieldSize];
+  for (int i = 0; i < kRemoteFieldCount; ++i) {
+    window.get_text(kFieldControls[i], text, sizeof text);  // the file cuts it to its room
+    (remote.*kRemoteFields[i].value).assign(text);
+  }
+}
+
 Remote remote_header_from_window(Window& window) {
   Remote remote;
   std::vector<char> text(kRemoteCodeFieldSize);

@@ -15,6 +15,11 @@ Remote remote_from_window(Window& window);
 // The window's header fields alone.
 Remote remote_header_from_window(Window& window);
 
+// The same into remote's header fields, whose strings keep their room: for
+// the user-interface thread, which reads the header after every capture and
+// edit without allocating once the strings have grown to the fields' lengths.
+void remote_header_into(Window& window, Remote& remote);
+
 // The header values that read marks present into window's fields, and its
 // buttons as the ButtonTable (refilled; names and codes cut as it holds them).
 void remote_into_window(const RemoteRead& read, Window& window);

@@ -45,6 +45,7 @@ class TimingOutput final : public WalkTarget {
   bool close() {
     open_ = false;
     const std::int64_t length = std::llround(now_) - std::llround(start_);
+    if (length > 0 && out_.count() >= kMaxRenderedTimings) return false;
     return length <= 0 || timing_append(out_, mark_, static_cast<std::uint32_t>(length));
   }
 

@@ -6,7 +6,11 @@
 
 namespace irp {
 
-// The marks and spaces of a section in microseconds: durations merged where
+// The most entries a rendered section holds: far more than any press a remote
+// sends, so that a text that asks for more is refused before it takes the memory.
+inline constexpr std::uint32_t kMaxRenderedTimings = 65536;
+
+// The marks and spaces of a section in microseconds, at most kMaxRenderedTimings: durations merged where
 // a mark follows a mark or a space a space, each edge rounded to the nearest
 // microsecond from the start, extents filled up from the start of their
 // frame. values holds the names' values before the section and after it, so

@@ -330,3 +330,13 @@ TEST(ProtocolTable, HintsDecideWhatIsOfferedAndWhatIsNamed) {
   // Pioneer is preferred over NEC2 only for its own device numbers, and only near its own carrier.
   EXPECT_EQ(decoded(encoded("Pioneer", parameters({{"D", 161}, {"F", 8}}))), "Pioneer D=161 F=8");
 }
+
+// A text that asks for more entries than any press holds is refused, not rendered into memory without end.
+TEST(IrpText, ASignalOfMoreEntriesThanAnyPressIsRefused) {
+  static Signal signal;
+  std::string error;
+  EXPECT_TRUE(encode_irp("{38k,10}((((1,-1)64)64)7)", ProtocolParameters{}, signal, error)) << error;
+  EXPECT_EQ(signal.intro.count(), 2u * 64 * 64 * 7);
+  EXPECT_FALSE(encode_irp("{38k,10}((((1,-1)64)64)9)", ProtocolParameters{}, signal, error));
+  EXPECT_FALSE(error.empty());
+}
