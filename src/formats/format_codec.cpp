@@ -50,6 +50,6 @@ bool write_whole_file(const char* path, std::string_view text, std::string& erro
   atomic_begin(file, path);
   atomic_write(file, text.data(), text.size());
   if (atomic_finish(file)) return true;
-  error = std::string("cannot be written: ") + std::strerror(file.error);
+  error = std::string("cannot be written: ") + atomic_reason(file);
   return false;
 }

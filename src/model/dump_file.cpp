@@ -1,32 +1,29 @@
 #include "model/dump_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <mutex>
 
-#include <cerrno>
+namespace {
+// Static, as the worker's stack is small (and holds its thread-local storage too).
+// Only the capture worker writes dumps in pieces; whole ones come from it and from playback.
+AtomicFile piecewise_dump;
+AtomicFile whole_dump;
+std::mutex whole_dump_lock;
+}  // namespace
 
 DumpFile create_dump(const char* name) {
-  return DumpFile{::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  atomic_begin(piecewise_dump, name, LinkRule::Replace);
+  return DumpFile{&piecewise_dump};
 }
 
-void append_dump(DumpFile& file, const void* data, std::size_t size) {
-  const char* bytes = static_cast<const char*>(data);
-  while (file.descriptor >= 0 && size > 0) {
-    const ssize_t written = ::write(file.descriptor, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // a dump that cannot be written is given up
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
+void append_dump(DumpFile& dump, const void* data, std::size_t size) {
+  atomic_write(*dump.file, static_cast<const char*>(data), size);
 }
 
-void close_dump(DumpFile& file) {
-  if (file.descriptor >= 0) ::close(file.descriptor);
-  file.descriptor = -1;
-}
+void close_dump(DumpFile& dump) { (void)atomic_commit(*dump.file); }
 
 void write_dump(const char* name, const void* data, std::size_t size) {
-  DumpFile file = create_dump(name);
-  append_dump(file, data, size);
-  close_dump(file);
+  const std::lock_guard<std::mutex> hold(whole_dump_lock);
+  atomic_begin(whole_dump, name, LinkRule::Replace);
+  atomic_write(whole_dump, static_cast<const char*>(data), size);
+  (void)atomic_commit(whole_dump);
 }

@@ -1,5 +1,7 @@
 #include "signal/mode2.h"
 
+#include "base/atomic_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -107,16 +109,14 @@ Result<TimingSequence> load_mode2(const std::string& path, std::uint32_t most) {
 }
 
 Status save_mode2(const std::string& path, const TimingSequence& sequence) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return fail(ErrorKind::Io, "cannot create " + path + ": " + std::strerror(errno));
-  bool ok = true;
-  for (std::uint32_t i = 0; ok && i < sequence.count(); ++i) {
+  static AtomicFile file;  // its buffers are big; saves run one at a time on the user-interface thread
+  atomic_begin(file, path.c_str());
+  for (std::uint32_t i = 0; i < sequence.count(); ++i) {
     char line[kMode2LineSize];
     format_mode2_line(i, sequence.durations_us[i], line);
-    ok = std::fprintf(file, "%s\n", line) > 0;
+    atomic_print(file, "%s\n", line);
   }
-  if (std::fclose(file) != 0) ok = false;
-  if (!ok) return fail(ErrorKind::Io, "cannot write " + path + " completely");
+  if (!atomic_commit(file)) return fail(ErrorKind::Io, "cannot write " + path + ": " + atomic_reason(file));
   return {};
 }
 

@@ -47,8 +47,11 @@ namespace {
 
 void log_file_failure(const char* action, const char* path, int error_number) {
   char reason_buffer[128];
-  const char* reason = error_text(strerror_r(error_number, reason_buffer, sizeof reason_buffer),
-                                  reason_buffer);
+  log_file_failure(action, path,
+                   error_text(strerror_r(error_number, reason_buffer, sizeof reason_buffer), reason_buffer));
+}
+
+void log_file_failure(const char* action, const char* path, const char* reason) {
   // The action, the reason and the line end always fit; the path gets the rest.
   const std::size_t fixed = std::strlen(action) + std::strlen(" \"\": \r\n") + std::strlen(reason);
   const std::size_t room = kLogLineSize - 1 > fixed + 3 ? kLogLineSize - 1 - fixed : 3;

@@ -25,3 +25,5 @@ bool split_key_value(const char* line, char (&key)[kKeySize], char (&value)[kVal
 // One activity-log line: action, the path in quotes, ": " and the reason for
 // error_number. A path too long for the 511-character line keeps its end.
 void log_file_failure(const char* action, const char* path, int error_number);
+// The same with the reason given as a phrase.
+void log_file_failure(const char* action, const char* path, const char* reason);
