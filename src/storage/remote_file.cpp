@@ -84,7 +84,7 @@ Status write_remote_file(const char* path, const Remote& remote) {
     atomic_write(file, "\r\n", 2);
   }
   atomic_write(file, "\r\n", 2);
-  if (!atomic_finish(file)) return fail(ErrorKind::Io, std::string(path) + ": cannot be written");
+  if (!atomic_finish(file)) return fail(ErrorKind::Io, std::string(path) + ": cannot be written: " + atomic_reason(file));
   return {};
 }
 
