@@ -62,6 +62,10 @@ bool is_remote_file_text(const char* text, std::size_t size) {
 }
 
 Status write_remote_file(const char* path, const Remote& remote) {
+  if (remote.buttons.size() > static_cast<std::size_t>(kButtonCapacity))
+    return fail(ErrorKind::Capacity, std::string(path) + ": not saved: " + std::to_string(remote.buttons.size()) +
+                                         " buttons, more than the " + std::to_string(kButtonCapacity) +
+                                         " a remote can have");
   AtomicFile file;
   atomic_begin(file, path);
   Section section = Section::None;
@@ -88,36 +92,80 @@ Status write_remote_file(const char* path, const Remote& remote) {
   return {};
 }
 
+namespace {
+
+// The length of the text after a line's "=", without its surrounding blanks.
+std::size_t value_length(const char* line) {
+  const char* start = std::strchr(line, '=') + 1;
+  while (*start == ' ' || *start == '\t') ++start;
+  std::size_t length = std::strlen(start);
+  while (length > 0 && (start[length - 1] == ' ' || start[length - 1] == '\t')) --length;
+  return length;
+}
+
+}  // namespace
+
 Result<RemoteRead> read_remote_file(const char* path) {
   std::FILE* file = open_for_reading(path);
   if (file == nullptr) {
     const int error = errno;
-    Error failure = fail(ErrorKind::Io, std::string(path) + ": cannot read: " + std::strerror(error));
+    Error failure = fail(ErrorKind::Io, std::string(path) + ": cannot read: " + reading_failure_text(error));
     errno = error;
     return failure;
   }
   RemoteRead read;
   Section section = Section::None;
+  bool any_section = false;
+  bool any_text = false;
   char line[kLineSize];
   char key[kKeySize];
   char value[kValueSize];
-  while (read_line(file, line)) {
+  LineFlags flags;
+  unsigned line_number = 0;
+  const auto lose = [&](const std::string& what) {
+    if (read.loss.empty()) read.loss = "line " + std::to_string(line_number) + " " + what;
+  };
+  bool continues = false;  // the line goes on from the previous read
+  while (read_line(file, line, &flags)) {
+    if (!continues) ++line_number;
+    if (flags.nul) lose("holds a NUL byte, so the file is no text");
+    if (flags.cut && !continues) lose("is longer than " + std::to_string(kLineSize - 1) + " characters");
+    continues = flags.cut;
     if (line[0] == '\0') continue;
     for (const SectionName& s : kSections)
-      if (std::strcmp(line, s.line) == 0) section = s.section;
+      if (std::strcmp(line, s.line) == 0) section = s.section, any_section = true;
+    any_text = any_text || line[std::strspn(line, " \t")] != '\0';
     if (!split_key_value(line, key, value)) continue;
     if (section == Section::Buttons) {
+      if (std::strlen(key) > kNameSize - 1) lose("has a button name longer than " + std::to_string(kNameSize - 1) + " characters");
+      if (value_length(line) > kCodeSize - 1) lose("has a code longer than " + std::to_string(kCodeSize - 1) + " characters");
       if (read.remote.buttons.size() < static_cast<std::size_t>(kButtonCapacity))
         read.remote.buttons.push_back({cut(key, kNameSize), cut(value, kCodeSize)});
+      else
+        lose("is a button beyond the " + std::to_string(kButtonCapacity) + " a remote can have");
       continue;
     }
     for (int i = 0; i < kRemoteFieldCount; ++i)
       if (file_section(kRemoteFields[i].section) == section && std::strcmp(key, kRemoteFields[i].key) == 0) {
+        if (value_length(line) > kRemoteFields[i].size - 1)
+          lose(std::string("has a ") + kRemoteFields[i].key + " longer than " +
+               std::to_string(kRemoteFields[i].size - 1) + " characters");
         read.remote.*kRemoteFields[i].value = cut(value, kCodeSize);
         read.present[i] = true;
       }
   }
+  if (std::ferror(file) != 0 && read.loss.empty()) read.loss = "could not be read to its end";
+  if (!any_section && any_text && read.loss.empty())
+    read.loss = "has no [General], [Device] or [Buttons] line, so it is no remote file";
   std::fclose(file);
+  return read;
+}
+
+Result<RemoteRead> read_whole_remote_file(const char* path) {
+  Result<RemoteRead> read = read_remote_file(path);
+  if (read && !read->loss.empty())
+    return fail(ErrorKind::BadInput, std::string(path) + ": cannot be read whole: " + read->loss +
+                                         "; the file was not changed");
   return read;
 }
 
