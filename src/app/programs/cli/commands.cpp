@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +25,9 @@
 #include "notation/code_notation.h"
 #include "remote_paths.h"
 #include "signal/mode2.h"
+#include "storage/change_lock.h"
 #include "storage/remote_file.h"
+#include "storage/text_file.h"
 #include "view/signal_picture.h"
 #include "view/svg_plot.h"
 #include "window_session.h"
@@ -62,9 +65,40 @@ bool name_existing_remote(const CliOptions& options, NamedFile& remote) {
   }
   remote = std::move(named.value());
   if (const int error = read_error(remote.path); error != 0) {
-    report_error(remote.shown, std::string("cannot read: ") + std::strerror(error));
+    report_error(remote.shown, "cannot read: " + reading_failure_text(error));
     return false;
   }
+  return true;
+}
+
+// An Error's message without the path it starts with, which report_error puts as the user gave it.
+std::string reason_of(const Error& error, const std::string& path) {
+  const std::string& message = error.message;
+  return message.rfind(path + ": ", 0) == 0 ? message.substr(path.size() + 2) : message;
+}
+
+// The lock over changing a remote, taken before it is read, so that runs at
+// once read each other's changes; false with the error reported.
+bool lock_for_change(const NamedFile& remote, std::optional<ChangeLock>& lock) {
+  Result<ChangeLock> taken = ChangeLock::take(remote.path);
+  if (!taken) {
+    report_error(remote.shown, reason_of(taken.error(), remote.path));
+    return false;
+  }
+  lock.emplace(std::move(taken.value()));
+  return true;
+}
+
+// A remote that the command changes, read whole: one that cannot be (no remote
+// file, a line too long, more buttons than a remote holds) must not be saved
+// over with what little could be read. False with the error reported.
+bool read_to_change(const NamedFile& remote, Remote* out) {
+  Result<RemoteRead> read = read_whole_remote_file(remote.path.c_str());
+  if (!read) {
+    report_error(remote.shown, reason_of(read.error(), remote.path));
+    return false;
+  }
+  if (out != nullptr) *out = std::move(read->remote);
   return true;
 }
 
@@ -111,7 +145,7 @@ bool name_remote_to_extend(const std::string& given, NamedFile& remote, bool& ex
   if (!name_target(given, remote)) return false;
   const int error = read_error(remote.path);
   if (error != 0 && error != ENOENT) {
-    report_error(remote.shown, std::string("cannot read: ") + std::strerror(error));
+    report_error(remote.shown, "cannot read: " + reading_failure_text(error));
     return false;
   }
   exists = error == 0;
@@ -125,6 +159,17 @@ int learn(const CliOptions& options) {
   // Absolute now: the window's file dialogs move the process to the remote's folder.
   const std::string plot_path =
       options.plot_path.empty() ? std::string() : std::filesystem::absolute(options.plot_path).string();
+  // Checked before the capture: a plot that fails after the button was saved would make a retry add it twice.
+  if (!plot_path.empty()) {
+    if (const std::string why = write_problem(plot_path); !why.empty()) {
+      report_error(options.plot_path, "cannot be written" + why + "; nothing was learned");
+      return kExitFailed;
+    }
+  }
+  std::optional<ChangeLock> lock;
+  if (!lock_for_change(remote, lock)) return kExitFailed;
+  exists = read_error(remote.path) == 0;  // again under the lock: another run may have made it meanwhile
+  if (exists && !read_to_change(remote, nullptr)) return kExitFailed;
   const SettingsPlace place = settings_place_warned();
 
   WindowSession session(stdout, &place);
@@ -195,6 +240,9 @@ int optimise(const CliOptions& options) {
   NamedFile target = remote;
   if (!name_target(options.output_path.empty() ? remote.shown : options.output_path, target))
     return kExitFailed;
+  std::optional<ChangeLock> lock;
+  if (!lock_for_change(target, lock)) return kExitFailed;
+  if (!read_to_change(remote, nullptr)) return kExitFailed;
   const SettingsPlace place = settings_place_warned();
 
   WindowSession session(stdout, &place);
@@ -207,6 +255,11 @@ int show(const CliOptions& options) {
   NamedFile remote;
   if (!name_existing_remote(options, remote)) return kExitFailed;
 
+  // What the window would not load ("Not imported ...") is no remote to show.
+  if (const Result<ReadInterchange> readable = read_interchange(remote.path.c_str()); !readable) {
+    report_error(remote.shown, readable.message());
+    return kExitFailed;
+  }
   // Loaded as the window loads it, so another tool's file shows as its import.
   WindowSession session(stdout);
   session.load(remote.path);
@@ -237,6 +290,8 @@ void print_notes(const std::vector<std::string>& notes) {
 int import_remote(const CliOptions& options) {
   NamedFile remote;
   if (!name_target(options.remote_path, remote)) return kExitFailed;
+  std::optional<ChangeLock> lock;
+  if (!lock_for_change(remote, lock)) return kExitFailed;
   const Result<ReadInterchange> interchange = read_interchange(options.other_path.c_str());
   if (!interchange) {
     report_error(options.other_path, interchange.message());
@@ -267,8 +322,8 @@ int import_remote(const CliOptions& options) {
   }
   const RemoteRead imported = imported_remote(coded.value(), notes);
   print_notes(notes);
-  if (!write_remote_file(remote.path.c_str(), imported.remote)) {
-    report_error(remote.shown, "cannot be written");
+  if (const Status written = write_remote_file(remote.path.c_str(), imported.remote); !written) {
+    report_error(remote.shown, reason_of(written.error(), remote.path));
     return kExitFailed;
   }
   return kExitDone;
@@ -308,7 +363,7 @@ int decode_recording(const NamedFile& file) {
 bool read_remote(const NamedFile& file, Remote& out) {
   Result<RemoteRead> read = read_remote_file(file.path.c_str());
   if (!read) {
-    report_error(file.shown, std::string("cannot read: ") + std::strerror(errno));
+    report_error(file.shown, "cannot read: " + reading_failure_text(errno));
     return false;
   }
   out = std::move(read->remote);
@@ -387,17 +442,21 @@ int add(const CliOptions& options) {
   bool exists = false;
   if (!name_remote_to_extend(options.remote_path, remote, exists)) return kExitFailed;
   samples_per_second = kOpeningSamplesPerSecond;  // what the window plays at until a capture measures
+  std::optional<ChangeLock> lock;
+  if (!lock_for_change(remote, lock)) return kExitFailed;
+  exists = read_error(remote.path) == 0;  // again under the lock: another run may have made it meanwhile
   Remote values;
-  if (exists && !read_remote(remote, values)) return kExitFailed;
+  if (exists && !read_to_change(remote, &values)) return kExitFailed;
   const std::string name = utf8_to_cp1251(options.button_name);
   const Status added = add_protocol_button(values, name.c_str(), options.protocol, options.protocol_parameters);
   if (!added) {
     report_error(remote.shown, added.message() + "; the file was not changed");
     return kExitFailed;
   }
-  const FileStamp before = file_stamp(remote.path);
-  (void)write_remote_file(remote.path.c_str(), values);  // a failure shows as no new file
-  if (!saved_anew(before, remote.path, remote.shown)) return kExitFailed;
+  if (const Status written = write_remote_file(remote.path.c_str(), values); !written) {
+    report_error(remote.shown, reason_of(written.error(), remote.path));
+    return kExitFailed;
+  }
   char text[kProtocolTextSize];
   describe_button_code(values, values.buttons.back().code.c_str(), text, sizeof text);
   std::printf("%s: %s\n", options.button_name.c_str(), text);

@@ -1,5 +1,6 @@
 #include "window_session.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -78,9 +79,27 @@ bool saved_anew(const FileStamp& before, const std::string& path, const std::str
 
 bool WindowSession::save_as(const std::string& path) {
   const FileStamp before = file_stamp(path);
+  const std::string log_before = window_->text(control::kLog);
   system_.answer_next_file_dialog(path);
   window_->click(control::kSaveAs);
-  return saved_anew(before, path, path);
+  // The reason is in the save's log line; standard error needs it too.
+  const std::string log_after = window_->text(control::kLog);
+  std::string reason;
+  if (log_after.compare(0, log_before.size(), log_before) == 0) {
+    const std::string added = log_after.substr(log_before.size());
+    const std::size_t line = added.find("Cannot save \"");
+    const std::size_t colon = line == std::string::npos ? line : added.find("\": ", line);
+    if (colon != std::string::npos)
+      reason = "not saved: " + cp1251_to_utf8(added.substr(colon + 3, added.find('\r', colon) - colon - 3));
+  }
+  if (reason.empty()) {
+    struct stat info {};
+    // A device or FIFO is written in place, so only a file shows a save as a new file.
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return true;
+    return saved_anew(before, path, path);
+  }
+  report_error(path, reason);
+  return false;
 }
 
 void WindowSession::read_from_remote(const std::string& file) {
