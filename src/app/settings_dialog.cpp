@@ -102,7 +102,7 @@ void store_and_save(Window& window) {
   read_device_path(window);
   compute_line_masks();
   window.close(sc::kOk);
-  save_settings();
+  save_chosen_settings();
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ TEST_F(SaveFaultTest, ASettingsFileThatCannotBeReplacedStaysAsItWasThroughTheDia
   EXPECT_EQ(occurrences(log(), "Cannot save \""), 1u) << log();
   EXPECT_EQ(occurrences(log(), "\r\n"), 1u) << log();
 
-  // The capture keeps CPUspeed current, and must go on learning when it cannot.
+  // The capture keeps CPUspeed current, and must go on learning when it cannot;
+  // as no settings file was read, it does not even try.
   settings.FillerFreqMin = 30000;
   settings.FillerFreqMax = 60000;
   settings.BaudMin = 200;
@@ -134,7 +135,7 @@ TEST_F(SaveFaultTest, ASettingsFileThatCannotBeReplacedStaysAsItWasThroughTheDia
   sim_hold(*find_sample_button("nec-power"), 20000);
   window().click(control::kRead);
   finish_capture();
-  EXPECT_EQ(occurrences(log(), "Cannot save \""), 1u) << log();
+  EXPECT_EQ(occurrences(log(), "Cannot save \""), 0u) << log();
   EXPECT_EQ(button_count(), 1) << log();
   EXPECT_EQ(read_file("vantrel.ini/inside"), "kept");
   EXPECT_TRUE(only_these_in(scratch_dir(), {"vantrel.ini", "ir_data.raw", "ir_data.ft.raw", "ir_data.env.raw",

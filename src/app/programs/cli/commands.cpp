@@ -27,6 +27,7 @@
 #include "signal/mode2.h"
 #include "storage/change_lock.h"
 #include "storage/remote_file.h"
+#include "storage/settings_file.h"
 #include "storage/text_file.h"
 #include "view/signal_picture.h"
 #include "view/svg_plot.h"
@@ -53,6 +54,14 @@ SettingsPlace settings_place_warned() {
                  "there\n",
                  place.note.empty() ? "the current folder" : place.folder.c_str());
   return place;
+}
+
+// After the window loaded the settings: a vantrel.ini it could not read (its
+// log line said why) would leave every setting 0, so nothing is done on it.
+bool settings_readable(const SettingsPlace& place) {
+  if (!settings_file_refused()) return true;
+  report_error(place.folder + "/vantrel.ini", "cannot be read as settings, so nothing was done (the log above tells why)");
+  return false;
 }
 
 // A remote that must be there: named, and readable before the window tries it,
@@ -173,6 +182,7 @@ int learn(const CliOptions& options) {
   const SettingsPlace place = settings_place_warned();
 
   WindowSession session(stdout, &place);
+  if (!settings_readable(place)) return kExitFailed;
   if (options.sim.enabled) configure_simulation(options.sim);
   if (exists) session.load(remote.path);
   const std::int32_t before = button_count();
@@ -214,6 +224,7 @@ int play(const CliOptions& options) {
   const SettingsPlace place = settings_place_warned();
 
   WindowSession session(stdout, &place);
+  if (!settings_readable(place)) return kExitFailed;
   if (options.sim.enabled) configure_simulation(options.sim);
   session.load(remote.path);
   const int index = find_button(utf8_to_cp1251(options.button_name));
@@ -246,6 +257,7 @@ int optimise(const CliOptions& options) {
   const SettingsPlace place = settings_place_warned();
 
   WindowSession session(stdout, &place);
+  if (!settings_readable(place)) return kExitFailed;
   session.load(remote.path);
   session.window().click(control::kOptimize);
   return session.save_as(target.path) ? kExitDone : kExitFailed;
