@@ -94,17 +94,32 @@ Status write_remote_file(const char* path, const Remote& remote) {
 
 namespace {
 
-// The length of the text after a line's "=", without its surrounding blanks.
-std::size_t value_length(const char* line) {
-  const char* start = std::strchr(line, '=') + 1;
-  while (*start == ' ' || *start == '\t') ++start;
-  std::size_t length = std::strlen(start);
-  while (length > 0 && (start[length - 1] == ' ' || start[length - 1] == '\t')) --length;
-  return length;
+// The next line whole, however long (the file's cap bounds it), without its
+// line end; nul tells of a NUL byte in it. False at the end of the file.
+bool read_whole_line(std::FILE* file, std::string& line, bool& nul) {
+  line.clear();
+  nul = false;
+  int c = std::getc(file);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = std::getc(file)) {
+    nul = nul || c == '\0';
+    line.push_back(static_cast<char>(c));
+  }
+  line.resize(std::min(line.size(), line.find_first_of("\r\n")));
+  return true;
+}
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace
 
+// Lines are read whole, so that a long one can neither spill into a phantom
+// button nor hide the line after it; what does not fit its field is cut, and
+// loss names the first such cut.
 Result<RemoteRead> read_remote_file(const char* path) {
   std::FILE* file = open_for_reading(path);
   if (file == nullptr) {
@@ -117,28 +132,29 @@ Result<RemoteRead> read_remote_file(const char* path) {
   Section section = Section::None;
   bool any_section = false;
   bool any_text = false;
-  char line[kLineSize];
-  char key[kKeySize];
-  char value[kValueSize];
-  LineFlags flags;
+  std::string line;
+  bool nul = false;
   unsigned line_number = 0;
   const auto lose = [&](const std::string& what) {
     if (read.loss.empty()) read.loss = "line " + std::to_string(line_number) + " " + what;
   };
-  bool continues = false;  // the line goes on from the previous read
-  while (read_line(file, line, &flags)) {
-    if (!continues) ++line_number;
-    if (flags.nul) lose("holds a NUL byte, so the file is no text");
-    if (flags.cut && !continues) lose("is longer than " + std::to_string(kLineSize - 1) + " characters");
-    continues = flags.cut;
-    if (line[0] == '\0') continue;
+  const auto longer = [](const char* what, std::size_t size) {
+    return std::string("has ") + what + " longer than " + std::to_string(size - 1) + " characters";
+  };
+  while (read_whole_line(file, line, nul)) {
+    ++line_number;
+    if (nul) lose("holds a NUL byte, so the file is no text");
+    if (line.empty()) continue;
     for (const SectionName& s : kSections)
-      if (std::strcmp(line, s.line) == 0) section = s.section, any_section = true;
-    any_text = any_text || line[std::strspn(line, " \t")] != '\0';
-    if (!split_key_value(line, key, value)) continue;
+      if (line == s.line) section = s.section, any_section = true;
+    any_text = any_text || line.find_first_not_of(" \t") != std::string::npos;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string key = trimmed(line.substr(0, equals));
+    const std::string value = trimmed(line.substr(equals + 1));
     if (section == Section::Buttons) {
-      if (std::strlen(key) > kNameSize - 1) lose("has a button name longer than " + std::to_string(kNameSize - 1) + " characters");
-      if (value_length(line) > kCodeSize - 1) lose("has a code longer than " + std::to_string(kCodeSize - 1) + " characters");
+      if (key.size() > kNameSize - 1) lose(longer("a button name", kNameSize));
+      if (value.size() > kCodeSize - 1) lose(longer("a code", kCodeSize));
       if (read.remote.buttons.size() < static_cast<std::size_t>(kButtonCapacity))
         read.remote.buttons.push_back({cut(key, kNameSize), cut(value, kCodeSize)});
       else
@@ -146,10 +162,8 @@ Result<RemoteRead> read_remote_file(const char* path) {
       continue;
     }
     for (int i = 0; i < kRemoteFieldCount; ++i)
-      if (file_section(kRemoteFields[i].section) == section && std::strcmp(key, kRemoteFields[i].key) == 0) {
-        if (value_length(line) > kRemoteFields[i].size - 1)
-          lose(std::string("has a ") + kRemoteFields[i].key + " longer than " +
-               std::to_string(kRemoteFields[i].size - 1) + " characters");
+      if (file_section(kRemoteFields[i].section) == section && key == kRemoteFields[i].key) {
+        if (value.size() > kRemoteFields[i].size - 1) lose(longer(("a " + std::string(kRemoteFields[i].key)).c_str(), kRemoteFields[i].size));
         read.remote.*kRemoteFields[i].value = cut(value, kCodeSize);
         read.present[i] = true;
       }

@@ -66,7 +66,7 @@ TEST_F(CliFaultTest, ACommandThatChangesARemoteItCannotReadWholeRefusesAndLeaves
       {"text that is no remote", "just some notes\nabout the TV\n", "no remote file"},
       {"more buttons than a remote holds", buttons(300), "256"},
       {"a code longer than a code can be", "[Buttons]\r\nPower=" + std::string(1500, '1') + "\r\n", "1023"},
-      {"a line longer than a line can be", "[Buttons]\r\nPower=01" + std::string(3000, ' ') + "1\r\n", "2047"},
+      {"a name longer than a name can be", "[Buttons]\r\n" + std::string(2100, 'x') + "=01\r\n", "63"},
   };
   const std::vector<std::vector<std::string>> commands = {
       {"optimise", "remote.ir"},
@@ -183,6 +183,17 @@ TEST_F(CliFaultTest, ReadersEndAtOnceOnDevicesFifosAndFilesOfNothing) {
     EXPECT_NE(run.err.find(input), std::string::npos) << run.err;
     EXPECT_FALSE(vantrel_test::file_exists("new.ir"));
   }
+}
+
+TEST_F(CliFaultTest, AnOverlongLineOfARemoteFileIsOneButtonNotTwo) {
+  write_file("remote.ir", "[Buttons]\r\nPower=" + std::string(2100, '1') + "=01\r\nMute=1\r\n");
+  const Result<RemoteRead> read = read_remote_file("remote.ir");
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->remote.buttons.size(), 2u);
+  EXPECT_EQ(read->remote.buttons[0].name, "Power");
+  EXPECT_EQ(read->remote.buttons[0].code, std::string(1023, '1'));
+  EXPECT_EQ(read->remote.buttons[1].name, "Mute");
+  EXPECT_EQ(read->loss, "line 2 has a code longer than 1023 characters");
 }
 
 TEST_F(CliFaultTest, AnOverlongLineOfAMode2FileIsAnErrorNotASilentEnd) {
