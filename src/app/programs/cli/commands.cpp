@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,7 +42,7 @@ void print_field(const char* label, const std::string& cp1251_value) {
   if (cp1251_value.empty())
     std::printf("%s\n", label);
   else
-    std::printf("%-13s %s\n", label, cp1251_to_utf8(cp1251_value).c_str());
+    std::printf("%-13s %s\n", label, printable(cp1251_to_utf8(cp1251_value)).c_str());
 }
 
 // learn, play and optimise read vantrel.ini from the current folder, or else
@@ -52,7 +53,7 @@ SettingsPlace settings_place_warned() {
     std::fprintf(stderr,
                  "vantrel-cli: warning: no vantrel.ini in %s, so every setting is 0; copy config/vantrel.ini "
                  "there\n",
-                 place.note.empty() ? "the current folder" : place.folder.c_str());
+                 place.note.empty() ? "the current folder" : printable(place.folder).c_str());
   return place;
 }
 
@@ -218,6 +219,20 @@ int learn(const CliOptions& options) {
   return kExitDone;
 }
 
+// The most copies one play sends, as --count allows.
+constexpr std::uint32_t kMostCopies = 1000;
+
+// The line in which the device backend said that a play's samples went nowhere
+// (it could not be opened, is no device it knows, or failed midway), from the
+// log; empty when it said nothing of the kind.
+std::string device_failure(const std::string& added) {
+  const std::size_t at = added.find("nothing is sent");
+  if (at == std::string::npos) return {};
+  const std::size_t start = added.rfind('\n', at);
+  const std::size_t from = start == std::string::npos ? 0 : start + 1;
+  return cp1251_to_utf8(added.substr(from, added.find('\r', at) - from));
+}
+
 int play(const CliOptions& options) {
   NamedFile remote;
   if (!name_existing_remote(options, remote)) return kExitFailed;
@@ -234,13 +249,35 @@ int play(const CliOptions& options) {
   }
   HeadlessDialog& window = session.window();
   window.choose(control::kButtonList, index);
-  if (options.count) window.type(control::kPacketCount, std::to_string(*options.count));
+  const std::uint32_t copies = options.count ? *options.count : window.get_number(control::kPacketCount);
   // The window would send nothing and say nothing; a script should know.
-  if (window.get_number(control::kPacketCount) == 0) {
-    report_error(remote.shown, "the packet count (Repeat) is 0, so nothing would be sent; give --count N");
+  if (copies == 0 || copies > kMostCopies) {
+    report_error(remote.shown, "the packet count (Repeat) is " + std::to_string(copies) +
+                                   (copies == 0 ? ", so nothing would be sent" : ", more than the " +
+                                                  std::to_string(kMostCopies) + " copies a play sends") +
+                                   "; give --count N");
     return kExitFailed;
   }
-  window.click(control::kPlay);
+  if (window.get_number(control::kDataClock) == 0) {
+    report_error(remote.shown, "DataClock is 0, so the code would be one long mark; nothing was sent");
+    return kExitFailed;
+  }
+  // The sample buffer holds only so many copies: the rest go in further buffers,
+  // each as many as fit, once the first copy shows how long one is.
+  std::uint32_t sent = 0;
+  std::uint32_t per_buffer = 1;
+  while (sent < copies) {
+    const std::uint32_t now = std::min(copies - sent, per_buffer);
+    window.type(control::kPacketCount, std::to_string(now));
+    window.click(control::kPlay);
+    // The whole log: the device may have been tried, and given up, when the window opened.
+    if (const std::string failure = device_failure(window.text(control::kLog)); !failure.empty()) {
+      report_error(remote.shown, "nothing was sent: " + failure);
+      return kExitFailed;
+    }
+    if (sent == 0 && sample_count > 0) per_buffer = std::max<std::uint32_t>(1, kSampleCapacity / sample_count);
+    sent += now;
+  }
   if (options.sim.enabled && !write_led_output(options.sim)) return kExitFailed;
   return kExitDone;
 }
@@ -295,7 +332,7 @@ int show(const CliOptions& options) {
 }
 
 void print_notes(const std::vector<std::string>& notes) {
-  for (const std::string& note : notes) std::printf("%s\n", cp1251_to_utf8(note).c_str());
+  for (const std::string& note : notes) std::printf("%s\n", printable(cp1251_to_utf8(note)).c_str());
 }
 
 // The remote of SOURCE (the first, or the one --remote names) into REMOTE.ir.
@@ -334,6 +371,12 @@ int import_remote(const CliOptions& options) {
   }
   const RemoteRead imported = imported_remote(coded.value(), notes);
   print_notes(notes);
+  // A DataClock of 0 plays every code as one long mark; such a remote is no import.
+  if (!imported.remote.buttons.empty() && parse_dialog_number(imported.remote.data_clock.c_str()) == 0) {
+    report_error(options.other_path, "gives DataClock " + imported.remote.data_clock +
+                                         ", on which no button can be played; " + remote.shown + " was not written");
+    return kExitFailed;
+  }
   if (const Status written = write_remote_file(remote.path.c_str(), imported.remote); !written) {
     report_error(remote.shown, reason_of(written.error(), remote.path));
     return kExitFailed;
@@ -353,7 +396,7 @@ int decode_recording(const NamedFile& file) {
   TimingSequence recording;
   char error[512];
   if (!read_mode2(file.shown.c_str(), recording, error, sizeof error, kMostTimings)) {
-    std::fprintf(stderr, "vantrel-cli: %s (neither a remote file nor a mode2 recording)\n", error);
+    std::fprintf(stderr, "vantrel-cli: %s (neither a remote file nor a mode2 recording)\n", printable(error).c_str());
     return kExitFailed;
   }
   const auto timings = timing_entries(recording);
@@ -390,7 +433,7 @@ int decode_remote(const NamedFile& file) {
   char text[kProtocolTextSize];
   for (const RemoteButton& button : remote.buttons) {
     describe_button_code(remote, button.code.c_str(), text, sizeof text);
-    std::printf("%s: %s\n", cp1251_to_utf8(button.name).c_str(), text);
+    std::printf("%s: %s\n", printable(cp1251_to_utf8(button.name)).c_str(), text);
   }
   return kExitDone;
 }
@@ -471,7 +514,7 @@ int add(const CliOptions& options) {
   }
   char text[kProtocolTextSize];
   describe_button_code(values, values.buttons.back().code.c_str(), text, sizeof text);
-  std::printf("%s: %s\n", options.button_name.c_str(), text);
+  std::printf("%s: %s\n", printable(options.button_name).c_str(), text);
   return kExitDone;
 }
 
