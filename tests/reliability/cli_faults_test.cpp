@@ -220,3 +220,46 @@ TEST_F(CliFaultTest, AnOverlongLineOfAMode2FileIsAnErrorNotASilentEnd) {
     }
   }
 }
+
+TEST_F(CliFaultTest, ANameThatIsTakenIsRefusedUnlessReplaced) {
+  const std::vector<std::string> learn = {"--simulate", "--sim-sample", "nec-power", "learn", "tv.ir"};
+  const auto names = [] {
+    std::vector<std::string> found;
+    const Result<RemoteRead> read = read_remote_file("tv.ir");
+    if (!read) return found;
+    for (const RemoteButton& button : read->remote.buttons) found.push_back(button.name);
+    return found;
+  };
+  ASSERT_EQ(run_cli({"add", "tv.ir", "--name", "Power", "NEC1", "D=4", "F=8"}).exit_code, 0);
+  ASSERT_EQ(run_cli({"add", "tv.ir", "--name", "Mute", "NEC1", "D=4", "F=9"}).exit_code, 0);
+  const std::string two = read_file("tv.ir");
+  const struct {
+    std::vector<std::string> arguments;
+  } refused[] = {
+      {{"add", "tv.ir", "--name", "Power", "NEC1", "D=4", "F=10"}},
+      {{"--simulate", "--sim-sample", "nec-power", "learn", "tv.ir", "--name", "Mute"}},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.arguments[r.arguments[0] == "add" ? 0 : 3]);
+    const CliRun run = run_cli(r.arguments);
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("already; give --replace"), std::string::npos) << run.err;
+    EXPECT_EQ(read_file("tv.ir"), two);
+  }
+  // Replaced in place.
+  const CliRun replaced = run_cli({"add", "tv.ir", "--name", "Power", "NEC1", "D=4", "F=10", "--replace"});
+  EXPECT_EQ(replaced.exit_code, 0) << replaced.err;
+  EXPECT_EQ(replaced.out, "Power: NEC1 D=4 F=10\n");
+  EXPECT_EQ(names(), (std::vector<std::string>{"Power", "Mute"}));
+
+  // The capture's own name is taken by the second learn without a name.
+  write_file("tv.ir", "[Buttons]\r\n");
+  EXPECT_EQ(run_cli(learn).exit_code, 0);
+  const std::string one = read_file("tv.ir");
+  EXPECT_EQ(run_cli(learn).exit_code, 1);
+  EXPECT_EQ(read_file("tv.ir"), one);
+  std::vector<std::string> again = learn;
+  again.push_back("--replace");
+  EXPECT_EQ(run_cli(again).exit_code, 0);
+  EXPECT_EQ(names(), std::vector<std::string>{"New IR key"});
+}

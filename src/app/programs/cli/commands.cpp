@@ -127,6 +127,12 @@ bool name_target(const std::string& given, NamedFile& target) {
   return true;
 }
 
+// The refusal of a name the remote has already.
+void report_taken_name(const NamedFile& remote, const std::string& name_utf8) {
+  report_error(remote.shown, "has a button called \"" + name_utf8 +
+                                 "\" already; give --replace to replace it, or another --name; the file was not changed");
+}
+
 void report_no_button(const NamedFile& remote, const CliOptions& options) {
   report_error(remote.shown, "has no button called \"" + options.button_name + "\" (vantrel-cli show lists them)");
 }
@@ -179,7 +185,14 @@ int learn(const CliOptions& options) {
   std::optional<ChangeLock> lock;
   if (!lock_for_change(remote, lock)) return kExitFailed;
   exists = read_error(remote.path) == 0;  // again under the lock: another run may have made it meanwhile
-  if (exists && !read_to_change(remote, nullptr)) return kExitFailed;
+  Remote held;
+  if (exists && !read_to_change(remote, &held)) return kExitFailed;
+  // A given name that is taken is refused before the capture, not after it.
+  if (!options.button_name.empty() && !options.replace &&
+      find_remote_button(held, utf8_to_cp1251(options.button_name)) >= 0) {
+    report_taken_name(remote, options.button_name);
+    return kExitFailed;
+  }
   const SettingsPlace place = settings_place_warned();
 
   WindowSession session(stdout, &place);
@@ -214,8 +227,24 @@ int learn(const CliOptions& options) {
     window.type(control::kButtonName, utf8_to_cp1251(options.button_name));
     window.click(control::kRename);
   }
+  // The learned button is the last; any other of its name is replaced or refused.
+  char name[kNameSize];
+  get_button_name(button_count() - 1, name);
+  for (int i = button_count() - 2; i >= 0; --i) {
+    char other[kNameSize];
+    get_button_name(i, other);
+    if (std::strcmp(other, name) != 0) continue;
+    if (!options.replace) {
+      report_taken_name(remote, cp1251_to_utf8(name));
+      return kExitFailed;
+    }
+    window.choose(control::kButtonList, i);
+    window.click(control::kDelete);
+  }
+  const int saved_index = button_count() - 1;
+  if (window.list_selection(control::kButtonList) != saved_index) window.choose(control::kButtonList, saved_index);
   if (!session.save_as(remote.path)) return kExitFailed;
-  if (!plot_path.empty() && !plot_capture(window, learned, plot_path, options.plot_path)) return kExitFailed;
+  if (!plot_path.empty() && !plot_capture(window, saved_index, plot_path, options.plot_path)) return kExitFailed;
   return kExitDone;
 }
 
@@ -503,17 +532,26 @@ int add(const CliOptions& options) {
   Remote values;
   if (exists && !read_to_change(remote, &values)) return kExitFailed;
   const std::string name = utf8_to_cp1251(options.button_name);
+  const int taken = find_remote_button(values, name);
+  if (taken >= 0 && !options.replace) {
+    report_taken_name(remote, options.button_name);
+    return kExitFailed;
+  }
+  // Replaced in its place: the old one goes, the new one takes its position.
+  if (taken >= 0) std::erase_if(values.buttons, [&](const RemoteButton& button) { return button.name == name; });
   const Status added = add_protocol_button(values, name.c_str(), options.protocol, options.protocol_parameters);
   if (!added) {
     report_error(remote.shown, added.message() + "; the file was not changed");
     return kExitFailed;
   }
+  if (taken >= 0)
+    std::rotate(values.buttons.begin() + taken, values.buttons.end() - 1, values.buttons.end());
   if (const Status written = write_remote_file(remote.path.c_str(), values); !written) {
     report_error(remote.shown, reason_of(written.error(), remote.path));
     return kExitFailed;
   }
   char text[kProtocolTextSize];
-  describe_button_code(values, values.buttons.back().code.c_str(), text, sizeof text);
+  describe_button_code(values, values.buttons[taken >= 0 ? static_cast<std::size_t>(taken) : values.buttons.size() - 1].code.c_str(), text, sizeof text);
   std::printf("%s: %s\n", printable(options.button_name).c_str(), text);
   return kExitDone;
 }
