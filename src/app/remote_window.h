@@ -19,7 +19,10 @@ Remote remote_header_from_window(Window& window);
 // buttons as the ButtonTable (refilled; names and codes cut as it holds them).
 void remote_into_window(const RemoteRead& read, Window& window);
 
-// The save command: the window's remote into path (see save_remote_file).
+// The save command: the window's remote into path (see save_remote_file). A
+// file that changed on disk since this window loaded it (or last saved it
+// there) is not saved
+// over unseen: the log says so, and a second save replaces it.
 void save_remote_file(char* path, Window& window);
 
 // The load command: the remote file at path into the window. A file that

@@ -242,3 +242,21 @@ TEST_F(SaveFaultTest, AnOptimisedRemoteSavesPrefixSuffixAndRepeatCodeWholeSoItsC
   }
   EXPECT_EQ(w.text(control::kRepeatCode), repeat_code);
 }
+
+TEST_F(SaveFaultTest, AFileChangedOnDiskSinceItWasLoadedIsNotSavedOverUnseen) {
+  open_main_window();
+  const std::string path = scratch_dir() + "/remote.ir";
+  write_file(path, kOldText);
+  load(path);
+  save_as(path);
+  EXPECT_EQ(log(), "");
+  const std::string theirs = "[Buttons]\r\ntheirs=0110\r\n";
+  write_file(path, theirs);  // another program's save
+
+  save_as(path);
+  EXPECT_EQ(read_file(path), theirs);
+  EXPECT_EQ(occurrences(log(), "changed on disk"), 1u) << log();
+  save_as(path);
+  EXPECT_NE(read_file(path).find("old=1"), std::string::npos);
+  EXPECT_EQ(occurrences(log(), "\r\n"), 1u) << log();
+}
