@@ -263,3 +263,12 @@ TEST_F(CliFaultTest, ANameThatIsTakenIsRefusedUnlessReplaced) {
   EXPECT_EQ(run_cli(again).exit_code, 0);
   EXPECT_EQ(names(), std::vector<std::string>{"New IR key"});
 }
+
+TEST_F(CliFaultTest, AnImportCountsEveryButtonItLeftOut) {
+  const std::string nec = read_file(source_path("tests/data/formats/codes.txt"));
+  const std::string power = nec.substr(0, nec.find('\n', nec.find("Power:")) + 1);
+  write_file("codes.txt", power + "Odd: 7000 006D 0000 0001 0015 0015\nOther: 7000 006D 0000 0001 0015 0015\n");
+  const CliRun run = run_cli({"import", "codes.txt", "tv.ir"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("imported 1 buttons from codes.txt (Pronto Hex), 2 left out"), std::string::npos) << run.out;
+}
