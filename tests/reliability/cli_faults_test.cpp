@@ -272,3 +272,23 @@ TEST_F(CliFaultTest, AnImportCountsEveryButtonItLeftOut) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.out.find("imported 1 buttons from codes.txt (Pronto Hex), 2 left out"), std::string::npos) << run.out;
 }
+
+TEST_F(CliFaultTest, ALearnAtOtherClocksKeepsTheRemotesClocksOrIsRefusedNamingBoth) {
+  ASSERT_EQ(run_cli({"--simulate", "--sim-sample", "nec-power", "learn", "tv.ir", "--name", "A"}).exit_code, 0);
+  const RemoteRead first = read_remote_file("tv.ir").value();
+  // The same button read by a port a little slower: other clocks, the same code at the remote's.
+  CliRun run = run_cli({"--simulate", "--sim-sample", "nec-power", "--sim-rate", "690000", "learn", "tv.ir", "--name", "B"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  const RemoteRead second = read_remote_file("tv.ir").value();
+  EXPECT_EQ(second.remote.data_clock, first.remote.data_clock);
+  EXPECT_EQ(second.remote.filler, first.remote.filler);
+  ASSERT_EQ(second.remote.buttons.size(), 2u);
+  EXPECT_EQ(second.remote.buttons[1].code, second.remote.buttons[0].code);
+
+  const std::string before = read_file("tv.ir");
+  run = run_cli({"--simulate", "--sim-sample", "rc5-power", "learn", "tv.ir", "--name", "C"});
+  EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("DataClock=" + first.remote.data_clock), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("does not fit"), std::string::npos) << run.err;
+  EXPECT_EQ(read_file("tv.ir"), before);
+}

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,9 @@
 #include "model/sample_store.h"
 #include "notation/code_notation.h"
 #include "remote_paths.h"
+#include "signal/compare.h"
 #include "signal/mode2.h"
+#include "signal/time_unit.h"
 #include "storage/change_lock.h"
 #include "storage/remote_file.h"
 #include "storage/settings_file.h"
@@ -168,6 +171,71 @@ bool name_remote_to_extend(const std::string& given, NamedFile& remote, bool& ex
   return true;
 }
 
+// Plain bits laid out at from_clock, written again at to_clock: empty when some
+// mark or space misses a whole number of to_clock's bits by more than a
+// receiver forgives, or the code would not fit its 1023 characters.
+std::string reclocked(const std::string& bits, double from_clock, double to_clock) {
+  std::vector<std::uint32_t> durations;
+  std::string levels;
+  for (std::size_t i = 0; i < bits.size();) {
+    std::size_t end = i;
+    while (end < bits.size() && bits[end] == bits[i]) ++end;
+    durations.push_back(static_cast<std::uint32_t>(std::lround(static_cast<double>(end - i) * 1e6 / from_clock)));
+    levels.push_back(bits[i]);
+    i = end;
+  }
+  const TimeUnitLimits receiver{0, kReceiverTolerance.fraction, kReceiverTolerance.slack_us};
+  if (check_time_unit(durations, 1e6 / to_clock, receiver).unit_us <= 0) return {};
+  std::string out;
+  for (std::size_t k = 0; k < durations.size(); ++k)
+    out.append(static_cast<std::size_t>(std::max(1L, std::lround(durations[k] * to_clock / 1e6))), levels[k]);
+  return out.size() < kCodeSize ? out : std::string();
+}
+
+// A carrier within this fraction of the remote's plays on the remote's receivers.
+constexpr double kCarrierLeeway = 0.10;
+
+// After a capture into a remote with buttons: the capture set the window's
+// clocks to its own, which would make every other button play wrong. The
+// remote's clocks stay when the learned button (and repeat code) can be
+// written at them; otherwise the learn is refused with both named.
+bool keep_remote_clocks(HeadlessDialog& window, const Remote& held, int learned, const NamedFile& remote) {
+  if (held.buttons.empty()) return true;
+  const Remote now = remote_header_from_window(window);
+  const double held_clock = parse_dialog_number(held.data_clock.c_str());
+  const double new_clock = parse_dialog_number(now.data_clock.c_str());
+  const double held_filler = parse_dialog_number(held.filler.c_str());
+  const double new_filler = parse_dialog_number(now.filler.c_str());
+  if (now.data_clock == held.data_clock && now.filler == held.filler) return true;
+  const std::string both = "the button was learned at Filler=" + now.filler + ", DataClock=" + now.data_clock +
+                           ", the remote's buttons play at Filler=" + held.filler + ", DataClock=" + held.data_clock;
+  const bool carrier_fits = std::abs(new_filler - held_filler) <= kCarrierLeeway * held_filler;
+  char code[kCodeSize];
+  get_button_code(learned, code, sizeof code);
+  static char bits[kCodeTextSize];
+  std::string button_bits, repeat_bits;
+  if (held_clock > 0 && new_clock > 0 && carrier_fits && now.prefix.empty() && now.suffix.empty()) {
+    expand_code(code, bits);
+    button_bits = reclocked(bits, new_clock, held_clock);
+    if (!now.repeat_code.empty()) {
+      expand_code(now.repeat_code.c_str(), bits);
+      repeat_bits = reclocked(bits, new_clock, held_clock);
+    }
+  }
+  if (button_bits.empty() || (!now.repeat_code.empty() && repeat_bits.empty())) {
+    report_error(remote.shown, both + ", and its code does not fit those; the file was not changed");
+    return false;
+  }
+  window.set_text(control::kFiller, held.filler.c_str());
+  window.set_text(control::kDataClock, held.data_clock.c_str());
+  // The capture brought no repeat code: the remote's own goes on serving its buttons.
+  window.set_text(control::kRepeatCode, (now.repeat_code.empty() ? held.repeat_code : repeat_bits).c_str());
+  set_button_code(learned, button_bits.c_str());  // the table holds 1023 characters; the code field shows fewer
+  window.choose(control::kButtonList, learned);
+  std::printf("%s; it is kept at the remote's clocks\n", printable(both).c_str());
+  return true;
+}
+
 int learn(const CliOptions& options) {
   NamedFile remote;
   bool exists = false;
@@ -227,6 +295,7 @@ int learn(const CliOptions& options) {
     window.type(control::kButtonName, utf8_to_cp1251(options.button_name));
     window.click(control::kRename);
   }
+  if (!keep_remote_clocks(window, held, learned, remote)) return kExitFailed;
   // The learned button is the last; any other of its name is replaced or refused.
   char name[kNameSize];
   get_button_name(button_count() - 1, name);
