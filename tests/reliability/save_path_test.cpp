@@ -18,6 +18,8 @@
 #include <thread>
 
 #include "base/atomic_file.h"
+#include "formats/format_codec.h"
+#include "signal/mode2.h"
 #include "model/dump_file.h"
 #include "storage/remote_file.h"
 #include "support/test_env.h"
@@ -214,4 +216,35 @@ TEST_F(SavePathTest, ADumpNeverFollowsALinkPlantedUnderItsNameNorWritesIntoAFifo
   EXPECT_FALSE(fs::is_symlink(folder + "/ir_data.raw"));
   EXPECT_EQ(read_file(folder + "/ir_data.raw"), "more");
   EXPECT_TRUE(fs::is_fifo(folder + "/ir_data.ft.raw"));
+}
+
+TEST_F(SavePathTest, EveryWriterLeavesTheOldFileWholeWhenTheDiskFillsMidway) {
+  TimingSequence sequence;
+  for (int i = 0; i < 2000; ++i) timing_append(sequence, i % 2 == 0, 560);
+  const std::string dump(100000, 'd');
+  const struct {
+    const char* what;
+    std::function<bool(const std::string& path)> write;
+  } writers[] = {
+      {"mode2 output", [&](const std::string& path) { return save_mode2(path, sequence).ok(); }},
+      {"an export", [&](const std::string& path) {
+         std::string error;
+         return write_whole_file(path.c_str(), dump, error);
+       }},
+      {"a dump", [&](const std::string& path) {
+         write_dump(path.c_str(), dump.data(), dump.size());
+         return read_file(path) == dump;
+       }},
+  };
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer.what);
+    const std::string path = folder_for("writers") + "/out";
+    write_file(path, kOld);
+    file_system_calls.write = failing_write;
+    calls_left = 3;
+    EXPECT_FALSE(writer.write(path));
+    file_system_calls = kLinuxFileSystemCalls;
+    EXPECT_EQ(read_file(path), kOld);
+    EXPECT_TRUE(writer.write(path));
+  }
 }
