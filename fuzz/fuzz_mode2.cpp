@@ -16,17 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char error[48];  // shorter than some messages, so that cutting them is tried too
   std::memset(error, 'x', sizeof error);
   if (!read_mode2(path.c_str(), sequence, error, sizeof error)) {
-    FUZZ_CHECK(sequence.count == 0);
+    FUZZ_CHECK(sequence.count() == 0);
     FUZZ_CHECK(fuzz::terminated_within(error, sizeof error) && error[0] != '\0');
     return 0;
   }
-  FUZZ_CHECK(sequence.count <= kMaxTimings);
-  for (std::uint32_t i = 0; i < sequence.count; ++i) FUZZ_CHECK(sequence.durations_us[i] > 0);
+  FUZZ_CHECK(sequence.count() <= kMaxTimings);
+  for (std::uint32_t i = 0; i < sequence.count(); ++i) FUZZ_CHECK(sequence.durations_us[i] > 0);
 
   FUZZ_CHECK(write_mode2(written.c_str(), sequence, error, sizeof error));
   static TimingSequence again;
   FUZZ_CHECK(read_mode2(written.c_str(), again, error, sizeof error));
-  FUZZ_CHECK(again.count == sequence.count);
-  FUZZ_CHECK(std::memcmp(again.durations_us, sequence.durations_us, sequence.count * sizeof sequence.durations_us[0]) == 0);
+  FUZZ_CHECK(again.durations_us == sequence.durations_us);
   return 0;
 }

@@ -43,13 +43,13 @@ void check_decoding(const ProtocolDecoding& decoding, double carrier_hz) {
   for (int i = 0; same && i < count; ++i) same = back.parameters.items[i].value == decoding.parameters.items[i].value;
   if (!same) {
     FUZZ_CHECK(encode_protocol(back.protocol, back.parameters, again, error));
-    for (const auto* pair : {&signal, &again}) FUZZ_CHECK(pair->intro.count + pair->repeat.count > 0);
+    for (const auto* pair : {&signal, &again}) FUZZ_CHECK(pair->intro.count() + pair->repeat.count() > 0);
     std::vector<std::uint32_t> a;
     std::vector<std::uint32_t> b;
     for (const TimingSequence* s : {&signal.intro, &signal.repeat, &signal.ending})
-      a.insert(a.end(), s->durations_us, s->durations_us + s->count);
+      a.insert(a.end(), s->durations_us.begin(), s->durations_us.end());
     for (const TimingSequence* s : {&again.intro, &again.repeat, &again.ending})
-      b.insert(b.end(), s->durations_us, s->durations_us + s->count);
+      b.insert(b.end(), s->durations_us.begin(), s->durations_us.end());
     FUZZ_CHECK(a == b);
   }
 }
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t intro = count == 0 ? 0 : ((data[0] / 5u) % (count + 1)) & ~std::size_t{1};  // the repeat starts with a mark
   for (std::size_t i = 0; i < count; ++i) {
     TimingSequence& part = i < intro ? signal.intro : signal.repeat;
-    part.durations_us[part.count++] = durations[i];
+    part.durations_us.push_back(durations[i]);
   }
   signal.carrier_hz = carrier_hz;
   ProtocolDecoding decoding;

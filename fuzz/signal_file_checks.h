@@ -14,8 +14,8 @@
 namespace fuzz {
 
 inline void check_sequence(const TimingSequence& sequence) {
-  FUZZ_CHECK(sequence.count <= kMaxTimings);
-  for (std::uint32_t i = 0; i < sequence.count; ++i) FUZZ_CHECK(sequence.durations_us[i] > 0);
+  FUZZ_CHECK(sequence.count() <= kMaxTimings);
+  for (std::uint32_t i = 0; i < sequence.count(); ++i) FUZZ_CHECK(sequence.durations_us[i] > 0);
 }
 
 inline void check_reader(const FormatCodec& codec, const std::uint8_t* data, std::size_t size) {
@@ -42,7 +42,7 @@ inline void check_reader(const FormatCodec& codec, const std::uint8_t* data, std
     }
     // What the readers give the writers back: buttons that send something.
     bool every_button_sends = !remote.buttons.empty();
-    for (const SignalButton& button : remote.buttons) every_button_sends = every_button_sends && button.signal.intro.count > 0;
+    for (const SignalButton& button : remote.buttons) every_button_sends = every_button_sends && button.signal.intro.count() > 0;
     std::string written;
     if (!every_button_sends || !codec.write(remote, written, error)) continue;
     static SignalFile again;

@@ -267,7 +267,8 @@ void sim_hold(const SampleButton& button, std::uint32_t start_delay_us) {
 void sim_send(const TimingSequence& sequence, double carrier_hz, double duty, std::uint32_t start_delay_us,
               bool loop) {
   const auto entries = timing_entries(sequence);
-  remote.frame.durations_us.assign(entries.begin(), entries.begin() + std::min<std::size_t>(entries.size(), kMaxTimings));
+  remote.frame.durations_us.assign(
+      entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(entries.size(), kMaxTimings)));
   remote.repeat.clear();
   std::int64_t period_ps = 0;
   if (loop) {
