@@ -11,6 +11,7 @@
 #include "capture/capture_run.h"
 #include "capture/interval_histogram.h"
 #include "capture/key_selection.h"
+#include "capture/learn_result.h"
 #include "capture/signal_analysis.h"
 #include "fuzz_support.h"
 #include "model/activity_log.h"
@@ -137,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   window.list_clear(control::kButtonList);
   log_clear();
   if (needs_inversion()) invert_samples();
-  analyse_capture();
+  static LearnResult result;  // its codes are big
+  result = analyse_capture();
   register_main_window(nullptr);
 
   FUZZ_CHECK(window.text(control::kLog).size() <= kLogSize - 1);
@@ -153,24 +155,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(fuzz::terminated_within(repeat_key_text, kKeyTextSize));
   FUZZ_CHECK(only_bits(key_text) && only_bits(repeat_key_text));
   FUZZ_CHECK(analysis_report.frame_count >= 0 && analysis_report.frame_count <= kReportedFrameCapacity);
+  // The analysis hands its key back; the window is the user-interface thread's to change.
+  FUZZ_CHECK(button_count() == 0);
+  if (result.learned) {
+    FUZZ_CHECK(fuzz::terminated_within(result.code, kCodeSize));
+    FUZZ_CHECK(fuzz::terminated_within(result.repeat_code, kCodeSize));
+    FUZZ_CHECK(only_bits(result.code) && only_bits(result.repeat_code));
+  }
   if (settings.Adaptive) {
     // The adaptive analysis keeps its keys apart, up to a whole code.
-    FUZZ_CHECK(button_count() == (analysis_report.key_learned ? 1 : 0));
-    if (button_count() == 1) {
-      FUZZ_CHECK(fuzz::terminated_within(button_table.codes[0], kCodeSize));
-      FUZZ_CHECK(only_bits(button_table.codes[0]) && button_table.codes[0][0] == '1');
-      FUZZ_CHECK(only_bits(window.text(control::kRepeatCode).c_str()));
-      FUZZ_CHECK(analysis_report.self_checked);
-    }
+    FUZZ_CHECK(result.learned == analysis_report.key_learned);
+    if (result.learned) FUZZ_CHECK(result.code[0] == '1' && analysis_report.self_checked);
     return 0;
   }
-  if (key_text[0] == '\0') {
-    FUZZ_CHECK(button_count() == 0);
-  } else {
-    FUZZ_CHECK(button_count() == 1 && std::strcmp(button_table.codes[0], key_text) == 0);
-    FUZZ_CHECK(window.items(control::kButtonList).size() == 1);
-    FUZZ_CHECK(window.list_selection(control::kButtonList) == 0);
-    FUZZ_CHECK(window.text(control::kRepeatCode) == repeat_key_text);
+  FUZZ_CHECK(result.learned == (key_text[0] != '\0'));
+  if (result.learned) {
+    FUZZ_CHECK(std::strcmp(result.code, key_text) == 0);
+    FUZZ_CHECK(std::strcmp(result.repeat_code, repeat_key_text) == 0);
   }
   return 0;
 }
