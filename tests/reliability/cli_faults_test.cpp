@@ -3,6 +3,7 @@
 // file and the reason, and the file keeps every byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,4 +292,18 @@ TEST_F(CliFaultTest, ALearnAtOtherClocksKeepsTheRemotesClocksOrIsRefusedNamingBo
   EXPECT_NE(run.err.find("DataClock=" + first.remote.data_clock), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("does not fit"), std::string::npos) << run.err;
   EXPECT_EQ(read_file("tv.ir"), before);
+}
+
+// Run as root, an export to a device node must not replace the node with a file.
+TEST_F(CliFaultTest, AnExportToADeviceNodeWritesIntoItAndLeavesItANode) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "private device nodes need root";
+  }
+  ASSERT_EQ(run_cli({"add", "tv.ir", "--name", "Power", "NEC1", "D=4", "F=8"}).exit_code, 0);
+  ASSERT_EQ(mknod("null", S_IFCHR | 0666, makedev(1, 3)), 0);
+  const CliRun run = run_cli({"export", "tv.ir", "null", "--format", "mode2"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  struct stat info {};
+  ASSERT_EQ(stat("null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
