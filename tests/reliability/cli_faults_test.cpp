@@ -17,6 +17,7 @@
 #include "cli/cli_run.h"
 #include "signal/mode2.h"
 #include "storage/remote_file.h"
+#include "storage/storage_fixture.h"
 #include "support/test_env.h"
 
 using vantrel_test::read_file;
@@ -306,4 +307,38 @@ TEST_F(CliFaultTest, AnExportToADeviceNodeWritesIntoItAndLeavesItANode) {
   struct stat info {};
   ASSERT_EQ(stat("null", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// A full disk (here: a file size limit that the programs inherit) is named on
+// standard error by every command that saves, and the old file stays whole.
+TEST_F(CliFaultTest, ASaveOnAFullDiskNamesTheReasonAndKeepsTheOldFile) {
+  write_file("codes.txt", read_file(source_path("tests/data/formats/codes.txt")));
+  const std::string empty = "[Buttons]\r\n" + std::string(50, ' ') + "\r\n";
+  std::string random_bits;
+  std::mt19937 random(3);
+  for (int i = 0; i < 600; ++i) random_bits += random() % 2 == 0 ? '0' : '1';
+  const struct {
+    std::vector<std::string> arguments;
+    std::string remote;
+  } commands[] = {
+      {{"add", "remote.ir", "--name", "Mute", "NEC1", "D=4", "F=9"}, empty},
+      {{"optimise", "remote.ir"}, "[Buttons]\r\nold=" + random_bits + "\r\n"},
+      {{"import", "codes.txt", "remote.ir"}, empty},
+      {{"--simulate", "--sim-sample", "nec-power", "learn", "remote.ir", "--name", "Mute"}, empty},
+  };
+  for (const auto& c : commands) {
+    const std::vector<std::string>& command = c.arguments;
+    SCOPED_TRACE(command[command[0] == "--simulate" ? 3 : 0]);
+    write_file("remote.ir", c.remote);
+    const std::string before = read_file("remote.ir");
+    CliRun run{};
+    {
+      storage_test::FileSizeLimit full_disk(200);
+      run = run_cli(command);
+    }
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("remote.ir"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+    EXPECT_EQ(read_file("remote.ir"), before);
+  }
 }
