@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "model/activity_log.h"
@@ -105,14 +106,16 @@ bool read_whole_line(std::FILE* file, std::string& line, bool& nul) {
     nul = nul || c == '\0';
     line.push_back(static_cast<char>(c));
   }
-  line.resize(std::min(line.size(), line.find_first_of("\r\n")));
+  // A text ends at its first NUL, as the window's fields hold it.
+  line.resize(std::min(line.size(), line.find_first_of(std::string_view("\r\n\0", 3))));
   return true;
 }
 
+// Without its leading and trailing spaces, as trim_spaces leaves a text.
 std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t");
+  const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
