@@ -196,6 +196,13 @@ TEST_F(CliFaultTest, AnOverlongLineOfARemoteFileIsOneButtonNotTwo) {
   EXPECT_EQ(read->remote.buttons[0].code, std::string(1023, '1'));
   EXPECT_EQ(read->remote.buttons[1].name, "Mute");
   EXPECT_EQ(read->loss, "line 2 has a code longer than 1023 characters");
+
+  // A NUL byte ends its line's text, as the window's fields end there.
+  write_file("remote.ir", std::string("[Device]\r\nModel=  RC 5 \0\0x\r\n", 25));
+  const Result<RemoteRead> nul = read_remote_file("remote.ir");
+  ASSERT_TRUE(nul);
+  EXPECT_EQ(nul->remote.model, "RC 5");
+  EXPECT_EQ(nul->loss, "line 2 holds a NUL byte, so the file is no text");
 }
 
 TEST_F(CliFaultTest, AnOverlongLineOfAMode2FileIsAnErrorNotASilentEnd) {
