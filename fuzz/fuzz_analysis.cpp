@@ -58,7 +58,7 @@ class Input {
 // Laying a million samples is the harness's own work, not the code under test:
 // without sanitizers and coverage feedback, and a run at a time, it costs a
 // fraction of the run, and the input reaches the analysis unchanged.
-__attribute__((no_sanitize("address", "undefined", "coverage"))) void lay_samples(Input& input) {
+__attribute__((noinline, no_sanitize("address", "undefined", "coverage"))) void lay_samples(Input& input) {
   const bool first_dark = (input.header(kFlags, 1) & kFirstRunDark) != 0;
   const std::uint32_t period = input.header(kCarrierPeriod, 1);
   const std::uint32_t light_samples = input.header(kCarrierLight, 1);

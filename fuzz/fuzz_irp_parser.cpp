@@ -29,7 +29,7 @@ void render_and_decode(const irp::Protocol& protocol, const irp::Sections& secti
       FUZZ_CHECK(error != nullptr && error[0] != '\0');
       return;
     }
-    FUZZ_CHECK(rendered[s].count() <= kMaxTimings);
+    FUZZ_CHECK(rendered[s].count() <= rendered[s].limit);
     for (std::uint32_t i = 0; i < rendered[s].count(); ++i) FUZZ_CHECK(rendered[s].durations_us[i] > 0);
     if (count % 2 == 1 && rendered[s].count() > 0) joined[count++] = 100000;
     for (std::uint32_t i = 0; i < rendered[s].count() && count < sizeof joined / sizeof joined[0]; ++i)

@@ -70,7 +70,7 @@ const DeviceSystemCalls kFuzzDevice{fake_open, fake_close, fake_ioctl, no_modem_
 
 // The check of a million samples is the harness's own: traced comparison by
 // comparison it took nine tenths of each run, and guides the fuzzer nowhere.
-__attribute__((no_sanitize("coverage"))) bool only_light_and_dark() {
+__attribute__((noinline, no_sanitize("coverage"))) bool only_light_and_dark() {
   for (std::uint32_t i = 0; i < kSampleCapacity; ++i)
     if (SampleBuffer[i] != kLight && SampleBuffer[i] != kDark) return false;
   return true;
