@@ -3,6 +3,7 @@
 // is bits, the one new button and the repeat-code field.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/capture_worker.h"
@@ -55,7 +56,10 @@ class Input {
   std::size_t position_ = kHeaderSize;
 };
 
-void lay_samples(Input& input) {
+// Laying a million samples is the harness's own work, not the code under test:
+// without sanitizers and coverage feedback, and a run at a time, it costs a
+// fraction of the run, and the input reaches the analysis unchanged.
+__attribute__((noinline, no_sanitize("address", "undefined", "coverage"))) void lay_samples(Input& input) {
   const bool first_dark = (input.header(kFlags, 1) & kFirstRunDark) != 0;
   const std::uint32_t period = input.header(kCarrierPeriod, 1);
   const std::uint32_t light_samples = input.header(kCarrierLight, 1);
@@ -72,12 +76,16 @@ void lay_samples(Input& input) {
     }
     empty_runs = 0;
     const std::uint32_t end = run < kSampleCapacity - filled ? filled + run : kSampleCapacity;
-    for (std::uint32_t i = filled; i < end; ++i)
-      SampleBuffer[i] = level == kLight && period > 0 && (i - filled) % period >= light_samples ? kDark : level;
+    std::memset(SampleBuffer + filled, level, end - filled);
+    // A light run under a carrier: each period's samples from light_samples on are dark.
+    if (level == kLight && period > 0 && light_samples < period)
+      for (std::uint32_t start = filled; start < end; start += period)
+        std::memset(SampleBuffer + start + light_samples, kDark,
+                    start + light_samples < end ? std::min(period - light_samples, end - start - light_samples) : 0);
     filled = end;
     level = level == kLight ? kDark : kLight;
   }
-  for (std::uint32_t i = filled; i < kSampleCapacity; ++i) SampleBuffer[i] = level;
+  std::memset(SampleBuffer + filled, level, kSampleCapacity - filled);
 
   const std::uint32_t noise = input.header(kNoise, 1);
   std::uint32_t random = input.header(kNoiseSeed, 4) | 1;
