@@ -33,6 +33,7 @@ class ExitCodeTest : public testing::Test {
  protected:
   void SetUp() override {
     write_file("vantrel.ini", read_file(source_path("config/vantrel.ini")));
+    ::unlink("tv.ir");  // a test before this one in the same run may have left it, and add keeps a name it has
     ASSERT_EQ(run_cli({"add", "tv.ir", "--name", "Power", "NEC1", "D=4", "F=8"}).exit_code, 0);
   }
 };
@@ -58,6 +59,12 @@ TEST_F(ExitCodeTest, APlayThatSentNothingFailsNamingTheDevice) {
 }
 
 TEST_F(ExitCodeTest, ACountBeyondOneBufferIsSentWholeAndValuesThatMakeNoSignalAreRefused) {
+  // Without a repeat code every copy is the whole key, so the copies can be counted by their pulses.
+  std::string whole_copies = read_file("tv.ir");
+  const std::size_t repeat = whole_copies.find("RepeatCode=");
+  ASSERT_NE(repeat, std::string::npos);
+  whole_copies.erase(repeat + std::strlen("RepeatCode="), whole_copies.find('\r', repeat) - repeat - std::strlen("RepeatCode="));
+  write_file("tv.ir", whole_copies);
   CliRun run = run_cli({"--simulate", "--sim-output", "one.mode2", "play", "tv.ir", "Power", "--count", "1"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   run = run_cli({"--simulate", "--sim-output", "many.mode2", "play", "tv.ir", "Power", "--count", "100"});
