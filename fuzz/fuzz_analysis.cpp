@@ -21,6 +21,7 @@
 #include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
+#include "notation/long_code.h"
 
 namespace {
 
@@ -169,7 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(button_count() == (report.key_learned ? 1 : 0));
     if (button_count() == 1) {
       FUZZ_CHECK(fuzz::terminated_within(button_table.codes[0], kCodeSize));
-      FUZZ_CHECK(only_bits(button_table.codes[0]) && button_table.codes[0][0] == '1');
+      // A code longer than a text is kept in its compact form: its expansion is the bits.
+      static char bits[kLongCodeSize];
+      FUZZ_CHECK(expand_long_code(button_table.codes[0], "", "", bits, sizeof bits) > 0);
+      FUZZ_CHECK(only_bits(bits) && bits[0] == '1');
       FUZZ_CHECK(only_bits(window.text(control::kRepeatCode).c_str()));
       FUZZ_CHECK(report.self_checked);
     }
