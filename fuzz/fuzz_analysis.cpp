@@ -3,6 +3,7 @@
 // is bits, the one new button and the repeat-code field.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/capture_worker.h"
@@ -20,6 +21,7 @@
 #include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
+#include "notation/long_code.h"
 
 namespace {
 
@@ -55,7 +57,10 @@ class Input {
   std::size_t position_ = kHeaderSize;
 };
 
-void lay_samples(Input& input) {
+// Laying a million samples is the harness's own work, not the code under test:
+// without sanitizers and coverage feedback, and a run at a time, it costs a
+// fraction of the run, and the input reaches the analysis unchanged.
+__attribute__((noinline, no_sanitize("address", "undefined", "coverage"))) void lay_samples(Input& input) {
   const bool first_dark = (input.header(kFlags, 1) & kFirstRunDark) != 0;
   const std::uint32_t period = input.header(kCarrierPeriod, 1);
   const std::uint32_t light_samples = input.header(kCarrierLight, 1);
@@ -72,12 +77,16 @@ void lay_samples(Input& input) {
     }
     empty_runs = 0;
     const std::uint32_t end = run < kSampleCapacity - filled ? filled + run : kSampleCapacity;
-    for (std::uint32_t i = filled; i < end; ++i)
-      SampleBuffer[i] = level == kLight && period > 0 && (i - filled) % period >= light_samples ? kDark : level;
+    std::memset(SampleBuffer + filled, level, end - filled);
+    // A light run under a carrier: each period's samples from light_samples on are dark.
+    if (level == kLight && period > 0 && light_samples < period)
+      for (std::uint32_t start = filled; start < end; start += period)
+        std::memset(SampleBuffer + start + light_samples, kDark,
+                    start + light_samples < end ? std::min(period - light_samples, end - start - light_samples) : 0);
     filled = end;
     level = level == kLight ? kDark : kLight;
   }
-  for (std::uint32_t i = filled; i < kSampleCapacity; ++i) SampleBuffer[i] = level;
+  std::memset(SampleBuffer + filled, level, kSampleCapacity - filled);
 
   const std::uint32_t noise = input.header(kNoise, 1);
   std::uint32_t random = input.header(kNoiseSeed, 4) | 1;
@@ -161,7 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(button_count() == (report.key_learned ? 1 : 0));
     if (button_count() == 1) {
       FUZZ_CHECK(fuzz::terminated_within(button_table.codes[0], kCodeSize));
-      FUZZ_CHECK(only_bits(button_table.codes[0]) && button_table.codes[0][0] == '1');
+      // A code longer than a text is kept in its compact form: its expansion is the bits.
+      static char bits[kLongCodeSize];
+      FUZZ_CHECK(expand_long_code(button_table.codes[0], "", "", bits, sizeof bits) > 0);
+      FUZZ_CHECK(only_bits(bits) && bits[0] == '1');
       FUZZ_CHECK(only_bits(window.text(control::kRepeatCode).c_str()));
       FUZZ_CHECK(report.self_checked);
     }

@@ -68,6 +68,14 @@ const DeviceSystemCalls kFuzzDevice{fake_open, fake_close, fake_ioctl, no_modem_
                                     fake_read, fake_write, fake_wait,  fake_clock,     fake_sleep,
                                     no_group};
 
+// The check of a million samples is the harness's own: traced comparison by
+// comparison it took nine tenths of each run, and guides the fuzzer nowhere.
+__attribute__((noinline, no_sanitize("coverage"))) bool only_light_and_dark() {
+  for (std::uint32_t i = 0; i < kSampleCapacity; ++i)
+    if (SampleBuffer[i] != kLight && SampleBuffer[i] != kDark) return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   compute_line_masks();
   sample_line();
   FUZZ_CHECK(sample_count <= kSampleCapacity);
-  for (std::uint32_t i = 0; i < kSampleCapacity; ++i) FUZZ_CHECK(SampleBuffer[i] == kLight || SampleBuffer[i] == kDark);
+  FUZZ_CHECK(only_light_and_dark());
   reset_line_devices();
   return 0;
 }

@@ -28,7 +28,9 @@ void remote_into_window(const RemoteRead& read, Window& window);
 bool same_remote(const Remote& a, const Remote& b);
 
 // The save command: the window's remote into path (see save_remote_file);
-// true when the file was written.
+// true when the file was written. A file that changed on disk since this
+// window loaded it (or last saved it there) is not saved over unseen: the log
+// says so, and a second save replaces it.
 bool save_remote_file(char* path, Window& window);
 
 // The load command: the remote file at path into the window. A file that

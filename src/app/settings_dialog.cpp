@@ -124,7 +124,7 @@ void store_and_save(Window& window) {
     bounded_copy(settings.Language, sizeof settings.Language, kLanguageValues[language], 3);
   compute_line_masks();
   window.close(sc::kOk);
-  save_settings();
+  save_chosen_settings();
 }
 
 }  // namespace

@@ -268,6 +268,7 @@ bool finish_signal(const FlipperSignal& signal, SignalRemote& remote, std::strin
     if (!render_parsed(*protocol, signal.address, signal.command, button.signal, problem)) {
       remote.notes.push_back("left out \"" + signal.name + "\" (line " + std::to_string(signal.line) + "): " +
                              protocol->flipper + ": " + problem);
+      ++remote.left_out;
       return true;
     }
   } else {

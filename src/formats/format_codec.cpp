@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bounded_read.h"
 #include "storage/atomic_file.h"
 #include "storage/text_file.h"
 
@@ -23,7 +24,9 @@ bool read_whole_file(const char* path, std::string& text, std::string& error) {
   text.clear();
   std::FILE* file = open_for_reading(path);
   if (file == nullptr) {
-    error = std::string("cannot open: ") + std::strerror(errno);
+    error = errno == kFileTooLarge
+                ? "larger than " + std::to_string(kMaxInterchangeFileBytes / (1024 * 1024)) + " MB, not read"
+                : "cannot open: " + reading_failure_text(errno);
     return false;
   }
   char block[65536];
@@ -50,6 +53,6 @@ bool write_whole_file(const char* path, std::string_view text, std::string& erro
   atomic_begin(file, path);
   atomic_write(file, text.data(), text.size());
   if (atomic_finish(file)) return true;
-  error = std::string("cannot be written: ") + std::strerror(file.error);
+  error = std::string("cannot be written: ") + atomic_reason(file);
   return false;
 }

@@ -232,6 +232,7 @@ bool read_pronto(std::string_view text, SignalFile& out, std::string& error) {
       return false;
     } else {
       remote.notes.push_back(note);
+      ++remote.left_out;
     }
   }
   return true;

@@ -66,7 +66,7 @@ Result<Remote> code_imported(const SignalRemote& remote, const char* shown_path,
   Result<Remote> coded = code_remote(remote, notes);
   if (!coded) return coded;
   const Remote& out = coded.value();
-  const std::size_t left_out = remote.buttons.size() - out.buttons.size();
+  const std::size_t left_out = remote.left_out + remote.buttons.size() - out.buttons.size();
   char summary[512];
   std::snprintf(summary, sizeof summary,
                 "imported %zu buttons from %s (%s%s%s), %zu left out: Filler=%s, DataClock=%s", out.buttons.size(),

@@ -2,6 +2,7 @@
 // Every interchange format reads into and writes from these values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@ struct SignalRemote {
   std::vector<SignalButton> buttons;
   std::uint32_t min_repeat = 0;      // repeats the remote sends at least after the first frame
   std::vector<std::string> notes;    // what the reader left out or changed, one line each
+  std::size_t left_out = 0;          // buttons of the file that the reader left out (each has a note)
 };
 
 // A file may hold several remotes (lircd.conf); the other formats hold one.

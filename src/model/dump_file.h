@@ -1,25 +1,28 @@
-// The diagnostic dumps that captures and playbacks leave in the current directory.
+// The diagnostic dumps that captures and playbacks leave in the dumps' folder.
 //
-// Written with plain system calls: the capture and playback paths allocate
-// nothing, and a stdio stream would. A file that cannot be created is skipped
-// without a message.
+// Written through the save path without stdio: the capture and playback paths
+// allocate nothing, and a stream would. A dump replaces its file whole when
+// complete and never follows a link planted under its name, nor writes into a
+// device or FIFO found there. A dump that cannot be written is skipped without a message.
 #pragma once
 
 #include <cstddef>
+
+#include "base/atomic_file.h"
 
 // The folder the dumps go to from now on, set once at start: empty for the
 // current directory (as when none is set). A folder that cannot be opened
 // leaves the dumps in the current directory; false then.
 bool set_dump_folder(const char* folder);
 
-// Creates or truncates name and writes size bytes to it.
+// Replaces name, in the dumps' folder, with size bytes.
 void write_dump(const char* name, const void* data, std::size_t size);
 
-// A dump written in pieces.
+// A dump written in pieces, one at a time: the file is replaced when it is closed.
 struct DumpFile {
-  int descriptor;  // -1 when the file could not be created
+  AtomicFile* file;  // the thread's one piecewise save, kept off the worker's small stack
 };
 
 DumpFile create_dump(const char* name);
-void append_dump(DumpFile& file, const void* data, std::size_t size);
-void close_dump(DumpFile& file);
+void append_dump(DumpFile& dump, const void* data, std::size_t size);
+void close_dump(DumpFile& dump);

@@ -1,5 +1,8 @@
 #include "signal/mode2.h"
 
+#include "base/atomic_file.h"
+#include "base/bounded_read.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,7 +10,8 @@
 
 namespace {
 
-constexpr std::size_t kLineSize = 256;
+constexpr std::size_t kLineSize = 256;                      // a line holds at most 255 characters
+constexpr std::uint64_t kFileBytes = 64ull * 1024 * 1024;  // far more than the most timings take
 
 const char* skip_blanks(const char* text) {
   while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
@@ -36,13 +40,16 @@ bool parse_duration(const char* text, std::uint32_t& value) {
   return true;
 }
 
-// Reads one line into line (cut to fit); false at the end of the file.
-bool read_line(std::FILE* file, char (&line)[kLineSize], bool& cut) {
+// Reads one line into line (cut to fit, the rest of it skipped); false at the
+// end of the file. nul tells of a NUL byte, which no text holds.
+bool read_line(std::FILE* file, char (&line)[kLineSize], bool& cut, bool& nul) {
   std::size_t length = 0;
   cut = false;
+  nul = false;
   int c = std::fgetc(file);
   if (c == EOF) return false;
   for (; c != EOF && c != '\n'; c = std::fgetc(file)) {
+    nul = nul || c == '\0';
     if (length + 1 < kLineSize) {
       line[length++] = static_cast<char>(c);
     } else {
@@ -74,28 +81,34 @@ void format_mode2_line(std::uint32_t index, std::uint32_t duration_us, char (&li
 }
 
 Result<TimingSequence> load_mode2(const std::string& path, std::uint32_t most) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = open_regular_file(path.c_str(), kFileBytes);
   if (file == nullptr) {
     const int reason = errno;
     return fail(reason == ENOENT ? ErrorKind::NotFound : ErrorKind::Io,
-                "cannot open " + path + ": " + std::strerror(reason));
+                "cannot open " + path + ": " + open_failure_text(reason, kFileBytes, "a mode2 file"));
   }
   TimingSequence out;
   out.limit = most;
   char line[kLineSize];
   bool cut = false;
+  bool nul = false;
   unsigned line_number = 0;
   const auto at_line = [&](const std::string& problem) {
     return path + ": line " + std::to_string(line_number) + ": " + problem;
   };
   Status status;
-  while (status.ok() && read_line(file, line, cut)) {
+  while (status.ok() && read_line(file, line, cut, nul)) {
     ++line_number;
     const Mode2Line entry = parse_mode2_line(line);
-    if (entry.kind == Mode2LineKind::Skipped || entry.kind == Mode2LineKind::Blank) continue;
-    if (entry.kind == Mode2LineKind::Malformed || cut) {
-      status = fail(ErrorKind::BadInput,
-                    at_line(entry.kind == Mode2LineKind::Malformed ? entry.problem : "malformed number of microseconds"));
+    if (nul) {
+      status = fail(ErrorKind::BadInput, at_line("holds a NUL byte, so the file is no text"));
+    } else if (cut && entry.kind != Mode2LineKind::Skipped) {
+      // Only a comment may run on; a long blank line could hide the entries after it.
+      status = fail(ErrorKind::BadInput, at_line("longer than " + std::to_string(kLineSize - 1) + " characters"));
+    } else if (entry.kind == Mode2LineKind::Skipped || entry.kind == Mode2LineKind::Blank) {
+      continue;
+    } else if (entry.kind == Mode2LineKind::Malformed) {
+      status = fail(ErrorKind::BadInput, at_line(entry.problem));
     } else if (!timing_append(out, entry.kind == Mode2LineKind::Pulse, entry.duration_us)) {
       status = fail(ErrorKind::Capacity, at_line("more than " + std::to_string(most) + " timings"));
     }
@@ -107,16 +120,14 @@ Result<TimingSequence> load_mode2(const std::string& path, std::uint32_t most) {
 }
 
 Status save_mode2(const std::string& path, const TimingSequence& sequence) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return fail(ErrorKind::Io, "cannot create " + path + ": " + std::strerror(errno));
-  bool ok = true;
-  for (std::uint32_t i = 0; ok && i < sequence.count(); ++i) {
+  static AtomicFile file;  // its buffers are big; saves run one at a time on the user-interface thread
+  atomic_begin(file, path.c_str());
+  for (std::uint32_t i = 0; i < sequence.count(); ++i) {
     char line[kMode2LineSize];
     format_mode2_line(i, sequence.durations_us[i], line);
-    ok = std::fprintf(file, "%s\n", line) > 0;
+    atomic_print(file, "%s\n", line);
   }
-  if (std::fclose(file) != 0) ok = false;
-  if (!ok) return fail(ErrorKind::Io, "cannot write " + path + " completely");
+  if (!atomic_commit(file)) return fail(ErrorKind::Io, "cannot write " + path + ": " + atomic_reason(file));
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "model/activity_log.h"
@@ -62,6 +63,10 @@ bool is_remote_file_text(const char* text, std::size_t size) {
 }
 
 Status write_remote_file(const char* path, const Remote& remote) {
+  if (remote.buttons.size() > static_cast<std::size_t>(kButtonCapacity))
+    return fail(ErrorKind::Capacity, std::string(path) + ": not saved: " + std::to_string(remote.buttons.size()) +
+                                         " buttons, more than the " + std::to_string(kButtonCapacity) +
+                                         " a remote can have");
   AtomicFile file;
   atomic_begin(file, path);
   Section section = Section::None;
@@ -84,40 +89,100 @@ Status write_remote_file(const char* path, const Remote& remote) {
     atomic_write(file, "\r\n", 2);
   }
   atomic_write(file, "\r\n", 2);
-  if (!atomic_finish(file)) return fail(ErrorKind::Io, std::string(path) + ": cannot be written");
+  if (!atomic_finish(file)) return fail(ErrorKind::Io, std::string(path) + ": cannot be written: " + atomic_reason(file));
   return {};
 }
 
+namespace {
+
+// The next line whole, however long (the file's cap bounds it), without its
+// line end; nul tells of a NUL byte in it. False at the end of the file.
+bool read_whole_line(std::FILE* file, std::string& line, bool& nul) {
+  line.clear();
+  nul = false;
+  int c = std::getc(file);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = std::getc(file)) {
+    nul = nul || c == '\0';
+    line.push_back(static_cast<char>(c));
+  }
+  // A text ends at its first NUL, as the window's fields hold it.
+  line.resize(std::min(line.size(), line.find_first_of(std::string_view("\r\n\0", 3))));
+  return true;
+}
+
+// Without its leading and trailing spaces, as trim_spaces leaves a text.
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+// Lines are read whole, so that a long one can neither spill into a phantom
+// button nor hide the line after it; what does not fit its field is cut, and
+// loss names the first such cut.
 Result<RemoteRead> read_remote_file(const char* path) {
   std::FILE* file = open_for_reading(path);
   if (file == nullptr) {
     const int error = errno;
-    Error failure = fail(ErrorKind::Io, std::string(path) + ": cannot read: " + std::strerror(error));
+    Error failure = fail(ErrorKind::Io, std::string(path) + ": cannot read: " + reading_failure_text(error));
     errno = error;
     return failure;
   }
   RemoteRead read;
   Section section = Section::None;
-  char line[kLineSize];
-  char key[kKeySize];
-  char value[kValueSize];
-  while (read_line(file, line)) {
-    if (line[0] == '\0') continue;
+  bool any_section = false;
+  bool any_text = false;
+  std::string line;
+  bool nul = false;
+  unsigned line_number = 0;
+  const auto lose = [&](const std::string& what) {
+    if (read.loss.empty()) read.loss = "line " + std::to_string(line_number) + " " + what;
+  };
+  const auto longer = [](const char* what, std::size_t size) {
+    return std::string("has ") + what + " longer than " + std::to_string(size - 1) + " characters";
+  };
+  while (read_whole_line(file, line, nul)) {
+    ++line_number;
+    if (nul) lose("holds a NUL byte, so the file is no text");
+    if (line.empty()) continue;
     for (const SectionName& s : kSections)
-      if (std::strcmp(line, s.line) == 0) section = s.section;
-    if (!split_key_value(line, key, value)) continue;
+      if (line == s.line) section = s.section, any_section = true;
+    any_text = any_text || line.find_first_not_of(" \t") != std::string::npos;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string key = trimmed(line.substr(0, equals));
+    const std::string value = trimmed(line.substr(equals + 1));
     if (section == Section::Buttons) {
+      if (key.size() > kNameSize - 1) lose(longer("a button name", kNameSize));
+      if (value.size() > kCodeSize - 1) lose(longer("a code", kCodeSize));
       if (read.remote.buttons.size() < static_cast<std::size_t>(kButtonCapacity))
         read.remote.buttons.push_back({cut(key, kNameSize), cut(value, kCodeSize)});
+      else
+        lose("is a button beyond the " + std::to_string(kButtonCapacity) + " a remote can have");
       continue;
     }
     for (int i = 0; i < kRemoteFieldCount; ++i)
-      if (file_section(kRemoteFields[i].section) == section && std::strcmp(key, kRemoteFields[i].key) == 0) {
+      if (file_section(kRemoteFields[i].section) == section && key == kRemoteFields[i].key) {
+        if (value.size() > kRemoteFields[i].size - 1) lose(longer(("a " + std::string(kRemoteFields[i].key)).c_str(), kRemoteFields[i].size));
         read.remote.*kRemoteFields[i].value = cut(value, kCodeSize);
         read.present[i] = true;
       }
   }
+  if (std::ferror(file) != 0 && read.loss.empty()) read.loss = "could not be read to its end";
+  if (!any_section && any_text && read.loss.empty())
+    read.loss = "has no [General], [Device] or [Buttons] line, so it is no remote file";
   std::fclose(file);
+  return read;
+}
+
+Result<RemoteRead> read_whole_remote_file(const char* path) {
+  Result<RemoteRead> read = read_remote_file(path);
+  if (read && !read->loss.empty())
+    return fail(ErrorKind::BadInput, std::string(path) + ": cannot be read whole: " + read->loss +
+                                         "; the file was not changed");
   return read;
 }
 

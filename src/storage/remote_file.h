@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "base/result.h"
 #include "model/remote.h"
@@ -21,6 +22,10 @@ bool save_remote_file(char* path, const Remote& remote);
 struct RemoteRead {
   Remote remote;
   bool present[kRemoteFieldCount] = {};
+  // Empty when the file was read whole; else the first thing the reading left
+  // out or cut ("line 7 is longer than 2047 characters"), which a command that
+  // saves the remote again must not lose.
+  std::string loss;
 };
 
 // The load command's file: path read into out. A file that cannot be opened
@@ -35,10 +40,14 @@ bool is_remote_file_text(const char* text, std::size_t size);
 // Writes remote to path as it stands (no extension is added), whole or not at
 // all; a failure is also one line in the log. Header values are cut to their
 // field's room, button names to 63 characters and codes to 1023, as the
-// window keeps them.
+// window keeps them. A remote of more than 256 buttons is refused, not cut.
 Status write_remote_file(const char* path, const Remote& remote);
 
 // Reads path. Button names are cut to 63 characters and codes to 1023, and
 // buttons beyond the 256 a remote holds are left out, as the window loads
-// them. An Error naming path when it cannot be opened (errno tells why).
+// them; loss says so. An Error naming path when it cannot be opened (errno tells why).
 Result<RemoteRead> read_remote_file(const char* path);
+
+// read_remote_file for a command that changes the file: an Error naming path and
+// the loss when the file is no remote file or cannot be read whole.
+Result<RemoteRead> read_whole_remote_file(const char* path);

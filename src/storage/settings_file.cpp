@@ -1,6 +1,7 @@
 #include "storage/settings_file.h"
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,12 @@ namespace {
 char path[PATH_MAX];
 bool directory_too_long = false;
 std::atomic<bool> too_long_reported{false};  // the capture worker may save too
+
+// What the last load found, which decides what a save may do: values are only
+// saved over a file that was read, and a file that could not be read is never
+// saved over (it may hold the user's settings in a form this reader does not take).
+enum class FileState { Unread, Read, Missing, Refused };
+std::atomic<FileState> file_state{FileState::Unread};
 
 enum class Section { None, Options, Hardware, DSP, Optimize, HotButtons };
 
@@ -185,7 +192,10 @@ void write_value(AtomicFile& file, const Key& key) {
       break;
     }
     case ValueKind::Text:
-      atomic_print(file, "%s=%.*s\r\n", key.name, static_cast<int>(key.text_size - 1), key.text);
+      // Written as it stands, not printed: a value of 1023 characters and its key pass a printed piece's room.
+      atomic_print(file, "%s=", key.name);
+      atomic_write(file, key.text, bounded_length(key.text, key.text_size - 1));
+      atomic_write(file, "\r\n", 2);
       break;
   }
 }
@@ -232,15 +242,29 @@ void load_settings() {
   HotButtonList& hot = settings.HotButtons;
   hot.count = 0;
   std::FILE* file = open_for_reading(path);
-  if (file == nullptr) return;
+  if (file == nullptr) {
+    const int error = errno;
+    // A folder in its place holds no settings to keep; saving over it fails by itself.
+    const bool none = error == ENOENT || error == EISDIR;
+    file_state = none ? FileState::Missing : FileState::Refused;
+    if (!none)
+      log_format("Not read: \"%s\": %s; it is not saved over\r\n", path, reading_failure_text(error).c_str());
+    return;
+  }
 
   Section section = Section::None;
+  bool any_section = false;
+  bool any_text = false;
+  const char* refusal = nullptr;
   char line[kLineSize];
   char key[kKeySize];
   char value[kValueSize];
-  while (read_line(file, line)) {
+  LineFlags flags;
+  while (read_line(file, line, &flags)) {
+    if (flags.nul) refusal = "it holds NUL bytes, so it is no text (perhaps UTF-16)";
     for (const SectionName& s : kSections)
-      if (std::strcmp(line, s.line) == 0) section = s.section;
+      if (std::strcmp(line, s.line) == 0) section = s.section, any_section = true;
+    any_text = any_text || line[std::strspn(line, " \t")] != '\0';
     if (section == Section::HotButtons) {
       // Names are taken as they stand: no trimming, and "=" means nothing here.
       if (line[0] != '\0' && line[0] != '[' && hot.count < kHotButtonCapacity)
@@ -251,14 +275,25 @@ void load_settings() {
     for (const Key& k : kKeys)
       if (k.section == section && std::strcmp(key, k.name) == 0) store(k, value);
   }
+  if (refusal == nullptr && std::ferror(file) != 0) refusal = "it could not be read to its end";
+  if (refusal == nullptr && any_text && !any_section) refusal = "it has no section line such as [Options]";
   std::fclose(file);
+  file_state = refusal == nullptr ? FileState::Read : FileState::Refused;
+  if (refusal != nullptr) log_format("Not read: \"%s\": %s; it is not saved over\r\n", path, refusal);
 }
 
 namespace {
 
 // Writes the file from `settings`; false when it was not written (the log says why).
-bool write_settings_file() {
+bool write_settings_file(bool may_create) {
   if (!path_usable()) return false;
+  const FileState state = file_state;
+  if (state == FileState::Refused) {
+    log_format("Not saved: \"%s\": it could not be read, so it is kept as it is\r\n", path);
+    return false;
+  }
+  // Without a file read there are no values of the user's to keep, only zeros.
+  if (state == FileState::Missing && !may_create) return false;
   AtomicFile file;
   atomic_begin(file, path);
   Section section = Section::None;
@@ -278,11 +313,17 @@ bool write_settings_file() {
 
 }  // namespace
 
-void save_settings() { write_settings_file(); }
+void save_settings() { write_settings_file(false); }
+
+bool settings_file_refused() { return file_state == FileState::Refused; }
+
+void save_chosen_settings() {
+  if (write_settings_file(true) && file_state == FileState::Missing) file_state = FileState::Read;
+}
 
 Status save_cpu_speed(std::int32_t cpu_speed) {
   settings.CPUspeed = cpu_speed;
-  if (!write_settings_file())
+  if (!write_settings_file(false))
     return fail(ErrorKind::Io, std::string(path[0] != '\0' ? path : "vantrel.ini") + ": the settings were not saved");
   return {};
 }

@@ -18,13 +18,24 @@ void set_settings_directory(const char* directory);
 const char* settings_path();
 
 // Empties HotButtons, then reads every key the file sets into `settings`. A file
-// that is missing or cannot be read leaves the other fields as they are, silently.
+// that is missing leaves the other fields as they are, silently; one that cannot
+// be opened or read as text (NUL bytes, no section line) also, with one log line.
 void load_settings();
 
 // Rewrites the whole file from `settings`: written under a temporary name in the
 // same folder and renamed over the old file only when complete, so a failed save
 // leaves the old file whole; the failure is one line in the activity log.
+// Values are saved only over a file that was read: after a load that found
+// none nothing is written, and a file the load could not read (a line in the
+// log said so) is never saved over.
 void save_settings();
+
+// Whether the last load found a file it could not read, which is then never saved over.
+bool settings_file_refused();
+
+// save_settings for values the user chose (the settings dialog's OK), which may
+// also create the file that a load found missing.
+void save_chosen_settings();
 
 // A measured sampling rate kept as CPUspeed: the record's field set from the
 // value, then saved as save_settings saves it. An Error when the file was not

@@ -5,25 +5,33 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/bounded_read.h"
 #include "model/activity_log.h"
 #include "model/text.h"
 
-std::FILE* open_for_reading(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return nullptr;
-  // A folder opens on this platform, and would then read as an empty file.
-  struct stat info {};
-  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(file);
-    errno = EISDIR;
-    return nullptr;
-  }
-  return file;
+std::FILE* open_for_reading(const char* path) { return open_regular_file(path, kTextFileBytes); }
+
+std::string reading_failure_text(int error_number) {
+  return open_failure_text(error_number, kTextFileBytes, "a settings or remote file");
 }
 
-bool read_line(std::FILE* file, char (&line)[kLineSize]) {
-  if (std::fgets(line, static_cast<int>(kLineSize), file) == nullptr) return false;
+bool read_line(std::FILE* file, char (&line)[kLineSize], LineFlags* flags) {
+  LineFlags found;
+  std::size_t length = 0;
+  int c = std::getc(file);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = std::getc(file)) {
+    if (length == kLineSize - 1) {
+      found.cut = true;
+      std::ungetc(c, file);
+      break;
+    }
+    found.nul = found.nul || c == '\0';
+    line[length++] = static_cast<char>(c);
+  }
+  line[length] = '\0';
   line[std::strcspn(line, "\r\n")] = '\0';
+  if (flags != nullptr) *flags = found;
   return true;
 }
 
@@ -47,8 +55,11 @@ namespace {
 
 void log_file_failure(const char* action, const char* path, int error_number) {
   char reason_buffer[128];
-  const char* reason = error_text(strerror_r(error_number, reason_buffer, sizeof reason_buffer),
-                                  reason_buffer);
+  log_file_failure(action, path,
+                   error_text(strerror_r(error_number, reason_buffer, sizeof reason_buffer), reason_buffer));
+}
+
+void log_file_failure(const char* action, const char* path, const char* reason) {
   // The action, the reason and the line end always fit; the path gets the rest.
   const std::size_t fixed = std::strlen(action) + std::strlen(" \"\": \r\n") + std::strlen(reason);
   const std::size_t room = kLogLineSize - 1 > fixed + 3 ? kLogLineSize - 1 - fixed : 3;

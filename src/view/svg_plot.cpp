@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "text/cp1251.h"
 #include "windowing/display_language.h"
 
@@ -291,13 +292,10 @@ Status save_svg(const SignalPicture& picture, TimeSpan span, const char* title, 
   write_marks(out, picture, scale, bottom, true);
   out += "</svg>\n";
 
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return fail(ErrorKind::Io, std::string("cannot be written: ") + std::strerror(errno));
-  const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-  const int write_errno = errno;
-  if (std::fclose(file) != 0 || !written)
-    return fail(ErrorKind::Io,
-                std::string("cannot be written completely: ") + std::strerror(written ? errno : write_errno));
+  static AtomicFile file;  // its buffers are big; plots are written one at a time on the user-interface thread
+  atomic_begin(file, path);
+  atomic_write(file, out.data(), out.size());
+  if (!atomic_commit(file)) return fail(ErrorKind::Io, std::string("cannot be written: ") + atomic_reason(file));
   return {};
 }
 

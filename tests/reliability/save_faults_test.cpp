@@ -125,7 +125,8 @@ TEST_F(SaveFaultTest, ASettingsFileThatCannotBeReplacedStaysAsItWasThroughTheDia
   EXPECT_EQ(occurrences(log(), "Cannot save \""), 1u) << log();
   EXPECT_EQ(occurrences(log(), "\r\n"), 1u) << log();
 
-  // The capture keeps CPUspeed current, and must go on learning when it cannot.
+  // The capture keeps CPUspeed current, and must go on learning when it cannot;
+  // as no settings file was read, it does not even try.
   settings.FillerFreqMin = 30000;
   settings.FillerFreqMax = 60000;
   settings.BaudMin = 200;
@@ -134,7 +135,7 @@ TEST_F(SaveFaultTest, ASettingsFileThatCannotBeReplacedStaysAsItWasThroughTheDia
   sim_hold(*find_sample_button("nec-power"), 20000);
   window().click(control::kRead);
   finish_capture();
-  EXPECT_EQ(occurrences(log(), "Cannot save \""), 1u) << log();
+  EXPECT_EQ(occurrences(log(), "Cannot save \""), 0u) << log();
   EXPECT_EQ(button_count(), 1) << log();
   EXPECT_EQ(read_file("vantrel.ini/inside"), "kept");
   EXPECT_TRUE(only_these_in(scratch_dir(), {"vantrel.ini", "ir_data.raw", "ir_data.ft.raw", "ir_data.env.raw",
@@ -241,4 +242,22 @@ TEST_F(SaveFaultTest, AnOptimisedRemoteSavesPrefixSuffixAndRepeatCodeWholeSoItsC
     EXPECT_EQ(bits, codes[i]) << "button " << i;
   }
   EXPECT_EQ(w.text(control::kRepeatCode), repeat_code);
+}
+
+TEST_F(SaveFaultTest, AFileChangedOnDiskSinceItWasLoadedIsNotSavedOverUnseen) {
+  open_main_window();
+  const std::string path = scratch_dir() + "/remote.ir";
+  write_file(path, kOldText);
+  load(path);
+  save_as(path);
+  EXPECT_EQ(log(), "");
+  const std::string theirs = "[Buttons]\r\ntheirs=0110\r\n";
+  write_file(path, theirs);  // another program's save
+
+  save_as(path);
+  EXPECT_EQ(read_file(path), theirs);
+  EXPECT_EQ(occurrences(log(), "changed on disk"), 1u) << log();
+  save_as(path);
+  EXPECT_NE(read_file(path).find("old=1"), std::string::npos);
+  EXPECT_EQ(occurrences(log(), "\r\n"), 1u) << log();
 }

@@ -268,8 +268,14 @@ TEST_F(RemoteFile, ARemoteValueIsWrittenAndReadAsTheWindowHoldsIt) {
   remote.filler = "38000";
   remote.prefix = std::string(1100, '1');
   remote.model = std::string(300, 'm');
-  for (int i = 0; i < kButtonCapacity + 10; ++i)
+  for (int i = 0; i < kButtonCapacity + 1; ++i)
     remote.buttons.push_back({std::string(70, 'n') + std::to_string(i), std::string(1100, 'a')});
+  // One button more than a remote holds is refused rather than left out.
+  const Status too_many = write_remote_file("value.ir", remote);
+  ASSERT_FALSE(too_many.ok());
+  EXPECT_EQ(too_many.message(), "value.ir: not saved: 257 buttons, more than the 256 a remote can have");
+  EXPECT_FALSE(vantrel_test::file_exists("value.ir"));
+  remote.buttons.pop_back();
   ASSERT_TRUE(write_remote_file("value.ir", remote).ok());
 
   const Result<RemoteRead> read = read_remote_file("value.ir");
@@ -303,6 +309,6 @@ TEST_F(RemoteFile, AFailedWriteOfAValueIsAnErrorAndKeepsTheOldFile) {
     written = write_remote_file("kept.ir", remote);
   }
   ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.message(), "kept.ir: cannot be written");
+  EXPECT_EQ(written.message(), "kept.ir: cannot be written: File too large");
   EXPECT_EQ(read_file("kept.ir"), "[General]\r\n");
 }

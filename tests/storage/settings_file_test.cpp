@@ -292,7 +292,7 @@ TEST_F(SettingsFile, TakesHotButtonNamesAsTheyStand) {
   EXPECT_STREQ(settings.HotButtons.names[511], "k511");
 }
 
-TEST_F(SettingsFile, WithoutAFileOnlyTheNamesAreEmptiedAndTheFirstSaveCreatesIt) {
+TEST_F(SettingsFile, WithoutAFileOnlyTheNamesAreEmptiedAndOnlyChosenValuesCreateIt) {
   settings.CPUspeed = 5;
   add_hot_button("Power");
   load_settings();
@@ -300,8 +300,14 @@ TEST_F(SettingsFile, WithoutAFileOnlyTheNamesAreEmptiedAndTheFirstSaveCreatesIt)
   EXPECT_EQ(settings.HotButtons.count, 0);
   EXPECT_EQ(log(), "");
 
+  // A measured value alone would plant a file of zeros.
   save_settings();
+  EXPECT_FALSE(vantrel_test::file_exists(file));
+  save_chosen_settings();
   EXPECT_NE(read_file(file).find("CPUspeed=5\r\n"), std::string::npos);
+  settings.CPUspeed = 6;
+  save_settings();
+  EXPECT_NE(read_file(file).find("CPUspeed=6\r\n"), std::string::npos);
 }
 
 TEST_F(SettingsFile, AWriteProtectedFileIsRead) {

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/window_session.h"
 #include "service/service_main.h"
 #include "service/service_options.h"
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
       return kExitDone;
     case ParseOutcome::UsageError: {
       const char* command = command_name(parsed.help_for);
-      std::fprintf(stderr, "vantrel-cli: %s (see vantrel-cli %s%s--help)\n", parsed.message.c_str(), command,
+      std::fprintf(stderr, "vantrel-cli: %s (see vantrel-cli %s%s--help)\n", printable(parsed.message).c_str(), command,
                    *command != '\0' ? " " : "");
       return kExitUsage;
     }

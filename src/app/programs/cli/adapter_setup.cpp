@@ -35,7 +35,7 @@ bool prepare_adapter(const CliOptions& options) {
   if (!sim.input_path.empty()) {
     char error[512];
     if (!read_mode2(sim.input_path.c_str(), recorded_press, error, sizeof error)) {
-      std::fprintf(stderr, "vantrel-cli: %s\n", error);
+      std::fprintf(stderr, "vantrel-cli: %s\n", printable(error).c_str());
       return false;
     }
   }
@@ -81,7 +81,7 @@ bool write_led_output(const SimOptions& sim) {
   }
   char error[512];
   if (!write_mode2(led_output_path.c_str(), led_record, error, sizeof error)) {
-    std::fprintf(stderr, "vantrel-cli: %s\n", error);
+    std::fprintf(stderr, "vantrel-cli: %s\n", printable(error).c_str());
     return false;
   }
   return true;

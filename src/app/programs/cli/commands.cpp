@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,9 +31,14 @@
 #include "model/sample_store.h"
 #include "notation/code_notation.h"
 #include "remote_paths.h"
+#include "signal/compare.h"
 #include "signal/mode2.h"
 #include "signal/signal.h"
+#include "signal/time_unit.h"
+#include "storage/change_lock.h"
 #include "storage/remote_file.h"
+#include "storage/settings_file.h"
+#include "storage/text_file.h"
 #include "view/signal_picture.h"
 #include "view/svg_plot.h"
 #include "window_session.h"
@@ -45,7 +51,7 @@ void print_field(const char* label, const std::string& cp1251_value) {
   if (cp1251_value.empty())
     std::printf("%s\n", label);
   else
-    std::printf("%-13s %s\n", label, cp1251_to_utf8(cp1251_value).c_str());
+    std::printf("%-13s %s\n", label, printable(cp1251_to_utf8(cp1251_value)).c_str());
 }
 
 // learn, play and optimise read vantrel.ini from the current folder, or else
@@ -56,8 +62,16 @@ SettingsPlace settings_place_warned() {
     std::fprintf(stderr,
                  "vantrel-cli: warning: no vantrel.ini in %s, so every setting is 0; copy config/vantrel.ini "
                  "there\n",
-                 place.note.empty() ? "the current folder" : place.folder.c_str());
+                 place.note.empty() ? "the current folder" : printable(place.folder).c_str());
   return place;
+}
+
+// After the window loaded the settings: a vantrel.ini it could not read (its
+// log line said why) would leave every setting 0, so nothing is done on it.
+bool settings_readable(const SettingsPlace& place) {
+  if (!settings_file_refused()) return true;
+  report_error(place.folder + "/vantrel.ini", "cannot be read as settings, so nothing was done (the log above tells why)");
+  return false;
 }
 
 // A remote that must be there: named, and readable before the window tries it,
@@ -70,9 +84,40 @@ bool name_existing_remote(const CliOptions& options, NamedFile& remote) {
   }
   remote = std::move(named.value());
   if (const int error = read_error(remote.path); error != 0) {
-    report_error(remote.shown, std::string("cannot read: ") + std::strerror(error));
+    report_error(remote.shown, "cannot read: " + reading_failure_text(error));
     return false;
   }
+  return true;
+}
+
+// An Error's message without the path it starts with, which report_error puts as the user gave it.
+std::string reason_of(const Error& error, const std::string& path) {
+  const std::string& message = error.message;
+  return message.rfind(path + ": ", 0) == 0 ? message.substr(path.size() + 2) : message;
+}
+
+// The lock over changing a remote, taken before it is read, so that runs at
+// once read each other's changes; false with the error reported.
+bool lock_for_change(const NamedFile& remote, std::optional<ChangeLock>& lock) {
+  Result<ChangeLock> taken = ChangeLock::take(remote.path);
+  if (!taken) {
+    report_error(remote.shown, reason_of(taken.error(), remote.path));
+    return false;
+  }
+  lock.emplace(std::move(taken.value()));
+  return true;
+}
+
+// A remote that the command changes, read whole: one that cannot be (no remote
+// file, a line too long, more buttons than a remote holds) must not be saved
+// over with what little could be read. False with the error reported.
+bool read_to_change(const NamedFile& remote, Remote* out) {
+  Result<RemoteRead> read = read_whole_remote_file(remote.path.c_str());
+  if (!read) {
+    report_error(remote.shown, reason_of(read.error(), remote.path));
+    return false;
+  }
+  if (out != nullptr) *out = std::move(read->remote);
   return true;
 }
 
@@ -92,7 +137,7 @@ bool name_target(const std::string& given, NamedFile& target) {
 }
 
 void print_notes(const std::vector<std::string>& notes) {
-  for (const std::string& note : notes) std::printf("%s\n", cp1251_to_utf8(note).c_str());
+  for (const std::string& note : notes) std::printf("%s\n", printable(cp1251_to_utf8(note)).c_str());
 }
 
 // The remote of another tool's file that --remote names, or its only one.
@@ -131,7 +176,7 @@ Result<AnyRemote> read_any_remote(const NamedFile& file, const std::string& want
   out.codec = interchange->codec;
   if (out.codec == nullptr) {
     Result<RemoteRead> read = read_remote_file(file.path.c_str());
-    if (!read) return fail(ErrorKind::Io, std::string("cannot read: ") + std::strerror(errno));
+    if (!read) return fail(ErrorKind::Io, "cannot read: " + reading_failure_text(errno));
     out.read = std::move(read.value());
     return out;
   }
@@ -158,6 +203,12 @@ void put_into_window(const AnyRemote& any, const NamedFile& file, WindowSession&
   remote_into_window(any.read, session.window());
   note_buttons_replaced();
   refresh_button_list(session.window());
+}
+
+// The refusal of a name the remote has already.
+void report_taken_name(const NamedFile& remote, const std::string& name_utf8) {
+  report_error(remote.shown, "has a button called \"" + name_utf8 +
+                                 "\" already; give --replace to replace it, or another --name; the file was not changed");
 }
 
 void report_no_button(const NamedFile& remote, const CliOptions& options) {
@@ -189,7 +240,7 @@ bool name_remote_to_extend(const std::string& given, NamedFile& remote, bool& ex
   if (!name_target(given, remote)) return false;
   const int error = read_error(remote.path);
   if (error != 0 && error != ENOENT) {
-    report_error(remote.shown, std::string("cannot read: ") + std::strerror(error));
+    report_error(remote.shown, "cannot read: " + reading_failure_text(error));
     return false;
   }
   exists = error == 0;
@@ -201,6 +252,71 @@ bool name_remote_to_extend(const std::string& given, NamedFile& remote, bool& ex
 const FormatCodec* foreign_format(const std::string& path) {
   const Result<ReadInterchange> read = read_interchange(path.c_str());
   return read ? read->codec : nullptr;
+}
+
+// Plain bits laid out at from_clock, written again at to_clock: empty when some
+// mark or space misses a whole number of to_clock's bits by more than a
+// receiver forgives, or the code would not fit its 1023 characters.
+std::string reclocked(const std::string& bits, double from_clock, double to_clock) {
+  std::vector<std::uint32_t> durations;
+  std::string levels;
+  for (std::size_t i = 0; i < bits.size();) {
+    std::size_t end = i;
+    while (end < bits.size() && bits[end] == bits[i]) ++end;
+    durations.push_back(static_cast<std::uint32_t>(std::lround(static_cast<double>(end - i) * 1e6 / from_clock)));
+    levels.push_back(bits[i]);
+    i = end;
+  }
+  const TimeUnitLimits receiver{0, kReceiverTolerance.fraction, kReceiverTolerance.slack_us};
+  if (check_time_unit(durations, 1e6 / to_clock, receiver).unit_us <= 0) return {};
+  std::string out;
+  for (std::size_t k = 0; k < durations.size(); ++k)
+    out.append(static_cast<std::size_t>(std::max(1L, std::lround(durations[k] * to_clock / 1e6))), levels[k]);
+  return out.size() < kCodeSize ? out : std::string();
+}
+
+// A carrier within this fraction of the remote's plays on the remote's receivers.
+constexpr double kCarrierLeeway = 0.10;
+
+// After a capture into a remote with buttons: the capture set the window's
+// clocks to its own, which would make every other button play wrong. The
+// remote's clocks stay when the learned button (and repeat code) can be
+// written at them; otherwise the learn is refused with both named.
+bool keep_remote_clocks(HeadlessDialog& window, const Remote& held, int learned, const NamedFile& remote) {
+  if (held.buttons.empty()) return true;
+  const Remote now = remote_header_from_window(window);
+  const double held_clock = parse_dialog_number(held.data_clock.c_str());
+  const double new_clock = parse_dialog_number(now.data_clock.c_str());
+  const double held_filler = parse_dialog_number(held.filler.c_str());
+  const double new_filler = parse_dialog_number(now.filler.c_str());
+  if (now.data_clock == held.data_clock && now.filler == held.filler) return true;
+  const std::string both = "the button was learned at Filler=" + now.filler + ", DataClock=" + now.data_clock +
+                           ", the remote's buttons play at Filler=" + held.filler + ", DataClock=" + held.data_clock;
+  const bool carrier_fits = std::abs(new_filler - held_filler) <= kCarrierLeeway * held_filler;
+  char code[kCodeSize];
+  get_button_code(learned, code, sizeof code);
+  static char bits[kCodeTextSize];
+  std::string button_bits, repeat_bits;
+  if (held_clock > 0 && new_clock > 0 && carrier_fits && now.prefix.empty() && now.suffix.empty()) {
+    expand_code(code, bits);
+    button_bits = reclocked(bits, new_clock, held_clock);
+    if (!now.repeat_code.empty()) {
+      expand_code(now.repeat_code.c_str(), bits);
+      repeat_bits = reclocked(bits, new_clock, held_clock);
+    }
+  }
+  if (button_bits.empty() || (!now.repeat_code.empty() && repeat_bits.empty())) {
+    report_error(remote.shown, both + ", and its code does not fit those; the file was not changed");
+    return false;
+  }
+  window.set_text(control::kFiller, held.filler.c_str());
+  window.set_text(control::kDataClock, held.data_clock.c_str());
+  // The capture brought no repeat code: the remote's own goes on serving its buttons.
+  window.set_text(control::kRepeatCode, (now.repeat_code.empty() ? held.repeat_code : repeat_bits).c_str());
+  set_button_code(learned, button_bits.c_str());  // the table holds 1023 characters; the code field shows fewer
+  window.choose(control::kButtonList, learned);
+  std::printf("%s; it is kept at the remote's clocks\n", printable(both).c_str());
+  return true;
 }
 
 int learn(const CliOptions& options) {
@@ -217,9 +333,28 @@ int learn(const CliOptions& options) {
   // Absolute now: the window's file dialogs move the process to the remote's folder.
   const std::string plot_path =
       options.plot_path.empty() ? std::string() : std::filesystem::absolute(options.plot_path).string();
+  // Checked before the capture: a plot that fails after the button was saved would make a retry add it twice.
+  if (!plot_path.empty()) {
+    if (const std::string why = write_problem(plot_path); !why.empty()) {
+      report_error(options.plot_path, "cannot be written" + why + "; nothing was learned");
+      return kExitFailed;
+    }
+  }
+  std::optional<ChangeLock> lock;
+  if (!lock_for_change(remote, lock)) return kExitFailed;
+  exists = read_error(remote.path) == 0;  // again under the lock: another run may have made it meanwhile
+  Remote held;
+  if (exists && !read_to_change(remote, &held)) return kExitFailed;
+  // A given name that is taken is refused before the capture, not after it.
+  if (!options.button_name.empty() && !options.replace &&
+      find_remote_button(held, utf8_to_cp1251(options.button_name)) >= 0) {
+    report_taken_name(remote, options.button_name);
+    return kExitFailed;
+  }
   const SettingsPlace place = settings_place_warned();
 
   WindowSession session(stdout, &place);
+  if (!settings_readable(place)) return kExitFailed;
   if (options.sim.enabled) configure_simulation(options.sim);
   if (exists) session.load(remote.path);
   const std::int32_t before = button_count();
@@ -250,9 +385,40 @@ int learn(const CliOptions& options) {
     window.type(control::kButtonName, utf8_to_cp1251(options.button_name));
     window.click(control::kRename);
   }
+  if (!keep_remote_clocks(window, held, learned, remote)) return kExitFailed;
+  // The learned button is the last; any other of its name is replaced or refused.
+  char name[kNameSize];
+  get_button_name(button_count() - 1, name);
+  for (int i = button_count() - 2; i >= 0; --i) {
+    char other[kNameSize];
+    get_button_name(i, other);
+    if (std::strcmp(other, name) != 0) continue;
+    if (!options.replace) {
+      report_taken_name(remote, cp1251_to_utf8(name));
+      return kExitFailed;
+    }
+    window.choose(control::kButtonList, i);
+    window.click(control::kDelete);
+  }
+  const int saved_index = button_count() - 1;
+  if (window.list_selection(control::kButtonList) != saved_index) window.choose(control::kButtonList, saved_index);
   if (!session.save_as(remote.path)) return kExitFailed;
-  if (!plot_path.empty() && !plot_capture(window, learned, plot_path, options.plot_path)) return kExitFailed;
+  if (!plot_path.empty() && !plot_capture(window, saved_index, plot_path, options.plot_path)) return kExitFailed;
   return kExitDone;
+}
+
+// The most copies one play sends, as --count allows.
+constexpr std::uint32_t kMostCopies = 1000;
+
+// The line in which the device backend said that a play's samples went nowhere
+// (it could not be opened, is no device it knows, or failed midway), from the
+// log; empty when it said nothing of the kind.
+std::string device_failure(const std::string& added) {
+  const std::size_t at = added.find("nothing is sent");
+  if (at == std::string::npos) return {};
+  const std::size_t start = added.rfind('\n', at);
+  const std::size_t from = start == std::string::npos ? 0 : start + 1;
+  return cp1251_to_utf8(added.substr(from, added.find('\r', at) - from));
 }
 
 int play(const CliOptions& options) {
@@ -263,6 +429,7 @@ int play(const CliOptions& options) {
   const Result<AnyRemote> read = read_any_remote(remote, options.source_remote);
   if (!read) return report_unread(remote, read.error());
   WindowSession session(stdout, &place);
+  if (!settings_readable(place)) return kExitFailed;
   if (options.sim.enabled) configure_simulation(options.sim);
   put_into_window(*read, remote, session);
   const int index = find_button(utf8_to_cp1251(options.button_name));
@@ -272,13 +439,35 @@ int play(const CliOptions& options) {
   }
   HeadlessDialog& window = session.window();
   window.choose(control::kButtonList, index);
-  if (options.count) window.type(control::kPacketCount, std::to_string(*options.count));
+  const std::uint32_t copies = options.count ? *options.count : window.get_number(control::kPacketCount);
   // The window would send nothing and say nothing; a script should know.
-  if (window.get_number(control::kPacketCount) == 0) {
-    report_error(remote.shown, "the packet count (Repeat) is 0, so nothing would be sent; give --count N");
+  if (copies == 0 || copies > kMostCopies) {
+    report_error(remote.shown, "the packet count (Repeat) is " + std::to_string(copies) +
+                                   (copies == 0 ? ", so nothing would be sent" : ", more than the " +
+                                                  std::to_string(kMostCopies) + " copies a play sends") +
+                                   "; give --count N");
     return kExitFailed;
   }
-  window.click(control::kPlay);
+  if (window.get_number(control::kDataClock) == 0) {
+    report_error(remote.shown, "DataClock is 0, so the code would be one long mark; nothing was sent");
+    return kExitFailed;
+  }
+  // The sample buffer holds only so many copies: the rest go in further buffers,
+  // each as many as fit, once the first copy shows how long one is.
+  std::uint32_t sent = 0;
+  std::uint32_t per_buffer = 1;
+  while (sent < copies) {
+    const std::uint32_t now = std::min(copies - sent, per_buffer);
+    window.type(control::kPacketCount, std::to_string(now));
+    window.click(control::kPlay);
+    // The whole log: the device may have been tried, and given up, when the window opened.
+    if (const std::string failure = device_failure(window.text(control::kLog)); !failure.empty()) {
+      report_error(remote.shown, "nothing was sent: " + failure);
+      return kExitFailed;
+    }
+    if (sent == 0 && sample_count > 0) per_buffer = std::max<std::uint32_t>(1, kSampleCapacity / sample_count);
+    sent += now;
+  }
   if (options.sim.enabled && !write_led_output(options.sim)) return kExitFailed;
   return kExitDone;
 }
@@ -289,9 +478,13 @@ int optimise(const CliOptions& options) {
   NamedFile target = remote;
   if (!name_target(options.output_path.empty() ? remote.shown : options.output_path, target))
     return kExitFailed;
+  std::optional<ChangeLock> lock;
+  if (!lock_for_change(target, lock)) return kExitFailed;
+  if (!read_to_change(remote, nullptr)) return kExitFailed;
   const SettingsPlace place = settings_place_warned();
 
   WindowSession session(stdout, &place);
+  if (!settings_readable(place)) return kExitFailed;
   session.load(remote.path);
   session.window().click(control::kOptimize);
   return session.save_as(target.path) ? kExitDone : kExitFailed;
@@ -331,6 +524,8 @@ int show(const CliOptions& options) {
 int import_remote(const CliOptions& options) {
   NamedFile remote;
   if (!name_target(options.remote_path, remote)) return kExitFailed;
+  std::optional<ChangeLock> lock;
+  if (!lock_for_change(remote, lock)) return kExitFailed;
   const Result<ReadInterchange> interchange = read_interchange(options.other_path.c_str());
   if (!interchange) {
     report_error(options.other_path, interchange.message());
@@ -355,8 +550,14 @@ int import_remote(const CliOptions& options) {
   }
   const RemoteRead imported = imported_remote(coded.value(), notes);
   print_notes(notes);
-  if (!write_remote_file(remote.path.c_str(), imported.remote)) {
-    report_error(remote.shown, "cannot be written");
+  // A DataClock of 0 plays every code as one long mark; such a remote is no import.
+  if (!imported.remote.buttons.empty() && parse_dialog_number(imported.remote.data_clock.c_str()) == 0) {
+    report_error(options.other_path, "gives DataClock " + imported.remote.data_clock +
+                                         ", on which no button can be played; " + remote.shown + " was not written");
+    return kExitFailed;
+  }
+  if (const Status written = write_remote_file(remote.path.c_str(), imported.remote); !written) {
+    report_error(remote.shown, reason_of(written.error(), remote.path));
     return kExitFailed;
   }
   return kExitDone;
@@ -393,7 +594,7 @@ int decode_recording(const NamedFile& file, bool generic) {
   TimingSequence recording;
   char error[512];
   if (!read_mode2(file.shown.c_str(), recording, error, sizeof error, kMostTimings)) {
-    std::fprintf(stderr, "vantrel-cli: %s (neither a remote file nor a mode2 recording)\n", error);
+    std::fprintf(stderr, "vantrel-cli: %s (neither a remote file nor a mode2 recording)\n", printable(error).c_str());
     return kExitFailed;
   }
   const auto timings = timing_entries(recording);
@@ -433,7 +634,7 @@ int decode_remote(const NamedFile& file, const std::string& wanted, bool generic
   static Signal signal;
   for (const RemoteButton& button : remote.buttons) {
     ProtocolDecoding decoding;
-    std::printf("%s: ", cp1251_to_utf8(button.name).c_str());
+    std::printf("%s: ", printable(cp1251_to_utf8(button.name)).c_str());
     if (!decode_button_code(remote, button.code.c_str(), decoding) && generic &&
         button_code_signal(remote, button.code.c_str(), signal)) {
       print_unknown(press_timings(signal), signal.carrier_hz, true);
@@ -570,9 +771,9 @@ Status add_button_to(Remote& values, const std::string& name, const CliOptions& 
   return add_ac_button(values, name.c_str(), *state);
 }
 
-// What add prints for the new button: its protocol, or its settings.
-std::string added_text(const Remote& values) {
-  const char* code = values.buttons.back().code.c_str();
+// What add prints for the button at index: its protocol, or its settings.
+std::string added_text(const Remote& values, std::size_t index) {
+  const char* code = values.buttons[index].code.c_str();
   if (const auto reading = read_ac_button(values, code)) return ac::ac_line(*reading);
   char text[kProtocolTextSize];
   describe_button_code(values, code, text, sizeof text);
@@ -587,33 +788,49 @@ int add(const CliOptions& options) {
   bool exists = false;
   Remote values;
   const FormatCodec* foreign = foreign_format(options.remote_path);
+  NamedFile source;
   if (foreign != nullptr) {
-    NamedFile source;
     if (!name_existing_remote(options, source)) return kExitFailed;
     if (!name_target(options.remote_path + ".ir", remote)) return kExitFailed;
+  } else if (!name_remote_to_extend(options.remote_path, remote, exists)) {
+    return kExitFailed;
+  }
+  samples_per_second = kOpeningSamplesPerSecond;  // what the window plays at until a capture measures
+  std::optional<ChangeLock> lock;
+  if (!lock_for_change(remote, lock)) return kExitFailed;
+  if (foreign != nullptr) {
+    // Under the lock, so that two runs do not both make the copy.
     if (read_error(remote.path) != ENOENT) {
       report_error(options.remote_path, "is a " + std::string(foreign->description) + " file, and its copy " +
                                             remote.shown + " is there already: add to the copy instead");
       return kExitUsage;
     }
     if (const std::optional<int> failed = read_remote(source, options.source_remote, values)) return *failed;
-  } else if (!name_remote_to_extend(options.remote_path, remote, exists)) {
-    return kExitFailed;
-  }
-  samples_per_second = kOpeningSamplesPerSecond;  // what the window plays at until a capture measures
-  if (exists) {
-    if (const std::optional<int> failed = read_remote(remote, "", values)) return *failed;
+  } else {
+    exists = read_error(remote.path) == 0;  // again under the lock: another run may have made it meanwhile
+    if (exists && !read_to_change(remote, &values)) return kExitFailed;
   }
   const std::string name = utf8_to_cp1251(options.button_name);
+  const int taken = find_remote_button(values, name);
+  if (taken >= 0 && !options.replace) {
+    report_taken_name(remote, options.button_name);
+    return kExitFailed;
+  }
+  // Replaced in its place: the old one goes, the new one takes its position.
+  if (taken >= 0) std::erase_if(values.buttons, [&](const RemoteButton& button) { return button.name == name; });
   const Status added = add_button_to(values, name, options);
   if (!added) {
     report_error(remote.shown, added.message() + "; the file was not changed");
     return kExitFailed;
   }
-  const FileStamp before = file_stamp(remote.path);
-  (void)write_remote_file(remote.path.c_str(), values);  // a failure shows as no new file
-  if (!saved_anew(before, remote.path, remote.shown)) return kExitFailed;
-  std::printf("%s: %s\n", options.button_name.c_str(), added_text(values).c_str());
+  if (taken >= 0)
+    std::rotate(values.buttons.begin() + taken, values.buttons.end() - 1, values.buttons.end());
+  if (const Status written = write_remote_file(remote.path.c_str(), values); !written) {
+    report_error(remote.shown, reason_of(written.error(), remote.path));
+    return kExitFailed;
+  }
+  const std::size_t index = taken >= 0 ? static_cast<std::size_t>(taken) : values.buttons.size() - 1;
+  std::printf("%s: %s\n", printable(options.button_name).c_str(), added_text(values, index).c_str());
   if (foreign != nullptr)
     std::printf("written to the copy %s; %s is not changed\n", remote.shown.c_str(), options.remote_path.c_str());
   return kExitDone;
@@ -675,9 +892,12 @@ int write_ac_code_set(const CliOptions& options) {
   } else {
     NamedFile target;
     if (!name_target(options.ac_output, target)) return kExitFailed;
-    const FileStamp before = file_stamp(target.path);
-    (void)write_remote_file(target.path.c_str(), set.value());  // a failure shows as no new file
-    if (!saved_anew(before, target.path, target.shown)) return kExitFailed;
+    std::optional<ChangeLock> lock;
+    if (!lock_for_change(target, lock)) return kExitFailed;
+    if (const Status written = write_remote_file(target.path.c_str(), set.value()); !written) {
+      report_error(target.shown, reason_of(written.error(), target.path));
+      return kExitFailed;
+    }
   }
   std::printf("%s: %d buttons of %s\n", options.ac_output.c_str(), static_cast<int>(set->buttons.size()),
               std::string(reading->state.row->name).c_str());

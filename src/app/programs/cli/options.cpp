@@ -216,6 +216,8 @@ const KnownOption kOptions[] = {
     {"--name", true, false, Command::Learn, apply_name, Command::Add},
     {"--strict", false, false, Command::Learn,
      [](CliOptions& o, const char*) -> Status { return o.strict = true, Status{}; }},
+    {"--replace", false, false, Command::Learn,
+     [](CliOptions& o, const char*) -> Status { return o.replace = true, Status{}; }, Command::Add},
     {"--count", true, false, Command::Play, apply_count},
     {"--output", true, false, Command::Optimise,
      [](CliOptions& o, const char* v) -> Status { return o.output_path = v, Status{}; }},

@@ -46,6 +46,7 @@ struct CliOptions {
   std::optional<std::uint32_t> count;  // play: copies to send
   std::string output_path;             // optimise: where to save; empty: in place
   bool strict = false;                 // learn: a button the self-check warns about is not saved
+  bool replace = false;                // learn, add: a button of the same name is replaced, not refused
   std::string other_path;              // import: SOURCE; export: OUT (the other tool's file)
   std::string source_remote;           // --remote: the remote of another tool's file to take; empty: its only one
   std::string format;                  // export: --format (empty: from OUT's suffix); convert: --to

@@ -19,7 +19,8 @@ struct NamedFile {
 // longer than the file dialogs' 255 characters.
 Result<NamedFile> name_file(const std::string& given, bool add_extension);
 
-// 0 when path opens for reading, else the errno value (EISDIR for a folder).
+// 0 when path opens for reading, else the errno value (EISDIR for a folder;
+// reading_failure_text names the refusals of devices, FIFOs and overlarge files).
 int read_error(const std::string& path);
 
 // Empty when path can be saved over (or created in its folder), else ": " and why not.

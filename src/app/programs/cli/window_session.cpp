@@ -1,5 +1,6 @@
 #include "window_session.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,9 +31,27 @@ void end_log_line() {
 
 }  // namespace
 
+std::string printable(std::string_view text, bool keep_line_ends) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    // C1 controls come as two bytes in UTF-8 (U+0080..U+009F); some terminals obey them too.
+    const bool c1 = byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xa0 &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80;
+    if ((byte < 0x20 && !(keep_line_ends && (byte == '\n' || byte == '\t'))) || byte == 0x7f || c1) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c1 ? static_cast<unsigned char>(text[++i]) : byte);
+      out += escaped;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
 void report_error(const std::string& file, const std::string& reason) {
   end_log_line();  // the log so far comes before the error in a shared terminal
-  std::fprintf(stderr, "vantrel-cli: %s: %s\n", file.c_str(), reason.c_str());
+  std::fprintf(stderr, "vantrel-cli: %s: %s\n", printable(file).c_str(), printable(reason).c_str());
 }
 
 WindowSession::WindowSession(std::FILE* out, const SettingsPlace* settings_place)
@@ -57,8 +76,10 @@ void WindowSession::echo_log(const std::string& text) {
   if (text.size() >= echoed_.size() && text.compare(0, echoed_.size(), echoed_) == 0) from = echoed_.size();
   std::string fresh = cp1251_to_utf8(std::string_view(text).substr(from));
   echoed_ = text;
-  // Log lines end in "\r\n"; a terminal and a script want "\n".
+  // Log lines end in "\r\n"; a terminal and a script want "\n", and no control
+  // character of a path or name the log repeats.
   std::erase(fresh, '\r');
+  fresh = printable(fresh, true);
   if (fresh.empty()) return;
   std::fwrite(fresh.data(), 1, fresh.size(), out_);
   std::fflush(out_);
@@ -78,9 +99,27 @@ bool saved_anew(const FileStamp& before, const std::string& path, const std::str
 
 bool WindowSession::save_as(const std::string& path) {
   const FileStamp before = file_stamp(path);
+  const std::string log_before = window_->text(control::kLog);
   system_.answer_next_file_dialog(path);
   window_->click(control::kSaveAs);
-  return saved_anew(before, path, path);
+  // The reason is in the save's log line; standard error needs it too.
+  const std::string log_after = window_->text(control::kLog);
+  std::string reason;
+  if (log_after.compare(0, log_before.size(), log_before) == 0) {
+    const std::string added = log_after.substr(log_before.size());
+    const std::size_t line = added.find("Cannot save \"");
+    const std::size_t colon = line == std::string::npos ? line : added.find("\": ", line);
+    if (colon != std::string::npos)
+      reason = "not saved: " + cp1251_to_utf8(added.substr(colon + 3, added.find('\r', colon) - colon - 3));
+  }
+  if (reason.empty()) {
+    struct stat info {};
+    // A device or FIFO is written in place, so only a file shows a save as a new file.
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return true;
+    return saved_anew(before, path, path);
+  }
+  report_error(path, reason);
+  return false;
 }
 
 void WindowSession::read_from_remote(const std::string& file) {

@@ -4,11 +4,17 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "app/file_chooser.h"
 #include "app/main_window.h"
 #include "remote_paths.h"
 #include "windowing/headless/headless.h"
+
+// text with its control characters written as \xNN, so that a path or name from
+// outside cannot move the cursor or retitle the terminal; line ends and tabs
+// stay when keep_line_ends.
+std::string printable(std::string_view text, bool keep_line_ends = false);
 
 // Reports one error line, "vantrel-cli: FILE: REASON", on standard error (file as given, UTF-8).
 void report_error(const std::string& file, const std::string& reason);
