@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -148,10 +149,17 @@ long listen_peak_kb(int presses) {
   return usage.ru_maxrss;
 }
 
+// The simulated remote reads its whole mode2 file before it sends, so the
+// hour's input itself (its text and its timings) is allowed for; what must
+// not grow is what listen keeps per press.
 TEST(ListenOverAnHour, MemoryStaysFlat) {
   const long minute = listen_peak_kb(60);
+  const long minute_input_kb = static_cast<long>(std::filesystem::file_size("long.mode2") / 1024);
   const long hour = listen_peak_kb(3600);
-  EXPECT_LE(hour, minute + 1024) << "a minute of stream: " << minute << " kB, an hour: " << hour << " kB";
+  const long hour_input_kb = static_cast<long>(std::filesystem::file_size("long.mode2") / 1024);
+  EXPECT_LE(hour, minute + 1024 + (hour_input_kb - minute_input_kb))
+      << "a minute of stream: " << minute << " kB, an hour: " << hour << " kB; the hour's input is "
+      << hour_input_kb - minute_input_kb << " kB larger";
   RecordProperty("peak_kb_minute", std::to_string(minute));
   RecordProperty("peak_kb_hour", std::to_string(hour));
 }
