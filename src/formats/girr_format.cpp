@@ -20,6 +20,7 @@
 #include "formats/protocol_bridge.h"
 #include "formats/text_lines.h"
 #include "irp/protocol_engine.h"
+#include "text/cp1251.h"
 
 namespace {
 
@@ -126,21 +127,7 @@ class XmlReader {
         const bool hex = entity[1] == 'x';
         if (!(hex ? parse_unsigned("0x" + std::string(entity.substr(2)), code) : parse_unsigned(entity.substr(1), code)) || code > 0x10FFFF)
           return fail("a malformed character reference");
-        if (code < 0x80) {
-          out += static_cast<char>(code);
-        } else if (code < 0x800) {
-          out += static_cast<char>(0xC0 | (code >> 6));
-          out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-          out += static_cast<char>(0xE0 | (code >> 12));
-          out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-          out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-          out += static_cast<char>(0xF0 | (code >> 18));
-          out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-          out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-          out += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        append_utf8(out, static_cast<char32_t>(code));
       } else {
         return fail("unknown entity " + quoted_excerpt("&" + std::string(entity) + ";"));
       }

@@ -88,5 +88,8 @@ constexpr const char* operator""_cp1251() {
 }
 
 // Runtime conversions, for the platform layers and the command line.
+// Appends code_point to out as UTF-8 (one to four bytes).
+void append_utf8(std::string& out, char32_t code_point);
+
 std::string cp1251_to_utf8(std::string_view cp1251_bytes);
 std::string utf8_to_cp1251(std::string_view utf8);

@@ -14,6 +14,23 @@ TEST(Cp1251, ConvertsBothWaysAndMarksWhatItLacks) {
   EXPECT_STREQ("Закрыть"_cp1251, utf8_to_cp1251("Закрыть").c_str());
 }
 
+// Each length of UTF-8 at both ends of its range.
+TEST(Utf8, AppendsEveryCodePointInAsFewBytesAsItTakes) {
+  const struct {
+    char32_t code_point;
+    const char* bytes;
+  } cases[] = {
+      {0x41, "A"},           {0x7F, "\x7F"},         {0x80, "\xC2\x80"},        {0x44F, "\xD1\x8F"},
+      {0x7FF, "\xDF\xBF"},   {0x800, "\xE0\xA0\x80"}, {0xFFFD, "\xEF\xBF\xBD"}, {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    append_utf8(out, c.code_point);
+    EXPECT_EQ(out, std::string("x") + c.bytes) << std::hex << static_cast<unsigned>(c.code_point);
+  }
+}
+
 TEST(DialogNumber, ReadsAsTheDialogManagerDoes) {
   struct Case {
     const char* text;
