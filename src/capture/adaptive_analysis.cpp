@@ -282,12 +282,11 @@ void group_frames() {
   }
 }
 
-// Two kinds of frame, sent in turns and never twice in a row, make up
-// nearly all frames (a stray frame of noise aside).
-bool frames_take_turns() {
-  if (group_count < 2 || frame_count < 4) return false;
-  std::int32_t first = -1;
-  std::int32_t second = -1;
+// The two groups with the most members, -1 where there is none; the earlier
+// group first among equals.
+void two_largest_groups(std::int32_t& first, std::int32_t& second) {
+  first = -1;
+  second = -1;
   for (std::int32_t g = 0; g < group_count; ++g) {
     if (first < 0 || groups[g].members > groups[first].members) {
       second = first;
@@ -296,6 +295,15 @@ bool frames_take_turns() {
       second = g;
     }
   }
+}
+
+// Two kinds of frame, sent in turns and never twice in a row, make up
+// nearly all frames (a stray frame of noise aside).
+bool frames_take_turns() {
+  if (group_count < 2 || frame_count < 4) return false;
+  std::int32_t first = -1;
+  std::int32_t second = -1;
+  two_largest_groups(first, second);
   if (groups[second].members < 2 || 5 * (groups[first].members + groups[second].members) < 4 * frame_count)
     return false;
   for (std::int32_t f = 1; f < frame_count; ++f)
@@ -308,14 +316,7 @@ bool frames_take_turns() {
 bool frames_repeat() {
   std::int32_t first = -1;
   std::int32_t second = -1;
-  for (std::int32_t g = 0; g < group_count; ++g) {
-    if (first < 0 || groups[g].members > groups[first].members) {
-      second = first;
-      first = g;
-    } else if (second < 0 || groups[g].members > groups[second].members) {
-      second = g;
-    }
-  }
+  two_largest_groups(first, second);
   if (first < 0 || groups[first].members < kReliableKeyCount) return false;
   const std::int32_t most = groups[first].members + (second >= 0 && frames_take_turns() ? groups[second].members : 0);
   return 5 * most >= 4 * frame_count;
