@@ -113,16 +113,16 @@ void learn_encoded(const char* description) {
   ProtocolParameters parameters{};
   const char* rest = std::strchr(description, ' ');
   std::snprintf(protocol, sizeof protocol, "%.*s", static_cast<int>(rest - description), description);
-  std::string error;
   for (const char* word = rest + 1; word != nullptr && *word != '\0';) {
     const char* end = std::strchr(word, ' ');
-    parse_parameter(end != nullptr ? std::string(word, end) : std::string(word), parameters.items[parameters.count++],
-                    error);
+    const Result<ProtocolParameter> parameter =
+        parse_parameter(end != nullptr ? std::string(word, end) : std::string(word));
+    if (parameter) parameters.items[parameters.count++] = *parameter;
     word = end != nullptr ? end + 1 : nullptr;
   }
   static Signal signal;
-  if (!encode_protocol(protocol, parameters, signal, error)) {
-    std::fprintf(stderr, "%s: %s\n", description, error.c_str());
+  if (const Status encoded = encode_protocol(protocol, parameters, signal); !encoded) {
+    std::fprintf(stderr, "%s: %s\n", description, encoded.message().c_str());
     return;
   }
   static TimingSequence press;
@@ -189,10 +189,9 @@ std::string recording_path(const std::string& folder, std::uint32_t timings) {
 
 void write_recording(const std::string& path, std::uint32_t timings) {
   TimingSequence recording;
-  std::string error;
   for (std::int64_t f = 0; recording.count() < timings; f = (f + 1) % 256) {
     Signal signal;
-    if (!encode_protocol("NEC1", ProtocolParameters{2, {{"D", 4}, {"F", f}}}, signal, error)) break;
+    if (!encode_protocol("NEC1", ProtocolParameters{2, {{"D", 4}, {"F", f}}}, signal)) break;
     TimingSequence press;
     held_press(signal, 2e6, press);
     for (std::uint32_t i = 0; i < press.count(); ++i) timing_append(recording, i % 2 == 0, press.durations_us[i]);

@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case IrSendKind::Protocol: {
       FUZZ_CHECK(request->parameters.count >= 0 && request->parameters.count <= kMaxProtocolParameters);
       static Signal signal;
-      std::string error;
-      if (encode_protocol(request->protocol, request->parameters, signal, error)) {
+      if (encode_protocol(request->protocol, request->parameters, signal)) {
         // What is sent decodes back to a protocol, and its Tasmota form reads again.
         ProtocolDecoding decoded{};
         if (decode_signal(signal, decoded)) {

@@ -35,8 +35,7 @@ void check_decoding(const ProtocolDecoding& decoding, double carrier_hz) {
 
   static Signal signal;
   static Signal again;
-  std::string error;
-  FUZZ_CHECK(encode_protocol(decoding.protocol, decoding.parameters, signal, error));
+  FUZZ_CHECK(encode_protocol(decoding.protocol, decoding.parameters, signal).ok());
   signal.carrier_hz = carrier_hz > 0 ? carrier_hz : signal.carrier_hz;
   ProtocolDecoding back;
   FUZZ_CHECK(decode_signal(signal, back));
@@ -53,7 +52,7 @@ void check_decoding(const ProtocolDecoding& decoding, double carrier_hz) {
     same = shared_alike;
   }
   if (!same) {
-    FUZZ_CHECK(encode_protocol(back.protocol, back.parameters, again, error));
+    FUZZ_CHECK(encode_protocol(back.protocol, back.parameters, again).ok());
     for (const auto* pair : {&signal, &again}) FUZZ_CHECK(pair->intro.count() + pair->repeat.count() > 0);
     std::vector<std::uint32_t> a;
     std::vector<std::uint32_t> b;

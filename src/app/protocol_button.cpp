@@ -252,8 +252,7 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
 Status add_protocol_button(Remote& remote, const char* name, std::string_view protocol,
                            const ProtocolParameters& given) {
   static Signal signal;
-  std::string error;
-  if (!encode_protocol(protocol, given, signal, error)) return fail(ErrorKind::BadInput, error);
+  if (Status encoded = encode_protocol(protocol, given, signal); !encoded) return encoded;
   if (!protocol_offered(protocol))
     return fail(ErrorKind::BadInput,
                 std::string(protocol) + " is a name for recognising only: the table builds buttons from its fuller rows");
@@ -274,8 +273,7 @@ Status add_protocol_button(Remote& remote, const char* name, std::string_view pr
 
 Status add_irp_button(Remote& remote, const char* name, std::string_view irp_text) {
   static Signal signal;
-  std::string error;
-  if (!encode_irp(irp_text, ProtocolParameters{}, signal, error)) return fail(ErrorKind::BadInput, error);
+  if (Status encoded = encode_irp(irp_text, ProtocolParameters{}, signal); !encoded) return encoded;
   const Timings first = without_last_gap(code_candidates(signal).front());
   const Timings repeat_frame = without_last_gap(repeat_frames(signal));
   SignalCheck check;

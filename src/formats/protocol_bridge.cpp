@@ -95,7 +95,9 @@ bool render_protocol(const ProtocolSignal& signal, Signal& out, std::string& err
     std::memcpy(item.name, value.name.c_str(), value.name.size() + 1);
     item.value = value.value;
   }
-  return encode_protocol(signal.protocol, given, out, error);
+  const Status encoded = encode_protocol(signal.protocol, given, out);
+  if (!encoded) error = encoded.message();
+  return encoded.ok();
 }
 
 bool recognise_protocol(const Signal& signal, ProtocolSignal& out) {

@@ -250,8 +250,7 @@ std::string whole_irp(double carrier_hz, double unit_us, const std::vector<const
 // The text sends the entries back, each within the tolerance.
 bool renders_back(const std::string& irp, const std::vector<std::uint32_t>& expected) {
   static Signal rendered;
-  std::string error;
-  if (!encode_irp(irp, ProtocolParameters{}, rendered, error)) return false;
+  if (!encode_irp(irp, ProtocolParameters{}, rendered)) return false;
   const auto got = timing_entries(rendered.intro);
   if (got.size() != expected.size()) return false;
   for (std::size_t i = 0; i < got.size(); ++i) {

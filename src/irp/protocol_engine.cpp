@@ -390,13 +390,11 @@ std::span<const std::uint32_t> join_sequences(const Signal& signal) {
   return {joined, count};
 }
 
-bool set_parameters(const EngineProtocol& p, const ProtocolParameters& given, irp::Values& values,
-                    std::string& error) {
+Status set_parameters(const EngineProtocol& p, const ProtocolParameters& given, irp::Values& values) {
   values = irp::Values{};
   const std::string name = p.name;
   if (given.count < 0 || given.count > kMaxProtocolParameters) {
-    error = name + ": too many parameters";
-    return false;
+    return fail(ErrorKind::BadInput, name + ": too many parameters");
   }
   for (int g = 0; g < given.count; ++g) {
     const ProtocolParameter& item = given.items[g];
@@ -405,18 +403,15 @@ bool set_parameters(const EngineProtocol& p, const ProtocolParameters& given, ir
     for (int v : p.parsed.parameters)
       if (same_name(parameter_of(p, v).name, letter)) found = v;
     if (found < 0) {
-      error = name + " has no parameter " + letter + " (it has " + parameter_list(p) + ")";
-      return false;
+      return fail(ErrorKind::BadInput, name + " has no parameter " + letter + " (it has " + parameter_list(p) + ")");
     }
     const irp::Variable& parameter = parameter_of(p, found);
     if (irp::is_known(values, found)) {
-      error = name + ": " + parameter.name + " is given twice";
-      return false;
+      return fail(ErrorKind::BadInput, name + ": " + parameter.name + " is given twice");
     }
     if (item.value < parameter.min || item.value > parameter.max) {
-      error = name + ": " + parameter.name + "=" + std::to_string(item.value) + " is out of range " +
-              range_text(parameter);
-      return false;
+      return fail(ErrorKind::BadInput, name + ": " + parameter.name + "=" + std::to_string(item.value) +
+                                           " is out of range " + range_text(parameter));
     }
     irp::set_value(values, found, item.value);
   }
@@ -425,16 +420,14 @@ bool set_parameters(const EngineProtocol& p, const ProtocolParameters& given, ir
     const irp::Variable& parameter = parameter_of(p, v);
     std::int64_t value = 0;
     if (parameter.default_value < 0) {
-      error = name + " needs " + parameter.name + " (" + range_text(parameter) + ")";
-      return false;
+      return fail(ErrorKind::BadInput, name + " needs " + parameter.name + " (" + range_text(parameter) + ")");
     }
     if (!irp::evaluate(p.parsed, parameter.default_value, values, value)) {
-      error = name + ": the default of " + parameter.name + " cannot be computed";
-      return false;
+      return fail(ErrorKind::BadInput, name + ": the default of " + parameter.name + " cannot be computed");
     }
     irp::set_value(values, v, value);
   }
-  return true;
+  return {};
 }
 
 void append_text(char* text, std::size_t size, std::size_t& length, const char* part) {
@@ -448,54 +441,45 @@ void append_text(char* text, std::size_t size, std::size_t& length, const char* 
 
 }  // namespace
 
-bool encode_protocol(std::string_view protocol, const ProtocolParameters& given, Signal& out, std::string& error) {
+Status encode_protocol(std::string_view protocol, const ProtocolParameters& given, Signal& out) {
   signal_clear(out);
   const EngineProtocol* p = find_protocol(protocol);
-  if (p == nullptr) {
-    error = "unknown protocol \"" + std::string(protocol) + "\"";
-    return false;
-  }
-  if (!p->problem.empty()) {
-    error = std::string(p->name) + " cannot be used: " + p->problem;
-    return false;
-  }
+  if (p == nullptr) return fail(ErrorKind::NotFound, "unknown protocol \"" + std::string(protocol) + "\"");
+  if (!p->problem.empty()) return fail(ErrorKind::Unsupported, std::string(p->name) + " cannot be used: " + p->problem);
   irp::Values values{};
-  if (!set_parameters(*p, given, values, error)) return false;
+  if (Status set = set_parameters(*p, given, values); !set) return set;
   // What the intro assigns holds in the repeat, and what the repeat assigns in the ending.
   const char* problem = nullptr;
   if (!irp::render_section(p->parsed, p->sections.intro, irp::Mode::Intro, values, out.intro, problem) ||
       !irp::render_section(p->parsed, p->sections.repeat, irp::Mode::Repeat, values, out.repeat, problem) ||
       !irp::render_section(p->parsed, p->sections.ending, irp::Mode::Ending, values, out.ending, problem)) {
-    error = std::string(p->name) + ": " + problem;
     signal_clear(out);
-    return false;
+    return fail(ErrorKind::BadInput, std::string(p->name) + ": " + problem);
   }
   out.carrier_hz = p->parsed.carrier_hz;
   out.duty = p->parsed.duty;
-  return true;
+  return {};
 }
 
-bool encode_irp(std::string_view irp_text, const ProtocolParameters& given, Signal& out, std::string& error) {
+Status encode_irp(std::string_view irp_text, const ProtocolParameters& given, Signal& out) {
   signal_clear(out);
   EngineProtocol p;
   p.name = "IRP";
-  if (!irp::parse_irp(irp_text, p.parsed, error) || !irp::split_sections(p.parsed, p.sections, error)) {
-    error = "IRP: " + error;
-    return false;
-  }
+  std::string error;
+  if (!irp::parse_irp(irp_text, p.parsed, error) || !irp::split_sections(p.parsed, p.sections, error))
+    return fail(ErrorKind::BadInput, "IRP: " + error);
   irp::Values values{};
-  if (!set_parameters(p, given, values, error)) return false;
+  if (Status set = set_parameters(p, given, values); !set) return set;
   const char* problem = nullptr;
   if (!irp::render_section(p.parsed, p.sections.intro, irp::Mode::Intro, values, out.intro, problem) ||
       !irp::render_section(p.parsed, p.sections.repeat, irp::Mode::Repeat, values, out.repeat, problem) ||
       !irp::render_section(p.parsed, p.sections.ending, irp::Mode::Ending, values, out.ending, problem)) {
-    error = std::string("IRP: ") + problem;
     signal_clear(out);
-    return false;
+    return fail(ErrorKind::BadInput, std::string("IRP: ") + problem);
   }
   out.carrier_hz = p.parsed.carrier_hz;
   out.duty = p.parsed.duty;
-  return true;
+  return {};
 }
 
 bool decode_signal(const Signal& signal, ProtocolDecoding& out) {
@@ -530,15 +514,14 @@ std::string quoted_problem(std::string_view text, const char* why) {
   return message;
 }
 
-bool parse_parameter(std::string_view text, ProtocolParameter& out, std::string& error) {
+Result<ProtocolParameter> parse_parameter(std::string_view text) {
+  ProtocolParameter out{};
   const std::size_t equals = text.find('=');
   const std::string_view name = text.substr(0, equals);
   bool named = !name.empty() && name.size() < sizeof out.name;
   for (char c : name) named = named && (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_');
-  if (equals == std::string_view::npos || !named) {
-    error = quoted_problem(text, " is not a parameter such as D=4");
-    return false;
-  }
+  if (equals == std::string_view::npos || !named)
+    return fail(ErrorKind::BadInput, quoted_problem(text, " is not a parameter such as D=4"));
   const std::string_view digits = text.substr(equals + 1);
   std::int64_t value = 0;
   bool number = !digits.empty() && digits.size() <= 18;
@@ -546,13 +529,10 @@ bool parse_parameter(std::string_view text, ProtocolParameter& out, std::string&
     number = number && c >= '0' && c <= '9';
     if (number) value = value * 10 + (c - '0');
   }
-  if (!number) {
-    error = quoted_problem(text, ": the value is not a whole decimal number");
-    return false;
-  }
+  if (!number) return fail(ErrorKind::BadInput, quoted_problem(text, ": the value is not a whole decimal number"));
   copy_name(out.name, std::string(name));
   out.value = value;
-  return true;
+  return out;
 }
 
 void format_decoding(const ProtocolDecoding& decoding, char* text, std::size_t size) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "signal/signal.h"
 
 inline constexpr int kMaxProtocolParameters = 16;
@@ -33,14 +34,14 @@ struct ProtocolDecoding {
 };
 
 // Builds the signal of a protocol (name as in the table, case-insensitive)
-// from parameters; parameters left out take their defaults. False with a
-// one-line message in error (unknown protocol, unknown parameter letter,
-// value out of range naming the valid range, a parameter without default missing).
-bool encode_protocol(std::string_view protocol, const ProtocolParameters& given, Signal& out, std::string& error);
+// from parameters into out; parameters left out take their defaults. An Error
+// (out empty) names the unknown protocol, an unknown parameter letter, a value
+// out of range with the valid range, or a parameter without default missing.
+Status encode_protocol(std::string_view protocol, const ProtocolParameters& given, Signal& out);
 
 // Builds the signal of an IRP text that is no row of the table (such as the
 // generic line of a frame no row explains), with the parameters it declares.
-bool encode_irp(std::string_view irp_text, const ProtocolParameters& given, Signal& out, std::string& error);
+Status encode_irp(std::string_view irp_text, const ProtocolParameters& given, Signal& out);
 
 // Decodes a button's signal: its intro, repeat and ending, one after the
 // other. False (out.protocol nullptr) when no protocol fits every bit.
@@ -53,8 +54,8 @@ bool decode_signal(const Signal& signal, ProtocolDecoding& out);
 bool decode_timings(std::span<const std::uint32_t> durations_us, double carrier_hz, ProtocolDecoding& out);
 
 // One parameter as users write it, "D=4" (a letter or name, "=", a whole
-// decimal number). False with a one-line message in error.
-bool parse_parameter(std::string_view text, ProtocolParameter& out, std::string& error);
+// decimal number).
+Result<ProtocolParameter> parse_parameter(std::string_view text);
 
 // "NEC1 D=4 F=8" (values decimal; parameters equal to their default left
 // out); "unknown" when out.protocol is nullptr. Writes at most size-1 characters.

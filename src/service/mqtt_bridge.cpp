@@ -302,9 +302,8 @@ Result<ResolvedSend> resolve_irsend(const IrSendRequest& request, const std::vec
     out.owned->carrier_hz = request.carrier_hz;
     out.owned->duty = 0.33;
   } else {
-    std::string error;
-    if (!encode_protocol(request.protocol, request.parameters, *out.owned, error))
-      return fail(ErrorKind::BadInput, "Protocol: " + error);
+    if (Status encoded = encode_protocol(request.protocol, request.parameters, *out.owned); !encoded)
+      return fail(ErrorKind::BadInput, "Protocol: " + encoded.message());
   }
   out.signal = out.owned.get();
   return out;

@@ -41,9 +41,8 @@ void drop_trailing_space(TimingSequence& sequence) {
 void table_frame(const char* protocol, std::uint32_t address, std::uint32_t command, TimingSequence& frame) {
   const ProtocolParameters given{2, {{"D", address}, {"F", command}}};
   Signal signal;
-  std::string error;
   signal_clear(signal);
-  encode_protocol(protocol, given, signal, error);  // the values lie in the protocols' ranges
+  static_cast<void>(encode_protocol(protocol, given, signal));  // the values lie in the protocols' ranges
   frame = signal.intro.count() > 0 ? signal.intro : signal.repeat;
   drop_trailing_space(frame);
 }

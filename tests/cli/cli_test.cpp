@@ -575,8 +575,8 @@ TEST_F(CliTest, DecodeReadsARecordingOfManyPresses) {
   for (int f = 0; f < 40; ++f) {
     ProtocolParameters given{2, {{"D", 4}, {"F", f}}};
     Signal signal;
-    std::string error;
-    ASSERT_TRUE(encode_protocol("NEC1", given, signal, error)) << error;
+    const Status encoded = encode_protocol("NEC1", given, signal);
+    ASSERT_TRUE(encoded) << encoded.message();
     TimingSequence press;
     held_press(signal, 2e6, press);
     for (std::uint32_t i = 0; i < press.count(); ++i) timing_append(recording, i % 2 == 0, press.durations_us[i]);

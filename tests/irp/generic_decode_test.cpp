@@ -19,8 +19,8 @@ std::vector<std::uint32_t> sent(const char* protocol, std::vector<ProtocolParame
   ProtocolParameters parameters{};
   for (const ProtocolParameter& p : given) parameters.items[parameters.count++] = p;
   static Signal signal;
-  std::string error;
-  EXPECT_TRUE(encode_protocol(protocol, parameters, signal, error)) << error;
+  const Status encoded = encode_protocol(protocol, parameters, signal);
+  EXPECT_TRUE(encoded) << encoded.message();
   return irp_test::joined_timings(signal);
 }
 
@@ -33,7 +33,10 @@ std::string generic_line(const std::vector<std::uint32_t>& timings, double carri
 // The text sends the timings back, each within max(10 %, 50 us); false with what differs in why.
 bool renders_back(const std::string& irp, const std::vector<std::uint32_t>& timings, std::string& why) {
   static Signal rendered;
-  if (!encode_irp(irp, ProtocolParameters{}, rendered, why)) return false;
+  if (const Status encoded = encode_irp(irp, ProtocolParameters{}, rendered); !encoded) {
+    why = encoded.message();
+    return false;
+  }
   const std::vector<std::uint32_t> got = irp_test::joined_timings(rendered);
   if (got.size() != timings.size() && !(got.size() + 1 == timings.size() && timings.size() % 2 == 0)) {
     why = std::to_string(got.size()) + " entries for " + std::to_string(timings.size());

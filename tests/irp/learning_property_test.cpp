@@ -103,9 +103,9 @@ void learn_once(vantrel_test::FieldWindow& fields, int protocol, bool noisy, std
   std::mt19937_64 random(seed);
   const char* name = protocol_name(protocol);
   const ProtocolParameters parameters = irp_test::random_parameters(name, random);
-  std::string error;
   ++tally.trials;
-  if (!encode_protocol(name, parameters, signal, error)) return note_failure(tally, error);
+  if (const Status encoded = encode_protocol(name, parameters, signal); !encoded)
+    return note_failure(tally, encoded.message());
 
   SimConfig config;
   config.seed = seed;

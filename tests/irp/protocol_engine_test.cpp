@@ -26,8 +26,8 @@ ProtocolParameters parameters(std::initializer_list<std::pair<const char*, std::
 
 const Signal& encoded(const char* protocol, const ProtocolParameters& given) {
   static Signal signal;
-  std::string error;
-  EXPECT_TRUE(encode_protocol(protocol, given, signal, error)) << error;
+  const Status encoded = encode_protocol(protocol, given, signal);
+  EXPECT_TRUE(encoded) << encoded.message();
   return signal;
 }
 
@@ -199,16 +199,16 @@ TEST(ProtocolEncoding, BadProtocolsNamesAndValuesAreOneLineNamingWhatIsValid) {
   };
   static Signal signal;
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(encode_protocol(c.protocol, c.given, signal, error)) << c.protocol;
-    EXPECT_EQ(error, c.message);
+    const Status encoded = encode_protocol(c.protocol, c.given, signal);
+    EXPECT_FALSE(encoded) << c.protocol;
+    EXPECT_EQ(encoded.message(), c.message);
     EXPECT_EQ(signal.intro.count() + signal.repeat.count(), 0u);
   }
-  std::string error;
-  ASSERT_TRUE(encode_protocol("nec1", parameters({{"d", 4}, {"f", 8}}), signal, error)) << error;
+  const Status encoded = encode_protocol("nec1", parameters({{"d", 4}, {"f", 8}}), signal);
+  ASSERT_TRUE(encoded) << encoded.message();
   EXPECT_EQ(signal.carrier_hz, 38400);
   EXPECT_EQ(decoded(signal), "NEC1 D=4 F=8");
-  ASSERT_TRUE(encode_protocol("Samsung36", parameters({{"D", 1}, {"S", 2}, {"F", 3}, {"E", 4}}), signal, error));
+  ASSERT_TRUE(encode_protocol("Samsung36", parameters({{"D", 1}, {"S", 2}, {"F", 3}, {"E", 4}}), signal));
   EXPECT_DOUBLE_EQ(signal.duty, 0.33);
 }
 
@@ -226,15 +226,15 @@ TEST(ProtocolEncoding, ParametersAreReadAsUsersWriteThem) {
       {"D=1234567890123456789", false, "", 0},
   };
   for (const Case& c : cases) {
-    ProtocolParameter parameter{};
-    std::string error;
-    EXPECT_EQ(parse_parameter(c.text, parameter, error), c.ok) << c.text;
-    if (!c.ok) {
-      EXPECT_NE(error.find(c.text), std::string::npos) << error;
+    const Result<ProtocolParameter> parameter = parse_parameter(c.text);
+    EXPECT_EQ(parameter.ok(), c.ok) << c.text;
+    if (!parameter) {
+      EXPECT_NE(parameter.message().find(c.text), std::string::npos) << parameter.message();
       continue;
     }
-    EXPECT_STREQ(parameter.name, c.name);
-    EXPECT_EQ(parameter.value, c.value);
+    if (!c.ok) continue;
+    EXPECT_STREQ(parameter->name, c.name);
+    EXPECT_EQ(parameter->value, c.value);
   }
 }
 
@@ -334,9 +334,10 @@ TEST(ProtocolTable, HintsDecideWhatIsOfferedAndWhatIsNamed) {
 // A text that asks for more entries than any press holds is refused, not rendered into memory without end.
 TEST(IrpText, ASignalOfMoreEntriesThanAnyPressIsRefused) {
   static Signal signal;
-  std::string error;
-  EXPECT_TRUE(encode_irp("{38k,10}((((1,-1)64)64)7)", ProtocolParameters{}, signal, error)) << error;
+  const Status fits = encode_irp("{38k,10}((((1,-1)64)64)7)", ProtocolParameters{}, signal);
+  EXPECT_TRUE(fits) << fits.message();
   EXPECT_EQ(signal.intro.count(), 2u * 64 * 64 * 7);
-  EXPECT_FALSE(encode_irp("{38k,10}((((1,-1)64)64)9)", ProtocolParameters{}, signal, error));
-  EXPECT_FALSE(error.empty());
+  const Status too_long = encode_irp("{38k,10}((((1,-1)64)64)9)", ProtocolParameters{}, signal);
+  ASSERT_FALSE(too_long);
+  EXPECT_FALSE(too_long.message().empty());
 }

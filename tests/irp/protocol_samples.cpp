@@ -45,8 +45,7 @@ std::vector<std::uint32_t> joined_timings(const Signal& signal) {
 bool sends_the_same(const ProtocolDecoding& decoding, const Signal& signal) {
   if (decoding.protocol == nullptr) return false;
   static Signal again;
-  std::string error;
-  return encode_protocol(decoding.protocol, decoding.parameters, again, error) &&
+  return encode_protocol(decoding.protocol, decoding.parameters, again) &&
          joined_timings(again) == joined_timings(signal);
 }
 

@@ -89,10 +89,11 @@ bool read_send(const std::string& send, std::string& protocol, ProtocolParameter
   std::istringstream words(send);
   parameters.count = 0;
   if (!(words >> protocol)) return false;
-  std::string error;
-  for (std::string word; words >> word;)
-    if (parameters.count == kMaxProtocolParameters || !parse_parameter(word, parameters.items[parameters.count++], error))
-      return false;
+  for (std::string word; words >> word;) {
+    const Result<ProtocolParameter> parameter = parse_parameter(word);
+    if (parameters.count == kMaxProtocolParameters || !parameter) return false;
+    parameters.items[parameters.count++] = *parameter;
+  }
   return true;
 }
 
@@ -113,8 +114,8 @@ TEST_P(VectorFileTest, ParametersSendTheTimingsAndTheTimingsDecodeBack) {
     std::string protocol;
     ProtocolParameters parameters{};
     ASSERT_TRUE(read_send(vector.send, protocol, parameters));
-    std::string error;
-    ASSERT_TRUE(encode_protocol(protocol, parameters, sent, error)) << error;
+    const Status encoded = encode_protocol(protocol, parameters, sent);
+    ASSERT_TRUE(encoded) << encoded.message();
     const TimingSequence* produced[3] = {&sent.intro, &sent.repeat, &sent.ending};
     for (int s = 0; s < 3; ++s) {
       const auto entries = timing_entries(*produced[s]);
@@ -216,8 +217,8 @@ class EveryProtocolTest : public testing::TestWithParam<int> {
     static Signal signal;
     for (int trial = 0; trial < kRandomTrials && !testing::Test::HasFatalFailure(); ++trial) {
       const ProtocolParameters parameters = random_parameters(protocol(), random);
-      std::string error;
-      ASSERT_TRUE(encode_protocol(protocol(), parameters, signal, error)) << error;
+      const Status encoded = encode_protocol(protocol(), parameters, signal);
+      ASSERT_TRUE(encoded) << encoded.message();
       ASSERT_GT(signal.intro.count() + signal.repeat.count(), 0u);
       check(parameters, signal, random, trial);
     }

@@ -101,8 +101,8 @@ TEST(IrSendJson, ReceivedPressesSayWhatTasmotaWouldSend) {
     const Result<IrSendRequest> request = read_irsend_json(payload);
     ASSERT_TRUE(request.ok()) << request.message();
     Signal* signal = new Signal;
-    std::string error;
-    ASSERT_TRUE(encode_protocol(request->protocol, request->parameters, *signal, error)) << error;
+    const Status encoded = encode_protocol(request->protocol, request->parameters, *signal);
+    ASSERT_TRUE(encoded) << encoded.message();
     ProtocolDecoding decoded{};
     ASSERT_TRUE(decode_signal(*signal, decoded));
     delete signal;

@@ -17,12 +17,13 @@ namespace {
 
 std::unique_ptr<Signal> encoded(const char* protocol, const char* device, const char* function) {
   ProtocolParameters given{};
-  std::string error;
-  EXPECT_TRUE(parse_parameter(device, given.items[0], error));
-  EXPECT_TRUE(parse_parameter(function, given.items[1], error));
-  given.count = 2;
+  const Result<ProtocolParameter> d = parse_parameter(device);
+  const Result<ProtocolParameter> f = parse_parameter(function);
+  EXPECT_TRUE(d && f);
+  if (d && f) given = ProtocolParameters{2, {*d, *f}};
   auto signal = std::make_unique<Signal>();
-  EXPECT_TRUE(encode_protocol(protocol, given, *signal, error)) << error;
+  const Status encoded = encode_protocol(protocol, given, *signal);
+  EXPECT_TRUE(encoded) << encoded.message();
   return signal;
 }
 

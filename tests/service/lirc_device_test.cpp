@@ -21,13 +21,10 @@ namespace {
 using namespace device_test;
 
 std::unique_ptr<Signal> nec_power() {
-  ProtocolParameters given{};
-  std::string error;
-  EXPECT_TRUE(parse_parameter("D=4", given.items[0], error));
-  EXPECT_TRUE(parse_parameter("F=8", given.items[1], error));
-  given.count = 2;
+  const ProtocolParameters given{2, {{"D", 4}, {"F", 8}}};
   auto signal = std::make_unique<Signal>();
-  EXPECT_TRUE(encode_protocol("NEC1", given, *signal, error)) << error;
+  const Status encoded = encode_protocol("NEC1", given, *signal);
+  EXPECT_TRUE(encoded) << encoded.message();
   return signal;
 }
 

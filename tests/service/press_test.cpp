@@ -15,13 +15,15 @@ namespace {
 
 std::unique_ptr<Signal> encoded(const char* protocol, std::vector<std::string> parameters) {
   ProtocolParameters given{};
-  std::string error;
   for (const std::string& text : parameters) {
-    EXPECT_TRUE(parse_parameter(text, given.items[given.count], error)) << error;
+    const Result<ProtocolParameter> parameter = parse_parameter(text);
+    EXPECT_TRUE(parameter) << parameter.message();
+    if (parameter) given.items[given.count] = *parameter;
     ++given.count;
   }
   auto signal = std::make_unique<Signal>();
-  EXPECT_TRUE(encode_protocol(protocol, given, *signal, error)) << error;
+  const Status encoded = encode_protocol(protocol, given, *signal);
+  EXPECT_TRUE(encoded) << encoded.message();
   return signal;
 }
 

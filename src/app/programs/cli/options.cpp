@@ -349,20 +349,23 @@ std::string format_from_suffix(CliOptions& options) {
 std::string read_protocol_button(const std::vector<const char*>& positionals, CliOptions& options) {
   if (options.button_name.empty()) return "add needs --name NAME";
   static Signal signal;
-  std::string problem;
   if (!options.irp_text.empty()) {
     if (positionals.size() > 2) return "--irp takes the place of PROTOCOL " + quoted(positionals[2]);
-    return encode_irp(options.irp_text, ProtocolParameters{}, signal, problem) ? "" : problem;
+    const Status encoded = encode_irp(options.irp_text, ProtocolParameters{}, signal);
+    return encoded ? "" : encoded.message();
   }
   options.protocol = positionals[2];
   ProtocolParameters& parameters = options.protocol_parameters;
   parameters.count = 0;
   for (std::size_t i = 3; i < positionals.size(); ++i) {
     if (parameters.count == kMaxProtocolParameters) return "at most 16 parameters";
-    if (!parse_parameter(positionals[i], parameters.items[parameters.count++], problem)) return problem;
+    const Result<ProtocolParameter> parameter = parse_parameter(positionals[i]);
+    if (!parameter) return parameter.message();
+    parameters.items[parameters.count++] = *parameter;
   }
   // The hint after the message names "add --help", which lists the protocols and their ranges.
-  return encode_protocol(options.protocol, parameters, signal, problem) ? "" : problem;
+  const Status encoded = encode_protocol(options.protocol, parameters, signal);
+  return encoded ? "" : encoded.message();
 }
 
 // add --ac: the air conditioner and its settings, checked against its row.
