@@ -25,9 +25,9 @@ void render_and_decode(const irp::Protocol& protocol, const irp::Sections& secti
   static std::uint32_t joined[3 * kMaxTimings];
   std::size_t count = 0;
   for (int s = 0; s < 3; ++s) {
-    const char* error = nullptr;
-    if (!irp::render_section(protocol, *parts[s], static_cast<irp::Mode>(s), values, rendered[s], error)) {
-      FUZZ_CHECK(error != nullptr && error[0] != '\0');
+    const Status section = irp::render_section(protocol, *parts[s], static_cast<irp::Mode>(s), values, rendered[s]);
+    if (!section) {
+      FUZZ_CHECK(!section.message().empty());
       return;
     }
     FUZZ_CHECK(rendered[s].count() <= irp::kMaxRenderedTimings);

@@ -64,10 +64,10 @@ bool render_bridge_row(const ParsedRow& row, const ProtocolSignal& signal, Signa
   for (int v : row.protocol.parameters)
     if (!irp::is_known(values, v))
       return error = signal.protocol + " needs " + row.protocol.variables[static_cast<std::size_t>(v)].name, false;
-  const char* problem = nullptr;
-  if (!irp::render_section(row.protocol, row.sections.intro, irp::Mode::Intro, values, out.intro, problem) ||
-      !irp::render_section(row.protocol, row.sections.repeat, irp::Mode::Repeat, values, out.repeat, problem)) {
-    error = signal.protocol + ": " + problem;
+  Status rendered = irp::render_section(row.protocol, row.sections.intro, irp::Mode::Intro, values, out.intro);
+  if (rendered) rendered = irp::render_section(row.protocol, row.sections.repeat, irp::Mode::Repeat, values, out.repeat);
+  if (!rendered) {
+    error = signal.protocol + ": " + rendered.message();
     return false;
   }
   out.carrier_hz = row.protocol.carrier_hz;

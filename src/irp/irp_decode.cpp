@@ -100,7 +100,7 @@ class PlanBuilder final : public WalkTarget {
     return true;
   }
 
-  const char* error() const { return error_; }
+  const char* error() const { return error_.empty() ? nullptr : error_.c_str(); }
 
  private:
   void begin_frame() {
@@ -287,8 +287,12 @@ class PlanBuilder final : public WalkTarget {
                   bitspec, enclosing};
     for (int value = 0; value < set.shape_count; ++value) {
       Piece pieces[kMaxEntryPieces];
-      int count = 0;
-      if (!render_entry(protocol_, bitspec, value, enclosing, pieces, count, error_)) return -1;
+      const Result<int> rendered = render_entry(protocol_, bitspec, value, enclosing, pieces);
+      if (!rendered) {
+        error_ = rendered.message();
+        return -1;
+      }
+      const int count = *rendered;
       plan_.shapes.push_back({static_cast<int>(plan_.pieces.size()), count});
       plan_.pieces.insert(plan_.pieces.end(), pieces, pieces + count);
     }
@@ -302,7 +306,7 @@ class PlanBuilder final : public WalkTarget {
   PlanFrame frame_{};
   int marks_ = 0;
   int symbols_ = 0;
-  const char* error_ = nullptr;
+  std::string error_;
 };
 
 // ---- matching one frame ----------------------------------------------------------------

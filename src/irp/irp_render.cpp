@@ -82,31 +82,24 @@ class PieceOutput final : public WalkTarget {
 
 }  // namespace
 
-bool render_section(const Protocol& protocol, const Section& section, Mode mode, Values& values,
-                    TimingSequence& out, const char*& error) {
+Status render_section(const Protocol& protocol, const Section& section, Mode mode, Values& values,
+                      TimingSequence& out) {
   TimingOutput output(out);
   Walker walker(protocol, output, &values);
-  if (!walker.walk(section, mode) || !output.finish()) {
-    error = walker.error() != nullptr ? walker.error() : "the signal does not fit";
-    return false;
-  }
-  return true;
+  if (!walker.walk(section, mode) || !output.finish())
+    return fail(ErrorKind::BadInput, walker.error() != nullptr ? walker.error() : "the signal does not fit");
+  return {};
 }
 
-bool render_entry(const Protocol& protocol, int bitspec, int value, int enclosing_bitspec, Piece* pieces,
-                  int& count, const char*& error) {
+Result<int> render_entry(const Protocol& protocol, int bitspec, int value, int enclosing_bitspec, Piece* pieces) {
+  int count = 0;
   PieceOutput output(pieces, count);
   Values none{};
   Walker walker(protocol, output, &none);
-  if (!walker.walk_entry(bitspec, value, enclosing_bitspec)) {
-    error = walker.error() != nullptr ? walker.error() : "a bitspec entry does not fit";
-    return false;
-  }
-  if (count == 0) {
-    error = "a bitspec entry sends nothing";
-    return false;
-  }
-  return true;
+  if (!walker.walk_entry(bitspec, value, enclosing_bitspec))
+    return fail(ErrorKind::BadInput, walker.error() != nullptr ? walker.error() : "a bitspec entry does not fit");
+  if (count == 0) return fail(ErrorKind::BadInput, "a bitspec entry sends nothing");
+  return count;
 }
 
 }  // namespace irp

@@ -449,12 +449,12 @@ Status encode_protocol(std::string_view protocol, const ProtocolParameters& give
   irp::Values values{};
   if (Status set = set_parameters(*p, given, values); !set) return set;
   // What the intro assigns holds in the repeat, and what the repeat assigns in the ending.
-  const char* problem = nullptr;
-  if (!irp::render_section(p->parsed, p->sections.intro, irp::Mode::Intro, values, out.intro, problem) ||
-      !irp::render_section(p->parsed, p->sections.repeat, irp::Mode::Repeat, values, out.repeat, problem) ||
-      !irp::render_section(p->parsed, p->sections.ending, irp::Mode::Ending, values, out.ending, problem)) {
+  Status rendered = irp::render_section(p->parsed, p->sections.intro, irp::Mode::Intro, values, out.intro);
+  if (rendered) rendered = irp::render_section(p->parsed, p->sections.repeat, irp::Mode::Repeat, values, out.repeat);
+  if (rendered) rendered = irp::render_section(p->parsed, p->sections.ending, irp::Mode::Ending, values, out.ending);
+  if (!rendered) {
     signal_clear(out);
-    return fail(ErrorKind::BadInput, std::string(p->name) + ": " + problem);
+    return fail(ErrorKind::BadInput, std::string(p->name) + ": " + rendered.message());
   }
   out.carrier_hz = p->parsed.carrier_hz;
   out.duty = p->parsed.duty;
@@ -470,12 +470,12 @@ Status encode_irp(std::string_view irp_text, const ProtocolParameters& given, Si
     return fail(ErrorKind::BadInput, "IRP: " + error);
   irp::Values values{};
   if (Status set = set_parameters(p, given, values); !set) return set;
-  const char* problem = nullptr;
-  if (!irp::render_section(p.parsed, p.sections.intro, irp::Mode::Intro, values, out.intro, problem) ||
-      !irp::render_section(p.parsed, p.sections.repeat, irp::Mode::Repeat, values, out.repeat, problem) ||
-      !irp::render_section(p.parsed, p.sections.ending, irp::Mode::Ending, values, out.ending, problem)) {
+  Status rendered = irp::render_section(p.parsed, p.sections.intro, irp::Mode::Intro, values, out.intro);
+  if (rendered) rendered = irp::render_section(p.parsed, p.sections.repeat, irp::Mode::Repeat, values, out.repeat);
+  if (rendered) rendered = irp::render_section(p.parsed, p.sections.ending, irp::Mode::Ending, values, out.ending);
+  if (!rendered) {
     signal_clear(out);
-    return fail(ErrorKind::BadInput, std::string("IRP: ") + problem);
+    return fail(ErrorKind::BadInput, "IRP: " + rendered.message());
   }
   out.carrier_hz = p.parsed.carrier_hz;
   out.duty = p.parsed.duty;
