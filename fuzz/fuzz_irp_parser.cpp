@@ -54,20 +54,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > kLongestText) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
   static irp::Protocol protocol;
-  std::string error;
-  if (!irp::parse_irp(text, protocol, error)) {
-    FUZZ_CHECK(!error.empty() && error.find('\n') == std::string::npos);
+  Result<irp::Protocol> parsed = irp::parse_irp(text);
+  if (!parsed) {
+    FUZZ_CHECK(!parsed.message().empty() && parsed.message().find('\n') == std::string::npos);
     return 0;
   }
+  protocol = std::move(*parsed);
   FUZZ_CHECK(protocol.variables.size() <= static_cast<std::size_t>(irp::kMaxVariables));
   FUZZ_CHECK(protocol.body >= 0 && protocol.unit_us > 0);
   for (const irp::BitSpec& bitspec : protocol.bitspecs)
     FUZZ_CHECK(bitspec.entries.size() == std::size_t{1} << bitspec.bits_per_symbol);
 
   static irp::Sections sections;
-  if (!irp::split_sections(protocol, sections, error)) return 0;
+  Result<irp::Sections> split = irp::split_sections(protocol);
+  if (!split) return 0;
+  sections = std::move(*split);
   static irp::DecodePlan plan;
-  const bool decodable = irp::build_decode_plan(protocol, sections, plan, error);
+  Result<irp::DecodePlan> built = irp::build_decode_plan(protocol, sections);
+  const bool decodable = built.ok();
+  if (decodable) plan = std::move(*built);
 
   // The parameters at their lowest, at their highest, and at what the input's length makes of them.
   for (int choice = 0; choice < 3; ++choice) {

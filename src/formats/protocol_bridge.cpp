@@ -33,9 +33,13 @@ const ParsedRow* bridge_row(std::string_view name) {
   static const auto rows = [] {
     std::vector<ParsedRow> parsed(std::size(kBridgeRows));
     for (std::size_t i = 0; i < parsed.size(); ++i) {
-      std::string error;
-      parsed[i].usable = irp::parse_irp(kBridgeRows[i].irp, parsed[i].protocol, error) &&
-                         irp::split_sections(parsed[i].protocol, parsed[i].sections, error);
+      Result<irp::Protocol> protocol = irp::parse_irp(kBridgeRows[i].irp);
+      if (!protocol) continue;
+      Result<irp::Sections> sections = irp::split_sections(*protocol);
+      parsed[i].protocol = std::move(*protocol);
+      if (!sections) continue;
+      parsed[i].sections = std::move(*sections);
+      parsed[i].usable = true;
     }
     return parsed;
   }();

@@ -1063,23 +1063,18 @@ bool build_section(const Protocol& protocol, const Section& section, Mode mode, 
 
 }  // namespace
 
-bool build_decode_plan(const Protocol& protocol, const Sections& sections, DecodePlan& plan, std::string& error,
-                       const DecodeHints& hints) {
-  plan = DecodePlan{};
+Result<DecodePlan> build_decode_plan(const Protocol& protocol, const Sections& sections, const DecodeHints& hints) {
+  DecodePlan plan;
   plan.msb = protocol.msb;
   plan.hints = hints;
-  if (protocol.parameters.size() > static_cast<std::size_t>(kMaxDecodedParameters)) {
-    error = "more than 16 parameters";
-    return false;
-  }
+  if (protocol.parameters.size() > static_cast<std::size_t>(kMaxDecodedParameters))
+    return fail(ErrorKind::Unsupported, "more than 16 parameters");
+  std::string error;
   if (!build_section(protocol, sections.intro, Mode::Intro, plan, plan.intro_frames, error) ||
       !build_section(protocol, sections.repeat, Mode::Repeat, plan, plan.repeat_frames, error) ||
       !build_section(protocol, sections.ending, Mode::Ending, plan, plan.ending_frames, error))
-    return false;
-  if (plan.intro_frames + plan.repeat_frames == 0) {
-    error = "no frame to recognise";
-    return false;
-  }
+    return fail(ErrorKind::Unsupported, error);
+  if (plan.intro_frames + plan.repeat_frames == 0) return fail(ErrorKind::Unsupported, "no frame to recognise");
   // A frame whose bits are one mark or one space each is what most runs of
   // marks and spaces are, whatever durations begin or end it; a frame of one
   // mark is any flash of light. A protocol needs one frame that is neither.
@@ -1102,16 +1097,13 @@ bool build_decode_plan(const Protocol& protocol, const Sections& sections, Decod
       break;
     }
   }
-  if (noise != nullptr) {
-    error = noise;
-    return false;
-  }
+  if (noise != nullptr) return fail(ErrorKind::Unsupported, noise);
   for (Piece& piece : plan.pieces) piece.inverse_allowed_miss = 1 / allowed_miss(plan.hints, piece.us);
   for (PlanFrame& frame : plan.frames) {
     frame.signature = frame_signature(plan, frame);
     frame.layout = frame_layout(plan, frame);
   }
-  return true;
+  return plan;
 }
 
 bool decode_run(const Protocol& protocol, const DecodePlan& plan, std::span<const std::uint32_t> durations_us,

@@ -127,8 +127,8 @@ struct DecodePlan {
   int ending_frames = 0;
 };
 
-bool build_decode_plan(const Protocol& protocol, const Sections& sections, DecodePlan& plan, std::string& error,
-                       const DecodeHints& hints = {});
+Result<DecodePlan> build_decode_plan(const Protocol& protocol, const Sections& sections,
+                                     const DecodeHints& hints = {});
 
 // The run of frames of one protocol that explains the timings from start on
 // best: the most frames, started at the intro's first frame or at any repeat

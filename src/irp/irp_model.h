@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace irp {
 
 // Names a protocol may use: parameters, definitions and names assigned in its streams.
@@ -111,13 +113,13 @@ struct Protocol {
   int bitspec = -1;             // the bitspec before it
 };
 
-// Parses a whole IRP text. False with a one-line message naming the place.
-bool parse_irp(std::string_view text, Protocol& protocol, std::string& error);
+// Parses a whole IRP text. An Error's message names the place.
+Result<Protocol> parse_irp(std::string_view text);
 
 // Parses an expression over the names of a parsed protocol (such as a decoder
-// hint's condition) into its nodes. False with a one-line message, also when
-// the expression names what the protocol does not have.
-bool parse_irp_expression(std::string_view text, Protocol& protocol, int& node, std::string& error);
+// hint's condition) into its nodes, and returns its top node. An Error (the
+// protocol unchanged) also when the expression names what the protocol does not have.
+Result<int> parse_irp_expression(std::string_view text, Protocol& protocol);
 
 // A duration item in microseconds.
 double duration_us(const Protocol& protocol, const Item& item);

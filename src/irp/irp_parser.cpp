@@ -666,24 +666,24 @@ class Parser {
 
 }  // namespace
 
-bool parse_irp(std::string_view text, Protocol& protocol, std::string& error) {
-  error.clear();
+Result<Protocol> parse_irp(std::string_view text) {
+  Protocol protocol;
+  std::string error;
   Parser parser(text, protocol, error);
-  if (parser.parse()) return true;
-  if (error.empty()) error = "malformed IRP";
-  return false;
+  if (parser.parse()) return protocol;
+  return fail(ErrorKind::BadInput, error.empty() ? "malformed IRP" : error);
 }
 
-bool parse_irp_expression(std::string_view text, Protocol& protocol, int& node, std::string& error) {
-  error.clear();
+Result<int> parse_irp_expression(std::string_view text, Protocol& protocol) {
+  std::string error;
   const std::size_t names = protocol.variables.size();
   const std::size_t nodes = protocol.nodes.size();
   Parser parser(text, protocol, error);
-  if (parser.parse_expression(node)) return true;
+  int node = -1;
+  if (parser.parse_expression(node)) return node;
   protocol.variables.resize(names);
   protocol.nodes.resize(nodes);
-  if (error.empty()) error = "malformed expression";
-  return false;
+  return fail(ErrorKind::BadInput, error.empty() ? "malformed expression" : error);
 }
 
 double duration_us(const Protocol& protocol, const Item& item) {

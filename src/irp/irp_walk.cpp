@@ -92,12 +92,14 @@ bool split_top(const Protocol& protocol, Sections& sections, std::string& error)
 
 }  // namespace
 
-bool split_sections(const Protocol& protocol, Sections& sections, std::string& error) {
-  if (!split_top(protocol, sections, error)) return false;
+Result<Sections> split_sections(const Protocol& protocol) {
+  Sections sections;
+  std::string error;
+  if (!split_top(protocol, sections, error)) return fail(ErrorKind::BadInput, error);
   drop_left_out(protocol, sections.intro, Mode::Intro);
   drop_left_out(protocol, sections.repeat, Mode::Repeat);
   drop_left_out(protocol, sections.ending, Mode::Ending);
-  return true;
+  return sections;
 }
 
 Walker::Walker(const Protocol& protocol, WalkTarget& target, Values* values)

@@ -35,7 +35,8 @@ struct Sections {
   Section intro, repeat, ending;
 };
 
-bool split_sections(const Protocol& protocol, Sections& sections, std::string& error);
+// The intro, repeat and ending of a parsed protocol.
+Result<Sections> split_sections(const Protocol& protocol);
 
 // One bit of a symbol: which sent bitfield it belongs to, which bit of that
 // field's value it is, and (when the walk knows the values) the bit itself.

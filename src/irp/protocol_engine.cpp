@@ -103,7 +103,14 @@ bool preference_list(EngineProtocol& p, std::string_view list, std::string& cond
       continue;
     }
     int node = -1;
-    if (!condition.empty() && !irp::parse_irp_expression(condition, p.parsed, node, error)) return false;
+    if (!condition.empty()) {
+      const Result<int> parsed = irp::parse_irp_expression(condition, p.parsed);
+      if (!parsed) {
+        error = parsed.message();
+        return false;
+      }
+      node = *parsed;
+    }
     condition.clear();
     if (over >= 0) p.preferences.push_back({over, node});  // a row the table lacks is no rival
   }
@@ -174,20 +181,28 @@ bool same_part(const irp::SectionPart& a, const irp::SectionPart& b) {
 void parse_row(int index, EngineProtocol& p) {
   const ProtocolRow& row = kProtocolTable[index];
   p.name = row.name;
-  std::string error;
-  if (!irp::parse_irp(row.irp, p.parsed, error) || !irp::split_sections(p.parsed, p.sections, error)) {
-    p.problem = error;
-    p.decode_problem = error;
+  Result<irp::Protocol> parsed = irp::parse_irp(row.irp);
+  Result<irp::Sections> sections = parsed ? irp::split_sections(*parsed) : parsed.error();
+  if (parsed) p.parsed = std::move(*parsed);
+  if (!sections) {
+    p.problem = sections.message();
+    p.decode_problem = p.problem;
     return;
   }
+  p.sections = std::move(*sections);
+  std::string error;
   if (!read_hints(p, row.hints, error)) {
     p.problem = "decoder hints: " + error;
     p.decode_problem = p.problem;
     return;
   }
-  const irp::DecodeHints hints = p.plan.hints;
-  if (p.decode_problem.empty() && !irp::build_decode_plan(p.parsed, p.sections, p.plan, error, hints))
-    p.decode_problem = error;
+  if (p.decode_problem.empty()) {
+    Result<irp::DecodePlan> plan = irp::build_decode_plan(p.parsed, p.sections, p.plan.hints);
+    if (plan)
+      p.plan = std::move(*plan);
+    else
+      p.decode_problem = plan.message();
+  }
   p.parameter_bits = 0;
   for (int v : p.parsed.parameters) {
     const irp::Variable& parameter = p.parsed.variables[static_cast<std::size_t>(v)];
@@ -465,9 +480,12 @@ Status encode_irp(std::string_view irp_text, const ProtocolParameters& given, Si
   signal_clear(out);
   EngineProtocol p;
   p.name = "IRP";
-  std::string error;
-  if (!irp::parse_irp(irp_text, p.parsed, error) || !irp::split_sections(p.parsed, p.sections, error))
-    return fail(ErrorKind::BadInput, "IRP: " + error);
+  Result<irp::Protocol> parsed = irp::parse_irp(irp_text);
+  if (!parsed) return fail(ErrorKind::BadInput, "IRP: " + parsed.message());
+  p.parsed = std::move(*parsed);
+  Result<irp::Sections> sections = irp::split_sections(p.parsed);
+  if (!sections) return fail(ErrorKind::BadInput, "IRP: " + sections.message());
+  p.sections = std::move(*sections);
   irp::Values values{};
   if (Status set = set_parameters(p, given, values); !set) return set;
   Status rendered = irp::render_section(p.parsed, p.sections.intro, irp::Mode::Intro, values, out.intro);

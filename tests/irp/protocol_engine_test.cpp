@@ -291,9 +291,9 @@ TEST(IrpParser, MalformedTextsAreRefusedNamingThePlace) {
       {"{38k}<1|-1>((((((((((((((((((((((((((1))))))))))))))))))))))))))", "nested too deeply"},
   };
   for (const Case& c : cases) {
-    irp::Protocol protocol;
-    std::string error;
-    const bool parsed = irp::parse_irp(c.text, protocol, error);
+    const Result<irp::Protocol> protocol = irp::parse_irp(c.text);
+    const bool parsed = protocol.ok();
+    const std::string error = parsed ? "" : protocol.message();
     EXPECT_EQ(parsed, c.message[0] == '\0') << c.text << ": " << error;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.text << ": " << error;
     if (!parsed) {
