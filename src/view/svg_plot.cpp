@@ -280,10 +280,3 @@ Status save_svg(const SignalPicture& picture, TimeSpan span, const char* title, 
   if (!atomic_commit(file)) return fail(ErrorKind::Io, std::string("cannot be written: ") + atomic_reason(file));
   return {};
 }
-
-bool write_svg(const SignalPicture& picture, TimeSpan span, const char* title, const char* path, char* error,
-               std::size_t error_size) {
-  const Status saved = save_svg(picture, span, title, path);
-  if (!saved && error_size > 0) std::snprintf(error, error_size, "%s", saved.message().c_str());
-  return saved.ok();
-}

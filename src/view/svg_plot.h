@@ -13,7 +13,3 @@
 // file cannot be written completely (its message leaves the path to the caller).
 Status save_svg(const SignalPicture& picture, TimeSpan span, const char* title, const char* path);
 
-// The same for callers that hold the message in a buffer of error_size bytes
-// (cut to fit): false on failure.
-bool write_svg(const SignalPicture& picture, TimeSpan span, const char* title, const char* path, char* error,
-               std::size_t error_size);

@@ -64,9 +64,9 @@ class SvgPlotTest : public testing::Test {
 
 TEST_F(SvgPlotTest, TheFileIsWellFormedWithOneRectanglePerMark) {
   const std::string file = path("capture.svg");
-  char error[128] = "";
   for (const TimeSpan span : {picture_.extent(), picture_.opening_span(), TimeSpan{7000, 9000}}) {
-    ASSERT_TRUE(write_svg(picture_, span, "learned: Power", file.c_str(), error, sizeof error)) << error;
+    const Status saved = save_svg(picture_, span, "learned: Power", file.c_str());
+    ASSERT_TRUE(saved) << saved.message();
     const vantrel_test::ShellOutput lint = vantrel_test::xml_problems(file);
     ASSERT_TRUE(lint.ok) << lint.text;
     for (auto [look, name] : {std::pair{LaneLook::Capture, "capture"}, std::pair{LaneLook::Envelope, "envelope"},
@@ -84,18 +84,15 @@ TEST_F(SvgPlotTest, TheFileIsWellFormedWithOneRectanglePerMark) {
 
 TEST_F(SvgPlotTest, ATitleOfAnyBytesStaysWellFormed) {
   const std::string file = path("title.svg");
-  char error[128] = "";
-  ASSERT_TRUE(write_svg(picture_, picture_.extent(), "a <b> & \"c\" \xff\x01 \xd0\x9f", file.c_str(), error,
-                        sizeof error));
+  ASSERT_TRUE(save_svg(picture_, picture_.extent(), "a <b> & \"c\" \xff\x01 \xd0\x9f", file.c_str()));
   const vantrel_test::ShellOutput lint = vantrel_test::xml_problems(file);
   EXPECT_TRUE(lint.ok) << lint.text;
 }
 
 TEST_F(SvgPlotTest, AFileThatCannotBeWrittenIsOneLine) {
-  char error[128] = "";
-  EXPECT_FALSE(write_svg(picture_, picture_.extent(), "", path("no-such-folder/plot.svg").c_str(), error,
-                         sizeof error));
-  EXPECT_EQ(std::string(error), "cannot be written: No such file or directory");
+  const Status saved = save_svg(picture_, picture_.extent(), "", path("no-such-folder/plot.svg").c_str());
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(saved.message(), "cannot be written: No such file or directory");
 }
 
 }  // namespace

@@ -217,9 +217,9 @@ void report_no_button(const NamedFile& remote, const CliOptions& options) {
 
 bool write_plot(const SignalPicture& picture, TimeSpan span, const std::string& title, const std::string& path,
                 const std::string& shown) {
-  char error[256];
-  if (write_svg(picture, span, title.c_str(), path.c_str(), error, sizeof error)) return true;
-  report_error(shown, error);
+  const Status saved = save_svg(picture, span, title.c_str(), path.c_str());
+  if (saved) return true;
+  report_error(shown, saved.message());
   return false;
 }
 
