@@ -198,16 +198,14 @@ void write_recording(const std::string& path, std::uint32_t timings) {
     timing_append(recording, false, 200000);
   }
   recording.durations_us.resize(timings);
-  char message[512];
-  if (!write_mode2(path.c_str(), recording, message, sizeof message)) std::fprintf(stderr, "%s\n", message);
+  if (const Status saved = save_mode2(path, recording); !saved) std::fprintf(stderr, "%s\n", saved.message().c_str());
 }
 
 // What the decode command does with a recording, without the printing.
 __attribute__((noinline)) void decode_recording(const std::string& path) {
-  TimingSequence recording;
-  char error[512];
-  if (!read_mode2(path.c_str(), recording, error, sizeof error, kMostTimings)) return;
-  const auto timings = timing_entries(recording);
+  const Result<TimingSequence> recording = load_mode2(path, kMostTimings);
+  if (!recording) return;
+  const auto timings = timing_entries(*recording);
   DecodedGroup group;
   int groups = 0;
   for (std::size_t at = 0; at < timings.size() && decode_next_group(timings, at, 0, group); at = group.end) ++groups;

@@ -12,21 +12,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string written = fuzz::scratch_path("out.mode2");
   fuzz::write_file(path, data, size);
 
-  static TimingSequence sequence;
-  char error[48];  // shorter than some messages, so that cutting them is tried too
-  std::memset(error, 'x', sizeof error);
-  if (!read_mode2(path.c_str(), sequence, error, sizeof error)) {
-    FUZZ_CHECK(sequence.count() == 0);
-    FUZZ_CHECK(fuzz::terminated_within(error, sizeof error) && error[0] != '\0');
+  const Result<TimingSequence> read = load_mode2(path);
+  if (!read) {
+    FUZZ_CHECK(!read.message().empty() && read.message().find('\n') == std::string::npos);
     return 0;
   }
+  const TimingSequence& sequence = *read;
   FUZZ_CHECK(sequence.count() <= kMaxTimings);
   for (std::uint32_t i = 0; i < sequence.count(); ++i) FUZZ_CHECK(sequence.durations_us[i] > 0);
 
-  FUZZ_CHECK(write_mode2(written.c_str(), sequence, error, sizeof error));
-  static TimingSequence again;
-  FUZZ_CHECK(read_mode2(written.c_str(), again, error, sizeof error));
-  FUZZ_CHECK(again.count() == sequence.count());
-  FUZZ_CHECK(again.durations_us == sequence.durations_us);
+  FUZZ_CHECK(save_mode2(written, sequence).ok());
+  const Result<TimingSequence> again = load_mode2(written);
+  FUZZ_CHECK(again.ok());
+  FUZZ_CHECK(again->count() == sequence.count());
+  FUZZ_CHECK(again->durations_us == sequence.durations_us);
   return 0;
 }

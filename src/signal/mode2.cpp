@@ -130,27 +130,3 @@ Status save_mode2(const std::string& path, const TimingSequence& sequence) {
   if (!atomic_commit(file)) return fail(ErrorKind::Io, "cannot write " + path + ": " + atomic_reason(file));
   return {};
 }
-
-namespace {
-
-bool copy_message(const Error& error, char* text, std::size_t size) {
-  if (size > 0) std::snprintf(text, size, "%s", error.message.c_str());
-  return false;
-}
-
-}  // namespace
-
-bool read_mode2(const char* path, TimingSequence& out, char* error, std::size_t error_size, std::uint32_t most) {
-  Result<TimingSequence> read = load_mode2(path, most);
-  if (!read) {
-    out.clear();
-    return copy_message(read.error(), error, error_size);
-  }
-  out = std::move(read).value();
-  return true;
-}
-
-bool write_mode2(const char* path, const TimingSequence& sequence, char* error, std::size_t error_size) {
-  const Status written = save_mode2(path, sequence);
-  return written ? true : copy_message(written.error(), error, error_size);
-}

@@ -33,9 +33,3 @@ Result<TimingSequence> load_mode2(const std::string& path, std::uint32_t most = 
 // Writes the sequence as "pulse N" / "space N" lines; an error when the file
 // cannot be written completely.
 Status save_mode2(const std::string& path, const TimingSequence& sequence);
-
-// The same for callers that hold the message in a buffer of error_size bytes
-// (cut to fit): false on failure, and out then empty.
-bool read_mode2(const char* path, TimingSequence& out, char* error, std::size_t error_size,
-                std::uint32_t most = kMaxTimings);
-bool write_mode2(const char* path, const TimingSequence& sequence, char* error, std::size_t error_size);

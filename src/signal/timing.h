@@ -7,7 +7,7 @@
 #include <vector>
 
 // The fixed room of the capture paths (a LIRC device's reception, the
-// simulated remote, the analysis's self-check), and what read_mode2 takes by
+// simulated remote, the analysis's self-check), and what load_mode2 takes by
 // default (a press to play into the simulated receiver): a long recorded
 // press, as a held NEC button sends about 70 entries a second after its first frame.
 inline constexpr std::uint32_t kMaxTimings = 4096;

@@ -87,10 +87,9 @@ std::string without_final_zeroes(std::string bits) {
 }
 
 TimingSequence read_timings(const std::string& path) {
-  static TimingSequence sequence;
-  char error[512] = "";
-  EXPECT_TRUE(read_mode2(path.c_str(), sequence, error, sizeof error)) << error;
-  return sequence;
+  Result<TimingSequence> sequence = load_mode2(path);
+  EXPECT_TRUE(sequence) << sequence.message();
+  return sequence ? std::move(sequence).value() : TimingSequence{};
 }
 
 std::size_t marks_in(const TimingSequence& sequence) { return (sequence.count() + 1) / 2; }
@@ -189,8 +188,8 @@ TEST_F(CliTest, LearnSucceedsOnlyWhenTheCaptureHeldAClearCode) {
   press.clear();
   for (std::uint32_t i = 0; i < sample_button(0).frame.count(); ++i)
     press.durations_us.push_back(sample_button(0).frame.durations_us[i]);
-  char error[256];
-  ASSERT_TRUE(write_mode2("press.mode2", press, error, sizeof error)) << error;
+  const Status saved = save_mode2("press.mode2", press);
+  ASSERT_TRUE(saved) << saved.message();
 
   struct Case {
     std::vector<std::string> options;
@@ -239,8 +238,8 @@ TEST_F(CliTest, TheAdaptiveAnalysisLearnsWhatThePlainOneCannotAndChecksIt) {
     timing_append(press, true, 141);
     timing_append(press, false, 50000);
   }
-  char error[256];
-  ASSERT_TRUE(write_mode2("press.mode2", press, error, sizeof error)) << error;
+  const Status saved = save_mode2("press.mode2", press);
+  ASSERT_TRUE(saved) << saved.message();
   const std::vector<std::string> learn = {"--simulate", "--sim-input",  "press.mode2", "learn",
                                           "remote.ir",  "--name",       "Power",       "--strict"};
 
@@ -550,8 +549,8 @@ TEST_F(CliTest, ShowAndDecodeNameWhatEachButtonSends) {
   const TimingSequence mute = read_timings("mute.mode2");
   for (std::uint32_t d : {60000u, 900u, 9000u, 300u, 60000u}) timing_append(recording, recording.count() % 2 == 0, d);
   for (std::uint32_t i = 0; i < mute.count(); ++i) timing_append(recording, i % 2 == 0, mute.durations_us[i]);
-  char error[256];
-  ASSERT_TRUE(write_mode2("pressed.mode2", recording, error, sizeof error)) << error;
+  const Status saved = save_mode2("pressed.mode2", recording);
+  ASSERT_TRUE(saved) << saved.message();
   EXPECT_EQ(expect_run({"decode", "pressed.mode2"}, 0).out, "RC5 D=0 F=12\nunknown\nRC5 D=0 F=13\n");
 
   write_file("noise.mode2", "pulse 100\nspace 200\npulse 7000\n");
@@ -584,8 +583,8 @@ TEST_F(CliTest, DecodeReadsARecordingOfManyPresses) {
     expected += "NEC1 D=4 F=" + std::to_string(f) + "\n";
   }
   ASSERT_GT(recording.count(), kMaxTimings);
-  char error[256];
-  ASSERT_TRUE(write_mode2("held.mode2", recording, error, sizeof error)) << error;
+  const Status saved = save_mode2("held.mode2", recording);
+  ASSERT_TRUE(saved) << saved.message();
   EXPECT_EQ(expect_run({"decode", "held.mode2"}, 0).out, expected);
 }
 

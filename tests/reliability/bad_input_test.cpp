@@ -95,11 +95,9 @@ TEST_F(ReliabilityTest, LinesOfTenThousandCharactersKeepWhatFitsAndTheLinesAfter
   EXPECT_STREQ(button_table.names[button_count() - 1], "last");
 
   write_file("long.mode2", "# " + std::string(10000, 'c') + "\npulse 900\n" + "space " + std::string(10000, '5') + "\n");
-  TimingSequence sequence{};
-  char error[128] = "";
-  EXPECT_FALSE(read_mode2("long.mode2", sequence, error, sizeof error));
-  EXPECT_NE(std::string(error).find("line 3"), std::string::npos) << error;
-  EXPECT_EQ(sequence.count(), 0u);
+  const Result<TimingSequence> sequence = load_mode2("long.mode2");
+  ASSERT_FALSE(sequence);
+  EXPECT_NE(sequence.message().find("line 3"), std::string::npos) << sequence.message();
 }
 
 TEST_F(ReliabilityTest, AFileOfThreeHundredButtonsFillsTheTableAndSavesItWhole) {
@@ -162,13 +160,11 @@ TEST_F(ReliabilityTest, BinaryGarbageLoadsAsWhateverItSaysWithinEveryCapacity) {
     for (int id : {control::kPrefix, control::kSuffix, control::kRepeatCode, control::kFiller})
       EXPECT_LE(w.text(id).size(), 1023u);
 
-    TimingSequence sequence{};
-    char error[64];
-    if (read_mode2("garbage.mode2", sequence, error, sizeof error)) {
-      EXPECT_LE(sequence.count(), kMaxTimings);
+    const Result<TimingSequence> sequence = load_mode2("garbage.mode2");
+    if (sequence) {
+      EXPECT_LE(sequence->count(), kMaxTimings);
     } else {
-      EXPECT_EQ(sequence.count(), 0u);
-      EXPECT_LT(std::strlen(error), sizeof error);
+      EXPECT_EQ(sequence.message().find('\n'), std::string::npos) << sequence.message();
     }
     w.close(0);
   }

@@ -34,10 +34,9 @@ TEST(Mode2, ReadsPulsesAndSpacesAndSkipsWhatOtherToolsAdd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     write_file("in.mode2", c.text);
-    TimingSequence sequence{};
-    char error[128] = "";
-    ASSERT_TRUE(read_mode2("in.mode2", sequence, error, sizeof error)) << error;
-    EXPECT_EQ(entries(sequence), c.expected);
+    const Result<TimingSequence> sequence = load_mode2("in.mode2");
+    ASSERT_TRUE(sequence) << sequence.message();
+    EXPECT_EQ(entries(*sequence), c.expected);
   }
 }
 
@@ -58,12 +57,9 @@ TEST(Mode2, AMalformedLineIsAnErrorNamingIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     write_file("bad.mode2", c.text);
-    TimingSequence sequence{};
-    sequence.durations_us.assign(3, 1);
-    char error[128] = "";
-    EXPECT_FALSE(read_mode2("bad.mode2", sequence, error, sizeof error));
-    EXPECT_NE(std::string(error).find(c.line), std::string::npos) << error;
-    EXPECT_EQ(sequence.count(), 0u);
+    const Result<TimingSequence> sequence = load_mode2("bad.mode2");
+    ASSERT_FALSE(sequence);
+    EXPECT_NE(sequence.message().find(c.line), std::string::npos) << sequence.message();
   }
 }
 
@@ -71,29 +67,30 @@ TEST(Mode2, TooManyEntriesAndMissingFilesAreErrors) {
   std::string text;
   for (std::uint32_t i = 0; i <= kMaxTimings; ++i) text += i % 2 == 0 ? "pulse 500\n" : "space 500\n";
   write_file("long.mode2", text);
-  TimingSequence sequence{};
-  char error[128] = "";
-  EXPECT_FALSE(read_mode2("long.mode2", sequence, error, sizeof error));
-  EXPECT_NE(std::string(error).find("line " + std::to_string(kMaxTimings + 1)), std::string::npos) << error;
+  const Result<TimingSequence> too_long = load_mode2("long.mode2");
+  ASSERT_FALSE(too_long);
+  EXPECT_NE(too_long.message().find("line " + std::to_string(kMaxTimings + 1)), std::string::npos)
+      << too_long.message();
 
-  char small[16];
-  EXPECT_FALSE(read_mode2("absent.mode2", sequence, small, sizeof small));
-  EXPECT_EQ(std::string(small), "cannot open abs");  // cut to fit its buffer
+  const Result<TimingSequence> absent = load_mode2("absent.mode2");
+  ASSERT_FALSE(absent);
+  EXPECT_EQ(absent.message().rfind("cannot open absent.mode2: ", 0), 0u) << absent.message();
 }
 
 TEST(Mode2, WrittenFilesReadBackTheSame) {
   TimingSequence sequence{};
   const std::uint32_t timings[] = {9000, 4500, 560, 1690, 560, UINT32_MAX};
   for (const std::uint32_t us : timings) sequence.durations_us.push_back(us);
-  char error[128] = "";
-  ASSERT_TRUE(write_mode2("out.mode2", sequence, error, sizeof error)) << error;
+  const Status saved = save_mode2("out.mode2", sequence);
+  ASSERT_TRUE(saved) << saved.message();
   EXPECT_EQ(read_file("out.mode2"), "pulse 9000\nspace 4500\npulse 560\nspace 1690\npulse 560\nspace 4294967295\n");
-  TimingSequence again{};
-  ASSERT_TRUE(read_mode2("out.mode2", again, error, sizeof error)) << error;
-  EXPECT_EQ(entries(again), entries(sequence));
+  const Result<TimingSequence> again = load_mode2("out.mode2");
+  ASSERT_TRUE(again) << again.message();
+  EXPECT_EQ(entries(*again), entries(sequence));
 
-  EXPECT_FALSE(write_mode2("no/such/folder/out.mode2", sequence, error, sizeof error));
-  EXPECT_NE(std::string(error).find("no/such/folder/out.mode2"), std::string::npos);
+  const Status refused = save_mode2("no/such/folder/out.mode2", sequence);
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.message().find("no/such/folder/out.mode2"), std::string::npos);
 }
 
 // Callers tell a missing file from a malformed one, and either from a

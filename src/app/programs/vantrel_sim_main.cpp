@@ -148,11 +148,12 @@ int main(int argc, char** argv) {
   RecordedSignal recorded{options.remote_path, &recorded_press, options.carrier_hz,
                           options.duty_percent / 100.0};
   if (options.remote_path != nullptr) {
-    char error[256];
-    if (!read_mode2(options.remote_path, recorded_press, error, sizeof error)) {
-      std::fprintf(stderr, "vantrel-sim: %s: %s\n", options.remote_path, error);
+    Result<TimingSequence> read = load_mode2(options.remote_path);
+    if (!read) {
+      std::fprintf(stderr, "vantrel-sim: %s: %s\n", options.remote_path, read.message().c_str());
       return 2;
     }
+    recorded_press = std::move(read).value();
   }
 
   install_simulated_adapter();

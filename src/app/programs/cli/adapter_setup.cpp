@@ -33,11 +33,12 @@ bool prepare_adapter(const CliOptions& options) {
     return true;
   }
   if (!sim.input_path.empty()) {
-    char error[512];
-    if (!read_mode2(sim.input_path.c_str(), recorded_press, error, sizeof error)) {
-      std::fprintf(stderr, "vantrel-cli: %s\n", printable(error).c_str());
+    Result<TimingSequence> read = load_mode2(sim.input_path);
+    if (!read) {
+      std::fprintf(stderr, "vantrel-cli: %s\n", printable(read.message()).c_str());
       return false;
     }
+    recorded_press = std::move(read).value();
   }
   if (!sim.output_path.empty()) led_output_path = std::filesystem::absolute(sim.output_path).string();
   install_simulated_adapter();
@@ -79,9 +80,8 @@ bool write_led_output(const SimOptions& sim) {
                                       std::to_string(kMaxTimings) + " marks and spaces");
     return false;
   }
-  char error[512];
-  if (!write_mode2(led_output_path.c_str(), led_record, error, sizeof error)) {
-    std::fprintf(stderr, "vantrel-cli: %s\n", printable(error).c_str());
+  if (const Status saved = save_mode2(led_output_path, led_record); !saved) {
+    std::fprintf(stderr, "vantrel-cli: %s\n", printable(saved.message()).c_str());
     return false;
   }
   return true;

@@ -591,12 +591,13 @@ std::vector<std::uint32_t> press_timings(const Signal& signal) {
 // One line per group of frames that one protocol explains; "unknown" for
 // whatever lies between them that none does.
 int decode_recording(const NamedFile& file, bool generic) {
-  TimingSequence recording;
-  char error[512];
-  if (!read_mode2(file.shown.c_str(), recording, error, sizeof error, kMostTimings)) {
-    std::fprintf(stderr, "vantrel-cli: %s (neither a remote file nor a mode2 recording)\n", printable(error).c_str());
+  Result<TimingSequence> read = load_mode2(file.shown, kMostTimings);
+  if (!read) {
+    std::fprintf(stderr, "vantrel-cli: %s (neither a remote file nor a mode2 recording)\n",
+                 printable(read.message()).c_str());
     return kExitFailed;
   }
+  const TimingSequence recording = std::move(read).value();
   const auto timings = timing_entries(recording);
   std::size_t at = 0;
   DecodedGroup group;
