@@ -76,7 +76,8 @@ std::string format_file(const FormatCodec& codec, int buttons) {
   for (int i = 0; i < buttons; ++i) {
     remote.buttons.emplace_back("cmd_" + std::to_string(i));
     const ProtocolSignal row{"NEC1", {{"D", i / 256}, {"S", 0x20}, {"F", i % 256}}};
-    if (!render_protocol(row, remote.buttons.back().signal, error)) std::fprintf(stderr, "bench_formats: %s\n", error.c_str());
+    if (const Status rendered = render_protocol(row, remote.buttons.back().signal); !rendered)
+      std::fprintf(stderr, "bench_formats: %s\n", rendered.message().c_str());
   }
   if (!codec.write(remote, text, error)) std::fprintf(stderr, "bench_formats: %s: %s\n", codec.name, error.c_str());
   return text;

@@ -174,7 +174,7 @@ bool render_parsed(const FlipperProtocol& protocol, std::uint32_t address, std::
     value_of(signal.values, field.parameter) |= (std::int64_t{bits} << field.at) | field.implied;
   }
   if (protocol.finish != nullptr && !protocol.finish(signal, why)) return false;
-  if (!render_protocol(signal, out, why)) return false;
+  if (const Status rendered = render_protocol(signal, out); !rendered) return why = rendered.message(), false;
   out.carrier_hz = protocol.carrier_hz;
   out.duty = kDefaultDuty;
   return true;

@@ -268,10 +268,11 @@ bool read_command(const Element& command, SignalRemote& remote, std::string& err
         return error = line_error(parameter.line, "parameter " + quoted_excerpt(parameter.attribute("name")) + " has no whole value"), false;
       signal.values.push_back({parameter.attribute("name"), static_cast<std::int64_t>(value)});
     }
-    if (render_protocol(signal, button.signal, why)) {
+    if (const Status rendered = render_protocol(signal, button.signal); rendered) {
       remote.buttons.push_back(std::move(button));
     } else {
-      remote.notes.push_back("left out \"" + button.name + "\" (line " + std::to_string(command.line) + "): " + why);
+      remote.notes.push_back("left out \"" + button.name + "\" (line " + std::to_string(command.line) +
+                             "): " + rendered.message());
     }
     return true;
   }

@@ -73,7 +73,7 @@ bool irdb_form(const Signal& signal, ProtocolSignal& out, std::string& why) {
     if (value >= 0) out.values.push_back({name, value});
   }
   Signal rendered;
-  if (!render_protocol(out, rendered, why) ||
+  if (!render_protocol(out, rendered) ||
       !compare_timings(without_final_gap(timing_entries(first_frame(rendered))),
                        without_final_gap(timing_entries(first_frame(signal))), kReceiverTolerance)
            .within)
@@ -117,9 +117,9 @@ bool read_irdb(std::string_view text, SignalFile& out, std::string& error) {
     for (int i = 0; i < 3; ++i)
       if (values[i] >= 0) signal.values.push_back({names[i], values[i]});
     SignalButton button(fields[0].empty() ? "Button " + std::to_string(remote.buttons.size() + 1) : fields[0]);
-    std::string why;
-    if (!render_protocol(signal, button.signal, why)) {
-      remote.notes.push_back("left out \"" + button.name + "\" (line " + std::to_string(lines.number()) + "): " + why);
+    if (const Status rendered = render_protocol(signal, button.signal); !rendered) {
+      remote.notes.push_back("left out \"" + button.name + "\" (line " + std::to_string(lines.number()) +
+                             "): " + rendered.message());
       continue;
     }
     remote.buttons.push_back(std::move(button));

@@ -138,13 +138,13 @@ bool code_signal_of(const ProntoCode& code, Signal& out, std::string& error, std
       return false;
     }
     const ProtocolSignal signal = short_form.signal_of(code.words[kHeaderWords], code.words[kHeaderWords + 1]);
-    std::string problem;
-    if (render_protocol(signal, out, problem)) {
+    const Status rendered = render_protocol(signal, out);
+    if (rendered) {
       // The code's own carrier, as for the learned forms; the protocol's where it gives none.
       if (frequency_word != 0) out.carrier_hz = 1e6 / (frequency_word * kProntoClockUs);
       return true;
     }
-    note = "left out \"" + code.name + "\" (line " + std::to_string(code.line) + "): " + problem;
+    note = "left out \"" + code.name + "\" (line " + std::to_string(code.line) + "): " + rendered.message();
     return false;
   }
   char shown[16];

@@ -48,7 +48,7 @@ const ParsedRow* bridge_row(std::string_view name) {
   return nullptr;
 }
 
-bool render_bridge_row(const ParsedRow& row, const ProtocolSignal& signal, Signal& out, std::string& error) {
+Status render_bridge_row(const ParsedRow& row, const ProtocolSignal& signal, Signal& out) {
   signal_clear(out);
   irp::Values values{};
   for (const ProtocolValue& given : signal.values) {
@@ -56,27 +56,24 @@ bool render_bridge_row(const ParsedRow& row, const ProtocolSignal& signal, Signa
     for (int v : row.protocol.parameters) {
       const irp::Variable& parameter = row.protocol.variables[static_cast<std::size_t>(v)];
       if (parameter.name != given.name) continue;
-      if (given.value < parameter.min || given.value > parameter.max) {
-        error = signal.protocol + ": " + given.name + "=" + std::to_string(given.value) + " is out of range";
-        return false;
-      }
+      if (given.value < parameter.min || given.value > parameter.max)
+        return fail(ErrorKind::BadInput,
+                    signal.protocol + ": " + given.name + "=" + std::to_string(given.value) + " is out of range");
       irp::set_value(values, v, given.value);
       found = true;
     }
-    if (!found) return error = signal.protocol + " has no parameter " + given.name, false;
+    if (!found) return fail(ErrorKind::BadInput, signal.protocol + " has no parameter " + given.name);
   }
   for (int v : row.protocol.parameters)
     if (!irp::is_known(values, v))
-      return error = signal.protocol + " needs " + row.protocol.variables[static_cast<std::size_t>(v)].name, false;
+      return fail(ErrorKind::BadInput,
+                  signal.protocol + " needs " + row.protocol.variables[static_cast<std::size_t>(v)].name);
   Status rendered = irp::render_section(row.protocol, row.sections.intro, irp::Mode::Intro, values, out.intro);
   if (rendered) rendered = irp::render_section(row.protocol, row.sections.repeat, irp::Mode::Repeat, values, out.repeat);
-  if (!rendered) {
-    error = signal.protocol + ": " + rendered.message();
-    return false;
-  }
+  if (!rendered) return fail(ErrorKind::BadInput, signal.protocol + ": " + rendered.message());
   out.carrier_hz = row.protocol.carrier_hz;
   out.duty = row.protocol.duty;
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -87,21 +84,17 @@ std::int64_t protocol_value(const std::vector<ProtocolValue>& values, std::strin
   return fallback;
 }
 
-bool render_protocol(const ProtocolSignal& signal, Signal& out, std::string& error) {
-  if (const ParsedRow* row = bridge_row(signal.protocol)) return render_bridge_row(*row, signal, out, error);
+Status render_protocol(const ProtocolSignal& signal, Signal& out) {
+  if (const ParsedRow* row = bridge_row(signal.protocol)) return render_bridge_row(*row, signal, out);
   ProtocolParameters given{};
   for (const ProtocolValue& value : signal.values) {
-    if (given.count == kMaxProtocolParameters || value.name.size() >= sizeof given.items[0].name) {
-      error = "too many parameters for " + signal.protocol;
-      return false;
-    }
+    if (given.count == kMaxProtocolParameters || value.name.size() >= sizeof given.items[0].name)
+      return fail(ErrorKind::BadInput, "too many parameters for " + signal.protocol);
     ProtocolParameter& item = given.items[given.count++];
     std::memcpy(item.name, value.name.c_str(), value.name.size() + 1);
     item.value = value.value;
   }
-  const Status encoded = encode_protocol(signal.protocol, given, out);
-  if (!encoded) error = encoded.message();
-  return encoded.ok();
+  return encode_protocol(signal.protocol, given, out);
 }
 
 bool recognise_protocol(const Signal& signal, ProtocolSignal& out) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "signal/signal.h"
 
 struct ProtocolValue {
@@ -29,7 +30,7 @@ struct ProtocolSignal {
 inline constexpr const char* kKaseikyoVendorParity = "Kaseikyo-parity";
 
 // The signal of a row of the protocol table, or of the bridge's own rows, with the values given.
-bool render_protocol(const ProtocolSignal& signal, Signal& out, std::string& error);
+Status render_protocol(const ProtocolSignal& signal, Signal& out);
 
 // The protocol and parameters that fit every bit of signal; false when none does.
 bool recognise_protocol(const Signal& signal, ProtocolSignal& out);

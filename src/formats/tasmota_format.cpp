@@ -152,7 +152,9 @@ bool read_protocol_form(std::string_view argument, SignalButton& button, std::st
     if (!equals_ignoring_case(name, protocol.name) || bits != protocol.bits) continue;
     ProtocolSignal signal;
     if (!protocol_signal(protocol, data, signal, why)) return false;
-    return render_protocol(signal, button.signal, why);
+    const Status rendered = render_protocol(signal, button.signal);
+    if (!rendered) why = rendered.message();
+    return rendered.ok();
   }
   why = "the protocol " + quoted_excerpt(name) + " of " + std::to_string(bits) + " bits is not read (NEC, SAMSUNG, SONY, JVC and PANASONIC are)";
   return false;
@@ -278,7 +280,7 @@ bool write_tasmota(const SignalRemote& remote, std::string& text, std::string& e
       ProtocolSignal signal;
       Signal rendered;
       std::string why;
-      if (protocol_signal(*protocol, data, signal, why) && render_protocol(signal, rendered, why) &&
+      if (protocol_signal(*protocol, data, signal, why) && render_protocol(signal, rendered) &&
           compare_timings(without_final_gap(timing_entries(first_frame(rendered))),
                           without_final_gap(timing_entries(first_frame(button.signal))), kReceiverTolerance)
               .within) {

@@ -127,7 +127,8 @@ TEST(LineFormats, NamesThatWouldChangeTheLineAreWrittenSoTheyReadBack) {
   std::string error;
   for (const char* name : {"#1", "\xEF\xBB\xBF" "a", "x:y"}) {
     remote.buttons.emplace_back(name);
-    ASSERT_TRUE(render_protocol({"NEC1", {{"D", 4}, {"F", 8}}}, remote.buttons.back().signal, error)) << error;
+    const Status rendered = render_protocol({"NEC1", {{"D", 4}, {"F", 8}}}, remote.buttons.back().signal);
+    ASSERT_TRUE(rendered) << rendered.message();
   }
   for (const char* codec : {"broadlink", "globalcache", "tasmota"}) {
     std::string text;
@@ -305,7 +306,8 @@ TEST(Tasmota, TheProtocolFormIsSentAsTheTablesRowAndTheCompactFormAsItsPlainOne)
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     Signal want;
-    ASSERT_TRUE(render_protocol(rows[i], want, error)) << error;
+    const Status rendered = render_protocol(rows[i], want);
+    ASSERT_TRUE(rendered) << rendered.message();
     EXPECT_EQ(entries(remote.buttons[i].signal.intro), entries(want.intro)) << rows[i].protocol;
     EXPECT_EQ(entries(remote.buttons[i].signal.repeat), entries(want.repeat)) << rows[i].protocol;
   }
@@ -348,7 +350,7 @@ TEST(Girr, RemotesKeepTheirNamesAndParametersAreSentAsTheirRows) {
   EXPECT_EQ(entries(file.remotes[0].buttons[1].signal.intro), (std::vector<unsigned>{2400, 600, 1200, 600, 600, 25000}));
   EXPECT_EQ(file.remotes[0].buttons[1].signal.carrier_hz, 40000);
   Signal want;
-  ASSERT_TRUE(render_protocol({"RC5", {{"D", 16}, {"F", 12}}}, want, error));
+  ASSERT_TRUE(render_protocol({"RC5", {{"D", 16}, {"F", 12}}}, want));
   EXPECT_EQ(entries(file.remotes[1].buttons.at(1).signal.repeat), entries(want.repeat));
   const struct {
     const char* text;
@@ -374,7 +376,7 @@ TEST(Irdb, LinesAreSentAsTheirRowsAndButtonsTheFileCannotSayAreNamed) {
   SignalRemote& remote = file.remotes.at(0);
   ASSERT_EQ(button_names(remote), (std::vector<std::string>{"POWER", "VOLUME, UP", "MUTE", "STANDBY", "MENU"}));
   Signal want;
-  ASSERT_TRUE(render_protocol({"NEC1", {{"D", 4}, {"S", 251}, {"F", 2}}}, want, error));
+  ASSERT_TRUE(render_protocol({"NEC1", {{"D", 4}, {"S", 251}, {"F", 2}}}, want));
   EXPECT_EQ(entries(remote.buttons[1].signal.intro), entries(want.intro));
   remote.buttons.emplace_back("odd");
   for (std::uint32_t us : {3000u, 1000u, 500u, 1500u, 500u, 30000u})

@@ -21,8 +21,8 @@ std::vector<unsigned> entries(const TimingSequence& sequence) {
 // The row's marks and spaces, every one, at the carrier given.
 void expect_sends(const Signal& got, const ProtocolSignal& row, double carrier_hz, const std::string& what) {
   Signal want;
-  std::string error;
-  ASSERT_TRUE(render_protocol(row, want, error)) << what << ": " << error;
+  const Status rendered = render_protocol(row, want);
+  ASSERT_TRUE(rendered) << what << ": " << rendered.message();
   EXPECT_EQ(entries(got.intro), entries(want.intro)) << what;
   EXPECT_EQ(entries(got.repeat), entries(want.repeat)) << what;
   EXPECT_NEAR(got.carrier_hz, carrier_hz, 1) << what;
@@ -129,8 +129,8 @@ TEST(ProtocolForms, AButtonThatDecodesToAFlipperProtocolIsWrittenAsIt) {
     // The engine recognises the table's rows only; a bridge row's button is written raw.
     if (c.row.protocol.empty() || c.row.protocol == kKaseikyoVendorParity) continue;
     Signal signal;
-    std::string error;
-    ASSERT_TRUE(render_protocol(c.row, signal, error)) << error;
+    const Status rendered = render_protocol(c.row, signal);
+    ASSERT_TRUE(rendered) << rendered.message();
     const std::string text = exported(signal);
     EXPECT_NE(text.find(parsed_signal("B", c)), std::string::npos) << c.protocol << " " << c.address << "\n" << text;
   }
@@ -144,8 +144,8 @@ TEST(ProtocolForms, AButtonNoFlipperProtocolSendsIsWrittenRaw) {
   };
   for (const ProtocolSignal& row : others) {
     Signal signal;
-    std::string error;
-    ASSERT_TRUE(render_protocol(row, signal, error)) << error;
+    const Status rendered = render_protocol(row, signal);
+    ASSERT_TRUE(rendered) << rendered.message();
     const std::string text = exported(signal);
     EXPECT_NE(text.find("name: B\ntype: raw\nfrequency: "), std::string::npos) << row.protocol << "\n" << text;
   }
