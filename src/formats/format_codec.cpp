@@ -20,39 +20,35 @@ const FormatCodec* sniff_codec(std::string_view text) {
   return nullptr;
 }
 
-bool read_whole_file(const char* path, std::string& text, std::string& error) {
-  text.clear();
+Result<std::string> read_whole_file(const char* path) {
+  const std::string too_large =
+      "larger than " + std::to_string(kMaxInterchangeFileBytes / (1024 * 1024)) + " MB, not read";
   std::FILE* file = open_for_reading(path);
   if (file == nullptr) {
-    error = errno == kFileTooLarge
-                ? "larger than " + std::to_string(kMaxInterchangeFileBytes / (1024 * 1024)) + " MB, not read"
-                : "cannot open: " + reading_failure_text(errno);
-    return false;
+    const int reason = errno;
+    if (reason == kFileTooLarge) return fail(ErrorKind::Capacity, too_large);
+    return fail(reason == ENOENT ? ErrorKind::NotFound : ErrorKind::Io, "cannot open: " + reading_failure_text(reason));
   }
+  std::string text;
   char block[65536];
-  bool ok = true;
+  Status read;
   for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
     if (text.size() + got > kMaxInterchangeFileBytes) {
-      error = "larger than " + std::to_string(kMaxInterchangeFileBytes / (1024 * 1024)) + " MB, not read";
-      ok = false;
+      read = fail(ErrorKind::Capacity, too_large);
       break;
     }
     text.append(block, got);
   }
-  if (ok && std::ferror(file) != 0) {
-    error = "cannot read it";
-    ok = false;
-  }
+  if (read && std::ferror(file) != 0) read = fail(ErrorKind::Io, "cannot read it");
   std::fclose(file);
-  if (!ok) text.clear();
-  return ok;
+  if (!read) return read.error();
+  return text;
 }
 
-bool write_whole_file(const char* path, std::string_view text, std::string& error) {
+Status write_whole_file(const char* path, std::string_view text) {
   static AtomicFile file;  // its buffer is big; writes run one at a time on the user-interface thread
   atomic_begin(file, path);
   atomic_write(file, text.data(), text.size());
-  if (atomic_finish(file)) return true;
-  error = std::string("cannot be written: ") + atomic_reason(file);
-  return false;
+  if (atomic_finish(file)) return {};
+  return fail(ErrorKind::Io, std::string("cannot be written: ") + atomic_reason(file));
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "formats/signal_remote.h"
 
 // True when text looks like this format; decided by the content alone.
@@ -110,9 +111,9 @@ const FormatCodec* sniff_codec(std::string_view text);
 // published lircd.conf files are a few hundred kilobytes.
 inline constexpr std::size_t kMaxInterchangeFileBytes = 4 * 1024 * 1024;
 
-// Reads the whole file into text. False with "cannot open ...", "... is larger
-// than ..." or "cannot read ..." in error.
-bool read_whole_file(const char* path, std::string& text, std::string& error);
+// The whole file's text, or an Error "cannot open ...", "larger than ..." or
+// "cannot read it" (the path left to the caller).
+Result<std::string> read_whole_file(const char* path);
 
 // Writes text to path whole or not at all (a temporary file renamed over it).
-bool write_whole_file(const char* path, std::string_view text, std::string& error);
+Status write_whole_file(const char* path, std::string_view text);

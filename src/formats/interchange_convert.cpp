@@ -32,11 +32,13 @@ std::vector<std::string> silent_buttons(SignalRemote& remote) {
 void convert_one(const fs::path& file, const fs::path& relative, const FormatCodec& to, const fs::path& out_dir,
                  ConvertSummary& summary) {
   const std::string shown = file.string();
-  std::string text, error;
-  if (!read_whole_file(shown.c_str(), text, error)) {
-    summary.failed.push_back(shown + ": " + error);
+  const Result<std::string> read = read_whole_file(shown.c_str());
+  if (!read) {
+    summary.failed.push_back(shown + ": " + read.message());
     return;
   }
+  const std::string& text = *read;
+  std::string error;
   const FormatCodec* from = sniff_codec(text);
   if (from == nullptr) {
     summary.failed.push_back(shown + ": not a file of a format this program reads");
@@ -73,8 +75,8 @@ void convert_one(const fs::path& file, const fs::path& relative, const FormatCod
     target.replace_filename(name + to.suffix);
     std::error_code failure;
     fs::create_directories(target.parent_path(), failure);
-    if (!write_whole_file(target.string().c_str(), output_text, error)) {
-      summary.failed.push_back(target.string() + ": " + error);
+    if (const Status saved = write_whole_file(target.string().c_str(), output_text); !saved) {
+      summary.failed.push_back(target.string() + ": " + saved.message());
       continue;
     }
     ++written;

@@ -37,9 +37,10 @@ RemoteRead imported_remote(const Remote& coded, std::vector<std::string>& notes)
 
 Result<ReadInterchange> read_interchange(const char* path) {
   ReadInterchange out;
-  std::string text;
+  Result<std::string> read = read_whole_file(path);
+  if (!read) return fail(ErrorKind::Io, read.message());
+  const std::string text = std::move(read).value();
   std::string error;
-  if (!read_whole_file(path, text, error)) return fail(ErrorKind::Io, error);
   out.codec = sniff_codec(text);
   if (out.codec != nullptr) {
     if (!out.codec->read(text, out.file, error)) return fail(ErrorKind::BadInput, error);
@@ -83,7 +84,7 @@ Status export_coded(const Remote& remote, double samples_per_second, const Forma
   std::string text;
   std::string error;
   if (!codec.write(signals.value(), text, error)) return fail(ErrorKind::Unsupported, error);
-  if (!write_whole_file(path, text, error)) return fail(ErrorKind::Io, error);
+  if (const Status written = write_whole_file(path, text); !written) return written;
   // What the format cannot say is named, and not counted as exported.
   const std::vector<std::string> left_out =
       codec.left_out != nullptr ? codec.left_out(signals.value()) : std::vector<std::string>{};

@@ -75,9 +75,9 @@ class Bridge final : public MqttBridge {
         static_cast<Bridge*>(self)->post(Event{Event::Log, level, text});
     });
     if (!options_.user.empty()) {
-      std::string password, error;
-      if (!read_whole_file(options_.password_file.c_str(), password, error))
-        return fail(ErrorKind::Io, "--mqtt-password-file " + options_.password_file + ": " + error);
+      Result<std::string> read = read_whole_file(options_.password_file.c_str());
+      if (!read) return fail(ErrorKind::Io, "--mqtt-password-file " + options_.password_file + ": " + read.message());
+      std::string password = std::move(read).value();
       while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
       if (mosquitto_username_pw_set(client_, options_.user.c_str(), password.c_str()) != MOSQ_ERR_SUCCESS)
         return fail(ErrorKind::BadInput, "--mqtt-user: not accepted");

@@ -84,9 +84,9 @@ Result<std::vector<ServiceRemote>> load_remotes(const std::vector<std::string>& 
 Result<std::unique_ptr<ServiceAdapter>> open_adapter(const ServiceOptions& options,
                                                     const std::vector<ServiceRemote>& remotes, bool paced) {
   if (options.simulate && !options.sim_remote.empty()) {
-    std::string script, error;
-    if (!read_whole_file(options.sim_remote.c_str(), script, error))
-      return fail(ErrorKind::NotFound, options.sim_remote + ": " + error);
+    Result<std::string> read = read_whole_file(options.sim_remote.c_str());
+    if (!read) return fail(ErrorKind::NotFound, options.sim_remote + ": " + read.message());
+    const std::string script = std::move(read).value();
     Result<std::string> stream = render_sim_remote_script(script, remotes, options.sim_remote);
     if (!stream) return stream.error();
     return open_simulated_adapter_text(std::move(*stream), options.sim_remote, options.sim_output, paced);

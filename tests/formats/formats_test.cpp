@@ -206,10 +206,9 @@ TEST(Formats, AButtonThatCannotBeCodedIsLeftOutAndTheRestImports) {
 
 TEST(Formats, AFileTooBigIsNotRead) {
   vantrel_test::write_file("big.conf", std::string(kMaxInterchangeFileBytes + 1, '#'));
-  std::string text, error;
-  EXPECT_FALSE(read_whole_file("big.conf", text, error));
-  EXPECT_EQ(error, "larger than 4 MB, not read");
-  EXPECT_TRUE(text.empty());
+  const Result<std::string> text = read_whole_file("big.conf");
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.message(), "larger than 4 MB, not read");
 }
 
 TEST(Formats, ProntoReadsBareCodesWrappedOverLines) {

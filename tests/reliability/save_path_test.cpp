@@ -227,10 +227,7 @@ TEST_F(SavePathTest, EveryWriterLeavesTheOldFileWholeWhenTheDiskFillsMidway) {
     std::function<bool(const std::string& path)> write;
   } writers[] = {
       {"mode2 output", [&](const std::string& path) { return save_mode2(path, sequence).ok(); }},
-      {"an export", [&](const std::string& path) {
-         std::string error;
-         return write_whole_file(path.c_str(), dump, error);
-       }},
+      {"an export", [&](const std::string& path) { return write_whole_file(path.c_str(), dump).ok(); }},
       {"a dump", [&](const std::string& path) {
          write_dump(path.c_str(), dump.data(), dump.size());
          return read_file(path) == dump;

@@ -565,8 +565,8 @@ int import_remote(const CliOptions& options) {
 
 // A remote file as the load command tells one; anything else is taken for a recording.
 bool looks_like_remote(const std::string& path) {
-  std::string text, error;
-  return read_whole_file(path.c_str(), text, error) && is_remote_file_text(text.data(), text.size());
+  const Result<std::string> text = read_whole_file(path.c_str());
+  return text && is_remote_file_text(text->data(), text->size());
 }
 
 // "unknown", and with --generic what the timings are.
