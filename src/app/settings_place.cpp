@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/result.h"
+
 namespace {
 
 constexpr char kFileName[] = "/vantrel.ini";
@@ -40,21 +42,15 @@ std::string own_folder() {
 }
 
 // The folders of a new configuration folder are the user's alone, as the XDG base directories are.
-bool make_folder(const std::string& folder, std::string& reason) {
+Status make_folder(const std::string& folder) {
   std::error_code error;
   std::filesystem::path made;
   for (const auto& part : std::filesystem::path(folder)) {
     made /= part;
-    if (mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
-      reason = std::strerror(errno);
-      return false;
-    }
+    if (mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return fail(ErrorKind::Io, std::strerror(errno));
   }
-  if (!std::filesystem::is_directory(folder, error)) {
-    reason = std::strerror(ENOTDIR);
-    return false;
-  }
-  return true;
+  if (!std::filesystem::is_directory(folder, error)) return fail(ErrorKind::Io, std::strerror(ENOTDIR));
+  return {};
 }
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -69,9 +65,8 @@ SettingsPlace find_settings_place(const SettingsSources& sources) {
   const std::string in_use = "Settings file " + quoted(file);
   if (exists(file)) return {sources.user_folder, in_use};
 
-  std::string reason;
-  if (!make_folder(sources.user_folder, reason))
-    return {sources.start_folder, "Cannot create " + quoted(sources.user_folder) + ": " + reason +
+  if (const Status made = make_folder(sources.user_folder); !made)
+    return {sources.start_folder, "Cannot create " + quoted(sources.user_folder) + ": " + made.message() +
                                       "; the settings stay with the start folder"};
   for (const std::string& shipped : sources.shipped_files) {
     if (access(shipped.c_str(), R_OK) != 0) continue;
@@ -87,9 +82,8 @@ SettingsPlace find_settings_place(const SettingsSources& sources) {
 
 SettingsPlace with_dump_folder(SettingsPlace place, const SettingsSources& sources) {
   if (place.folder == sources.start_folder || sources.cache_folder.empty()) return place;
-  std::string reason;
-  if (!make_folder(sources.cache_folder, reason)) {
-    place.dump_note = "Cannot create " + quoted(sources.cache_folder) + ": " + reason +
+  if (const Status made = make_folder(sources.cache_folder); !made) {
+    place.dump_note = "Cannot create " + quoted(sources.cache_folder) + ": " + made.message() +
                       "; the dump files go to the start folder";
     return place;
   }
