@@ -1053,8 +1053,8 @@ bool build_section(const Protocol& protocol, const Section& section, Mode mode, 
   const std::size_t before = plan.frames.size();
   PlanBuilder builder(protocol, plan, mode);
   Walker walker(protocol, builder, nullptr);
-  if (!walker.walk(section, mode)) {
-    error = builder.error() != nullptr ? builder.error() : (walker.error() != nullptr ? walker.error() : "bad stream");
+  if (const Status walked = walker.walk(section, mode); !walked) {
+    error = builder.error() != nullptr ? builder.error() : walked.message();
     return false;
   }
   frames = static_cast<int>(plan.frames.size() - before);

@@ -86,8 +86,8 @@ Status render_section(const Protocol& protocol, const Section& section, Mode mod
                       TimingSequence& out) {
   TimingOutput output(out);
   Walker walker(protocol, output, &values);
-  if (!walker.walk(section, mode) || !output.finish())
-    return fail(ErrorKind::BadInput, walker.error() != nullptr ? walker.error() : "the signal does not fit");
+  if (Status walked = walker.walk(section, mode); !walked) return walked;
+  if (!output.finish()) return fail(ErrorKind::BadInput, "the signal does not fit");
   return {};
 }
 
@@ -96,8 +96,7 @@ Result<int> render_entry(const Protocol& protocol, int bitspec, int value, int e
   PieceOutput output(pieces, count);
   Values none{};
   Walker walker(protocol, output, &none);
-  if (!walker.walk_entry(bitspec, value, enclosing_bitspec))
-    return fail(ErrorKind::BadInput, walker.error() != nullptr ? walker.error() : "a bitspec entry does not fit");
+  if (Status walked = walker.walk_entry(bitspec, value, enclosing_bitspec); !walked) return walked.error();
   if (count == 0) return fail(ErrorKind::BadInput, "a bitspec entry sends nothing");
   return count;
 }

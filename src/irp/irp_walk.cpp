@@ -110,6 +110,11 @@ bool Walker::fail(const char* message) {
   return false;
 }
 
+Status Walker::failure(const char* message) {
+  if (message != nullptr) fail(message);
+  return ::fail(ErrorKind::BadInput, error_ != nullptr ? error_ : "bad stream");
+}
+
 bool Walker::push_scope(int bitspec) {
   if (depth_ + 1 >= kMaxNesting + 2) return fail("bitspecs nested too deeply");
   Scope& scope = scopes_[++depth_];
@@ -126,32 +131,33 @@ bool Walker::pop_scope() {
 
 // Scope 0 has no bitspec: a bitspec entry of the protocol's own bitspec is
 // sent there, and may hold durations only.
-bool Walker::walk(const Section& section, Mode mode) {
+Status Walker::walk(const Section& section, Mode mode) {
   depth_ = -1;
-  if (!push_scope(-1) || !push_scope(protocol_.bitspec)) return false;
+  if (!push_scope(-1) || !push_scope(protocol_.bitspec)) return failure();
   for (const SectionPart& part : section.parts) {
     const Stream& stream = protocol_.streams[static_cast<std::size_t>(part.stream)];
     const bool own_scope = part.whole && stream.bitspec >= 0;
-    if (own_scope && !push_scope(stream.bitspec)) return false;
+    if (own_scope && !push_scope(stream.bitspec)) return failure();
     target_.frame_start();
-    if (!items(stream, part.first_item, part.end_item, mode)) return false;
-    if (own_scope && !pop_scope()) return false;
-    if (scopes_[depth_].count != 0) return fail("a part ends inside a symbol");
-    if (!target_.frame_end()) return fail("a frame does not fit");
+    if (!items(stream, part.first_item, part.end_item, mode)) return failure();
+    if (own_scope && !pop_scope()) return failure();
+    if (scopes_[depth_].count != 0) return failure("a part ends inside a symbol");
+    if (!target_.frame_end()) return failure("a frame does not fit");
   }
-  return pop_scope() && pop_scope();
+  if (!pop_scope() || !pop_scope()) return failure();
+  return {};
 }
 
-bool Walker::walk_entry(int bitspec, int value, int enclosing_bitspec) {
+Status Walker::walk_entry(int bitspec, int value, int enclosing_bitspec) {
   depth_ = -1;
-  if (!push_scope(-1) || (enclosing_bitspec >= 0 && !push_scope(enclosing_bitspec))) return false;
+  if (!push_scope(-1) || (enclosing_bitspec >= 0 && !push_scope(enclosing_bitspec))) return failure();
   const BitSpec& entries = protocol_.bitspecs[static_cast<std::size_t>(bitspec)];
-  if (value < 0 || static_cast<std::size_t>(value) >= entries.entries.size()) return fail("no such bitspec entry");
+  if (value < 0 || static_cast<std::size_t>(value) >= entries.entries.size()) return failure("no such bitspec entry");
   const Stream& entry = protocol_.streams[static_cast<std::size_t>(entries.entries[static_cast<std::size_t>(value)])];
-  if (!items(entry, 0, static_cast<int>(entry.items.size()), Mode::Intro)) return false;
+  if (!items(entry, 0, static_cast<int>(entry.items.size()), Mode::Intro)) return failure();
   while (depth_ >= 0)
-    if (!pop_scope()) return false;
-  return true;
+    if (!pop_scope()) return failure();
+  return {};
 }
 
 bool Walker::items(const Stream& stream, int first, int end, Mode mode) {

@@ -69,14 +69,13 @@ class WalkTarget {
 // values: the names' values, which the walk updates as the streams assign
 // them; with values the walk sends every symbol through its bitspec entry down
 // to durations. Without values (nullptr) it reports fields, symbols and
-// assignments instead. A failure leaves a message in error().
+// assignments instead. An Error names the first thing that went wrong.
 class Walker {
  public:
   Walker(const Protocol& protocol, WalkTarget& target, Values* values);
-  bool walk(const Section& section, Mode mode);
+  Status walk(const Section& section, Mode mode);
   // One entry of a bitspec, as an item list sent in the bitspec's own enclosing scope (values needed).
-  bool walk_entry(int bitspec, int value, int enclosing_bitspec);
-  const char* error() const { return error_; }
+  Status walk_entry(int bitspec, int value, int enclosing_bitspec);
 
  private:
   struct Scope {
@@ -86,6 +85,8 @@ class Walker {
   };
 
   bool fail(const char* message);
+  // The first failure's message as an Error, after recording message (when not null) as fail does.
+  Status failure(const char* message = nullptr);
   bool items(const Stream& stream, int first, int end, Mode mode);
   bool item(const Item& item, Mode mode);
   bool nested(const Stream& stream, Mode mode);
