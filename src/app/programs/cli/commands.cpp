@@ -58,7 +58,7 @@ void print_field(const char* label, const std::string& cp1251_value) {
 // from the user's configuration folder; show needs no settings.
 SettingsPlace settings_place_warned() {
   SettingsPlace place = find_settings_place_here();
-  if (read_error(place.folder + "/vantrel.ini") == ENOENT)
+  if (is_missing(check_readable(place.folder + "/vantrel.ini")))
     std::fprintf(stderr,
                  "vantrel-cli: warning: no vantrel.ini in %s, so every setting is 0; copy config/vantrel.ini "
                  "there\n",
@@ -83,8 +83,8 @@ bool name_existing_remote(const CliOptions& options, NamedFile& remote) {
     return false;
   }
   remote = std::move(named.value());
-  if (const int error = read_error(remote.path); error != 0) {
-    report_error(remote.shown, "cannot read: " + reading_failure_text(error));
+  if (const Status readable = check_readable(remote.path); !readable) {
+    report_error(remote.shown, "cannot read: " + readable.message());
     return false;
   }
   return true;
@@ -238,12 +238,12 @@ bool plot_capture(HeadlessDialog& window, int button, const std::string& path, c
 // exists, can be read, since it must not be saved over with the new button alone.
 bool name_remote_to_extend(const std::string& given, NamedFile& remote, bool& exists) {
   if (!name_target(given, remote)) return false;
-  const int error = read_error(remote.path);
-  if (error != 0 && error != ENOENT) {
-    report_error(remote.shown, "cannot read: " + reading_failure_text(error));
+  const Status readable = check_readable(remote.path);
+  if (!readable && !is_missing(readable)) {
+    report_error(remote.shown, "cannot read: " + readable.message());
     return false;
   }
-  exists = error == 0;
+  exists = readable.ok();
   return true;
 }
 
@@ -342,7 +342,7 @@ int learn(const CliOptions& options) {
   }
   std::optional<ChangeLock> lock;
   if (!lock_for_change(remote, lock)) return kExitFailed;
-  exists = read_error(remote.path) == 0;  // again under the lock: another run may have made it meanwhile
+  exists = check_readable(remote.path).ok();  // again under the lock: another run may have made it meanwhile
   Remote held;
   if (exists && !read_to_change(remote, &held)) return kExitFailed;
   // A given name that is taken is refused before the capture, not after it.
@@ -801,14 +801,14 @@ int add(const CliOptions& options) {
   if (!lock_for_change(remote, lock)) return kExitFailed;
   if (foreign != nullptr) {
     // Under the lock, so that two runs do not both make the copy.
-    if (read_error(remote.path) != ENOENT) {
+    if (!is_missing(check_readable(remote.path))) {
       report_error(options.remote_path, "is a " + std::string(foreign->description) + " file, and its copy " +
                                             remote.shown + " is there already: add to the copy instead");
       return kExitUsage;
     }
     if (const std::optional<int> failed = read_remote(source, options.source_remote, values)) return *failed;
   } else {
-    exists = read_error(remote.path) == 0;  // again under the lock: another run may have made it meanwhile
+    exists = check_readable(remote.path).ok();  // again under the lock: another run may have made it meanwhile
     if (exists && !read_to_change(remote, &values)) return kExitFailed;
   }
   const std::string name = utf8_to_cp1251(options.button_name);

@@ -24,11 +24,14 @@ Result<NamedFile> name_file(const std::string& given, bool add_extension) {
   return file;
 }
 
-int read_error(const std::string& path) {
+Status check_readable(const std::string& path) {
   std::FILE* file = open_for_reading(path.c_str());
-  if (file == nullptr) return errno;
+  if (file == nullptr) {
+    const int reason = errno;
+    return fail(reason == ENOENT ? ErrorKind::NotFound : ErrorKind::Io, reading_failure_text(reason));
+  }
   std::fclose(file);
-  return 0;
+  return {};
 }
 
 std::string write_problem(const std::string& path) {

@@ -19,9 +19,13 @@ struct NamedFile {
 // longer than the file dialogs' 255 characters.
 Result<NamedFile> name_file(const std::string& given, bool add_extension);
 
-// 0 when path opens for reading, else the errno value (EISDIR for a folder;
-// reading_failure_text names the refusals of devices, FIFOs and overlarge files).
-int read_error(const std::string& path);
+// Whether path opens for reading: an Error of kind NotFound when nothing is
+// there, else one of kind Io saying why (a folder, and the refusals of
+// devices, FIFOs and overlarge files, in reading_failure_text's words).
+Status check_readable(const std::string& path);
+
+// The answer of check_readable for a path where nothing is.
+inline bool is_missing(const Status& readable) { return !readable && readable.error().kind == ErrorKind::NotFound; }
 
 // Empty when path can be saved over (or created in its folder), else ": " and why not.
 std::string write_problem(const std::string& path);
