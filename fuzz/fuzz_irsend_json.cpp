@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case IrSendKind::Protocol: {
       FUZZ_CHECK(request->parameters.count >= 0 && request->parameters.count <= kMaxProtocolParameters);
       static Signal signal;
-      if (encode_protocol(request->protocol, request->parameters, signal)) {
+      if (const Status encoded = encode_protocol(request->protocol, request->parameters, signal); encoded) {
         // What is sent decodes back to a protocol, and its Tasmota form reads again.
         ProtocolDecoding decoded{};
         if (decode_signal(signal, decoded)) {
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           FUZZ_CHECK(record.starts_with("{\"IrReceived\":{"));
         }
       } else {
-        FUZZ_CHECK(!error.empty());
+        FUZZ_CHECK(!encoded.message().empty());
       }
       break;
     }
