@@ -286,15 +286,10 @@ Status add_irp_button(Remote& remote, const char* name, std::string_view irp_tex
   return add_signal_button(remote, name, signal, check);
 }
 
-bool add_window_button(Window& window, const char* name, const std::function<Status(Remote&)>& add,
-                       std::string& error) {
+Status add_window_button(Window& window, const char* name, const std::function<Status(Remote&)>& add) {
   Remote remote = remote_header_from_window(window);
   remote.buttons.resize(static_cast<std::size_t>(button_count()));  // only their number counts
-  const Status added = add(remote);
-  if (!added) {
-    error = added.message();
-    return false;
-  }
+  if (Status added = add(remote); !added) return added;
   if (remote.buttons.size() == 1) {
     window.set_text(control::kFiller, remote.filler.c_str());
     window.set_text(control::kDataClock, remote.data_clock.c_str());
@@ -305,11 +300,11 @@ bool add_window_button(Window& window, const char* name, const std::function<Sta
   refresh_button_list(window);
   window.list_select(control::kButtonList, button_count() - 1);
   show_selected_button(window);
-  return true;
+  return {};
 }
 
-bool add_protocol_button(Window& window, const char* name, std::string_view protocol,
-                         const ProtocolParameters& given, std::string& error) {
-  return add_window_button(
-      window, name, [&](Remote& remote) { return add_protocol_button(remote, name, protocol, given); }, error);
+Status add_protocol_button(Window& window, const char* name, std::string_view protocol,
+                           const ProtocolParameters& given) {
+  return add_window_button(window, name,
+                           [&](Remote& remote) { return add_protocol_button(remote, name, protocol, given); });
 }

@@ -47,11 +47,10 @@ struct SignalCheck {
 Status add_signal_button(Remote& remote, const char* name, const Signal& signal, const SignalCheck& check);
 
 // A button that add makes in the remote that window (the registered main
-// window) holds, then the list shown with the new button selected; false with
-// the message (nothing changed) when add fails.
-bool add_window_button(Window& window, const char* name, const std::function<Status(Remote&)>& add,
-                       std::string& error);
+// window) holds, then the list shown with the new button selected; add's
+// Error (nothing changed) when it fails.
+Status add_window_button(Window& window, const char* name, const std::function<Status(Remote&)>& add);
 
 // add_protocol_button for the remote that window holds.
-bool add_protocol_button(Window& window, const char* name, std::string_view protocol,
-                         const ProtocolParameters& given, std::string& error);
+Status add_protocol_button(Window& window, const char* name, std::string_view protocol,
+                           const ProtocolParameters& given);

@@ -133,10 +133,10 @@ void ProtocolButtonHandler::make_ac_button(Window& window, const ac::Row& row) {
   window.get_text(pc::kName, name, sizeof name);
   const auto state = ac::make_state(row, settings);
   const std::string problem = !state ? state.message() : name_problem(name);
-  std::string error;
   const auto add = [&](Remote& remote) { return add_ac_button(remote, name, *state); };
-  if (!problem.empty() || !add_window_button(main_window_, name, add, error)) {
-    window.set_text(pc::kMessage, (problem.empty() ? error : problem).c_str());
+  const Status added = problem.empty() ? add_window_button(main_window_, name, add) : Status{};
+  if (!problem.empty() || !added) {
+    window.set_text(pc::kMessage, (problem.empty() ? added.message() : problem).c_str());
     return;
   }
   window.close(pc::kOk);
@@ -169,9 +169,8 @@ void ProtocolButtonHandler::make_button(Window& window) {
     window.set_text(pc::kMessage, problem.c_str());
     return;
   }
-  std::string error;
-  if (!add_protocol_button(main_window_, name, protocol, given, error)) {
-    window.set_text(pc::kMessage, engine_message_in_russian(error).c_str());
+  if (const Status added = add_protocol_button(main_window_, name, protocol, given); !added) {
+    window.set_text(pc::kMessage, engine_message_in_russian(added.message()).c_str());
     return;
   }
   window.close(pc::kOk);
