@@ -31,6 +31,10 @@ double inner_space_bound(const DecodeHints& hints, double longest_inner_space_us
   return longest_inner_space_us * (1 + hints.relative_tolerance) + hints.absolute_tolerance_us;
 }
 
+std::uint64_t width_mask(int width) { return width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1; }
+
+int range_bits(std::int64_t max) { return max <= 0 ? 0 : 64 - std::countl_zero(static_cast<std::uint64_t>(max)); }
+
 // ---- building plans --------------------------------------------------------------
 
 class PlanBuilder final : public WalkTarget {
@@ -271,11 +275,26 @@ class PlanBuilder final : public WalkTarget {
     std::int64_t offset = 0;
     if (field.c >= 0 && (!evaluate(protocol_, field.c, none, offset) || offset < 0 || offset + width > 64))
       return use;
-    const ExpressionNode& primary = protocol_.nodes[static_cast<std::size_t>(field.a)];
-    if (primary.op != Op::Variable) return use;
-    if (protocol_.variables[static_cast<std::size_t>(primary.variable)].kind != VariableKind::Parameter) return use;
-    use.variable = primary.variable;
+    const ExpressionNode* primary = &protocol_.nodes[static_cast<std::size_t>(field.a)];
+    // "(D-1):3" sends all of D less one: D is the bits read plus one, where the
+    // field holds every value D less one can take.
+    std::int64_t addend = 0;
+    if ((primary->op == Op::Add || primary->op == Op::Subtract) && offset == 0) {
+      const ExpressionNode& left = protocol_.nodes[static_cast<std::size_t>(primary->a)];
+      const ExpressionNode& right = protocol_.nodes[static_cast<std::size_t>(primary->b)];
+      if (left.op != Op::Variable || right.op != Op::Number) return use;
+      addend = primary->op == Op::Add ? right.number : -right.number;
+      const Variable& parameter = protocol_.variables[static_cast<std::size_t>(left.variable)];
+      if (parameter.kind != VariableKind::Parameter || width >= 63 || parameter.min + addend < 0 ||
+          parameter.max + addend > static_cast<std::int64_t>(width_mask(width)))
+        return use;
+      primary = &left;
+    }
+    if (primary->op != Op::Variable) return use;
+    if (protocol_.variables[static_cast<std::size_t>(primary->variable)].kind != VariableKind::Parameter) return use;
+    use.variable = primary->variable;
     use.offset = static_cast<int>(offset);
+    use.addend = addend;
     return use;
   }
 
@@ -695,9 +714,6 @@ struct RunFrame {
   std::uint64_t field_values[kMaxFrameFields];
 };
 
-std::uint64_t width_mask(int width) { return width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1; }
-
-int range_bits(std::int64_t max) { return max <= 0 ? 0 : 64 - std::countl_zero(static_cast<std::uint64_t>(max)); }
 
 class RunDecoder {
  public:
@@ -867,9 +883,16 @@ class RunDecoder {
       std::uint64_t raw = stored.field_values[k];
       if (use.reversed) raw = reverse_bits(raw, use.width);
       if (use.complement) raw = ~raw & width_mask(use.width);
-      const std::uint64_t mask = width_mask(use.width) << use.offset;
-      const std::uint64_t value = raw << use.offset;
       const int v = use.variable;
+      std::uint64_t mask = width_mask(use.width) << use.offset;
+      std::uint64_t value = raw << use.offset;
+      if (use.addend != 0) {
+        const std::int64_t whole = static_cast<std::int64_t>(raw) - use.addend;
+        const Variable& parameter = protocol_->variables[static_cast<std::size_t>(v)];
+        if (whole < parameter.min || whole > parameter.max) return false;
+        mask = width_mask(range_bits(parameter.max));
+        value = static_cast<std::uint64_t>(whole);
+      }
       if (((bits[v] ^ value) & known[v] & mask) != 0) return false;
       if ((mask & ~known[v]) != 0) learned = true;
       known[v] |= mask;
