@@ -831,6 +831,7 @@ class RunDecoder {
   bool add_frame(int f, std::span<const std::uint32_t> durations, std::size_t start, RunResult& run) {
     if (count_ >= kMaxRunFrames || !matcher_.match(*plan_, frame(f), durations, start, match_)) return false;
     const PlanFrame& pf = frame(f);
+    if (!gap_ends_frame(f, durations)) return false;
     RunFrame& stored = frames_[count_];
     stored.plan_frame = f;
     for (int k = 0; k < pf.end_field - pf.first_field; ++k) stored.field_values[k] = match_.field_values[k];
@@ -867,6 +868,28 @@ class RunDecoder {
       run.miss = entries_ > 0 ? std::sqrt(cost_ / static_cast<double>(entries_)) : 0;
     }
     return true;
+  }
+
+  // A frame whose gap is no longer than spaces inside it (X10's 4 ms) ends
+  // there only where the timings end, a long space follows, or a frame of the
+  // protocol comes next: else the frame goes on with what follows, as a frame
+  // with a mark too many.
+  bool gap_ends_frame(int f, std::span<const std::uint32_t> durations) {
+    const PlanFrame& pf = frame(f);
+    const std::size_t end = match_.end;
+    if (!pf.short_gap || end >= durations.size() ||
+        durations[end - 1] >= inner_space_bound(plan_->hints, pf.longest_inner_space_us))
+      return true;
+    const int total = plan_->intro_frames + plan_->repeat_frames + plan_->ending_frames;
+    const int ending = plan_->intro_frames + plan_->repeat_frames;
+    const int next[] = {f < ending ? next_frame(f) : (f + 1 < total ? f + 1 : -1),
+                        f < ending && plan_->ending_frames > 0 ? ending : -1, 0};
+    const FrameMatch held = match_;
+    bool follows = false;
+    for (int candidate : next)
+      if (!follows && candidate >= 0) follows = matcher_.match(*plan_, frame(candidate), durations, end, lookahead_);
+    match_ = held;
+    return follows;
   }
 
   // The bits that send a parameter as it is; false (nothing taken) when they
@@ -1003,6 +1026,7 @@ class RunDecoder {
   const DecodePlan* plan_ = nullptr;
   FrameMatcher matcher_;
   FrameMatch match_{};
+  FrameMatch lookahead_{};
   RunFrame frames_[kMaxRunFrames] = {};
   int count_ = 0;
   int names_ = 0;  // the protocol's variables: only these of the arrays below are in use

@@ -175,9 +175,6 @@ constexpr KnownGap kKnownGaps[] = {
     {"B&O", kAll, "its bitspec assigns names and its durations are names: the parser takes numbers only"},
     {"B&O repeat", kAll, "its bitspec assigns names and its durations are names: the parser takes numbers only"},
     {"NEC-Shirriff", kAll, "it declares no parameters: data and length have no range"},
-    {"X10-command", 4, "its frames end in a gap of 4 ms: a mark added after the last one reads as something after a whole frame"},
-    {"X10-device", 4, "its frames end in a gap of 4 ms: a mark added after the last one reads as something after a whole frame"},
-    {"X10-house", 4, "its frames end in a gap of 4 ms: a mark added after the last one reads as something after a whole frame"},
 };
 
 const KnownGap* known_gap(const char* protocol, Check check) {
