@@ -980,7 +980,7 @@ class RunDecoder {
       if (!evaluate(p, p.variables[static_cast<std::size_t>(v)].default_value, values, value)) return false;
       set_value(values, v, value);
     }
-    return true;
+    return set_initial_values(p, values);
   }
 
   bool in_ranges(const Values& values) const {
@@ -1115,6 +1115,12 @@ bool build_decode_plan(const Protocol& protocol, const Sections& sections, Decod
     error = "more than 16 parameters";
     return false;
   }
+  for (const Stream& stream : protocol.streams)
+    for (const Item& item : stream.items)
+      if (item.kind != ItemKind::Bitfield && item.kind != ItemKind::Assignment && item.expression >= 0) {
+        error = "its durations are names that its symbols assign anew: the decoder's symbols have fixed shapes";
+        return false;
+      }
   if (!build_section(protocol, sections.intro, Mode::Intro, plan, plan.intro_frames, error) ||
       !build_section(protocol, sections.repeat, Mode::Repeat, plan, plan.repeat_frames, error) ||
       !build_section(protocol, sections.ending, Mode::Ending, plan, plan.ending_frames, error))

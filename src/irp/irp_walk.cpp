@@ -181,6 +181,15 @@ bool Walker::item(const Item& item, Mode mode) {
     case ItemKind::Gap:
     case ItemKind::Extent:
       if (scopes_[depth_].count != 0) return fail("a duration falls inside a symbol");
+      if (item.expression >= 0) {  // a duration given by a name
+        std::int64_t units = 0;
+        if (values_ == nullptr || !evaluate(protocol_, item.expression, *values_, units))
+          return fail("a duration's name has no value");
+        Item sized = item;
+        sized.amount = static_cast<double>(units);
+        if (!target_.duration(item.kind, duration_us(protocol_, sized))) return fail("the signal does not fit");
+        return true;
+      }
       if (!target_.duration(item.kind, duration_us(protocol_, item))) return fail("the signal does not fit");
       return true;
     case ItemKind::Bitfield: return bitfield(item.expression);

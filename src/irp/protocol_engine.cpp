@@ -434,6 +434,10 @@ bool set_parameters(const EngineProtocol& p, const ProtocolParameters& given, ir
     }
     irp::set_value(values, v, value);
   }
+  if (!irp::set_initial_values(p.parsed, values)) {
+    error = name + ": the first value of a name cannot be computed";
+    return false;
+  }
   return true;
 }
 

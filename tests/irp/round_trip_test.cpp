@@ -172,13 +172,9 @@ struct KnownGap {
 constexpr int kAll = 7;
 constexpr KnownGap kKnownGaps[] = {
     {"Anthem", 2, "timings off by 60 us read as NEC2 for some values"},
-    {"B&O", kAll, "its bitspec assigns names and its durations are names: the parser takes numbers only"},
-    {"B&O repeat", kAll, "its bitspec assigns names and its durations are names: the parser takes numbers only"},
-    {"NEC-Shirriff", kAll, "it declares no parameters: data and length have no range"},
 };
 
 const KnownGap* known_gap(const char* protocol, Check check) {
-
   for (const KnownGap& gap : kKnownGaps)
     if (std::string(gap.protocol) == protocol && (gap.checks & static_cast<int>(check)) != 0) return &gap;
   return nullptr;
