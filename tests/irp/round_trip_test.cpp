@@ -336,6 +336,8 @@ TEST(NotAProtocol, RandomFramesDecodeAsUnknown) {
       if (example.empty()) example = decoded_text(decoding);
     }
   }
+  std::printf("%d of %d random frames decoded as a row%s%s\n", decoded, kFrames, example.empty() ? "" : ", such as ",
+              example.c_str());
   EXPECT_LE(decoded, kFrames / 1000) << decoded << " of " << kFrames << ", such as " << example;
 }
 
