@@ -96,7 +96,7 @@ class FilledProtocolDialog : public DialogHandler {
     for (int i = 0; i < w.list_count(protocol_control::kProtocol); ++i) {
       char name[32];
       w.list_text(protocol_control::kProtocol, i, name, sizeof name);
-      if (std::string(name) == "Kaseikyo") w.list_select(protocol_control::kProtocol, i);
+      if (std::string(name) == "Fujitsu-128") w.list_select(protocol_control::kProtocol, i);
     }
     dialog_.on_command(w, protocol_control::kProtocol, Notification::SelectionChanged);
     w.set_text(protocol_control::kFirstParameterValue + 0, "5");
