@@ -75,8 +75,8 @@ bool single_press(const char* protocol) {
 constexpr const char* kUnmodulated = "sent without a carrier (0 kHz), which the capture does not learn as it is";
 constexpr const char* kFramesDiffer =
     "the row sends its parameters or the first value of a name only in the frames before the one it repeats (or "
-    "in the ending): held, the capture keeps the frame that repeats; pressed once, the frames differ and the "
-    "analysis learns nothing from them";
+    "in the ending): held, the capture keeps the frame that repeats; pressed once, the analysis finds no frame "
+    "that repeats, or takes the differing frames for two presses, and learns nothing";
 constexpr const char* kFastCarrier =
     "its carrier of 455 kHz is faster than the receiver samples (700,000 a second), and the decoder does not "
     "recognise it (see the round-trip tests)";

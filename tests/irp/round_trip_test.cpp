@@ -169,9 +169,10 @@ struct KnownGap {
   const char* why;
 };
 
-constexpr int kAll = 7;
 constexpr KnownGap kKnownGaps[] = {
-    {"Anthem", 2, "timings off by 60 us read as NEC2 for some values"},
+    {"Anthem", 2,
+     "one value in 256 has a check byte that is also NEC2's ~F: with timings off by 60 us the two rows fit as "
+     "closely, and NEC2, a common row, wins"},
 };
 
 const KnownGap* known_gap(const char* protocol, Check check) {
