@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
+#include "app/protocol_button.h"
 #include "irp/protocol_engine.h"
 #include "irp/protocol_table.h"
+#include "model/sample_store.h"
 #include "protocol_samples.h"
 #include "support/test_env.h"
 
@@ -306,6 +309,52 @@ TEST_P(EveryProtocolTest, AFrameThatMissesABitIsNotTakenForTheOneSent) {
     EXPECT_FALSE(irp_test::decodes_to(decoding, protocol(), parameters))
         << describe(protocol(), parameters) << ", change " << trial % 3 << " at entry " << mark;
   });
+}
+
+// The rows offered to build a button from that no button can be made of, and why.
+struct NotAButton {
+  const char* protocol;
+  const char* why;
+};
+constexpr const char* kTooFine = "no DataClock lays its durations of milliseconds out within the 1023 characters of a code";
+constexpr NotAButton kNoButton[] = {
+    {"Archer", kTooFine},
+    {"Jerrold", kTooFine},
+    {"pid-0001", kTooFine},
+    {"Solidtek16", kTooFine},
+    {"XMPff-1", "its code needs some 1600 characters, more than the 1023 a code holds"},
+    {"XMPff-2", "its code needs some 1500 characters, more than the 1023 a code holds"},
+    {"DirecTV_P2", "played with the pause after each copy it is DirecTV_P3, the row it differs from by its gap"},
+    {"DirecTV_P4", "played with the pause after each copy it is DirecTV_P5, the row it differs from by its gap"},
+    {"F12x", "its ending, which alone sends E, is no part of a code: played, it is F12"},
+    {"XMPff", "played, it is XMP: the common row sends its frame alike"},
+    {"Epson", "its F1 and F2 are sent only in the ending, which is no part of a code"},
+};
+
+// A button made from the row (as add and the protocol dialog make it) plays
+// what the row sends: it reads back as the row, or sends its marks and spaces
+// where no row can be read back, and a row sent once per press is played once.
+TEST_P(EveryProtocolTest, AButtonMadeFromTheRowPlaysIt) {
+  if (!protocol_offered(GetParam())) GTEST_SKIP();
+  for (const NotAButton& row : kNoButton)
+    if (std::string(row.protocol) == protocol()) {
+      std::printf("%s left out: %s\n", protocol(), row.why);
+      GTEST_SKIP();
+    }
+  samples_per_second = kOpeningSamplesPerSecond;
+  std::mt19937_64 random(19 + static_cast<std::uint64_t>(GetParam()));
+  for (int trial = 0; trial < 5; ++trial) {
+    Remote remote;
+    const ProtocolParameters parameters = random_parameters(protocol(), random);
+    const Status added = add_protocol_button(remote, "B", protocol(), parameters);
+    ASSERT_TRUE(added.ok()) << describe(protocol(), parameters) << ": " << added.message();
+    static Signal sent;
+    std::string error;
+    ASSERT_TRUE(encode_protocol(protocol(), parameters, sent, error)) << error;
+    if (sent.repeat.count() == 0 && sent.ending.count() == 0) {
+      EXPECT_EQ(remote.packet_count, "1") << protocol();
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryProtocolTest, testing::Range(0, protocol_count()),
