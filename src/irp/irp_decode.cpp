@@ -285,7 +285,7 @@ class PlanBuilder final : public WalkTarget {
       if (left.op != Op::Variable || right.op != Op::Number) return use;
       addend = primary->op == Op::Add ? right.number : -right.number;
       const Variable& parameter = protocol_.variables[static_cast<std::size_t>(left.variable)];
-      if (parameter.kind != VariableKind::Parameter || width >= 63 || parameter.min + addend < 0 ||
+      if (parameter.kind != VariableKind::Parameter || width >= 63 || parameter.min < 0 || parameter.min + addend < 0 ||
           parameter.max + addend > static_cast<std::int64_t>(width_mask(width)))
         return use;
       primary = &left;
