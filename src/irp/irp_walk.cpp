@@ -185,9 +185,9 @@ bool Walker::item(const Item& item, Mode mode) {
         std::int64_t units = 0;
         if (values_ == nullptr || !evaluate(protocol_, item.expression, *values_, units))
           return fail("a duration's name has no value");
-        Item sized = item;
-        sized.amount = static_cast<double>(units);
-        if (!target_.duration(item.kind, duration_us(protocol_, sized))) return fail("the signal does not fit");
+        // Its amount is one: duration_us gives the length of one of its units.
+        if (!target_.duration(item.kind, duration_us(protocol_, item) * static_cast<double>(units)))
+          return fail("the signal does not fit");
         return true;
       }
       if (!target_.duration(item.kind, duration_us(protocol_, item))) return fail("the signal does not fit");
