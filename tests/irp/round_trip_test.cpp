@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/button_protocol.h"
 #include "app/main_window.h"
 #include "app/protocol_button.h"
 #include "irp/protocol_engine.h"
@@ -353,6 +354,14 @@ TEST_P(EveryProtocolTest, AButtonMadeFromTheRowPlaysIt) {
     ASSERT_TRUE(encode_protocol(protocol(), parameters, sent, error)) << error;
     if (sent.repeat.count() == 0 && sent.ending.count() == 0) {
       EXPECT_EQ(remote.packet_count, "1") << protocol();
+    }
+    // ... and the window names it so beside the button's code.
+    if (protocol_decode_problem(GetParam()) == nullptr) {
+      ProtocolDecoding decoding;
+      decode_button_code(remote, remote.buttons[0].code.c_str(), decoding);
+      EXPECT_TRUE(decodes_exactly(decoding, protocol(), parameters, sent) ||
+                  (decoding.protocol != nullptr && std::string(decoding.protocol) == protocol()))
+          << describe(protocol(), parameters) << " shown as " << decoded_text(decoding);
     }
   }
 }
