@@ -61,8 +61,8 @@ constexpr double kLeastRateOverall = 0.99;
 // analysis keeps a press that does not repeat as it is), where a held one
 // would leave only the frame it repeats.
 constexpr const char* kSinglePress[] = {
-    "Keeprite",    "OrtekMCE",   "Roku",      "Roku-8bit", "SonyDSP", "SonyDSP_relaxed",
-    "X10-command", "X10-device", "X10-house", "X10.n",
+    "F12-0",           "Keeprite",    "OrtekMCE",   "Roku",      "Roku-8bit", "SonyDSP",
+    "SonyDSP_relaxed", "X10-command", "X10-device", "X10-house", "X10.n",
 };
 
 bool single_press(const char* protocol) {
@@ -81,9 +81,6 @@ constexpr const char* kFastCarrier =
     "its carrier of 455 kHz is faster than the receiver samples (700,000 a second), and the decoder does not "
     "recognise it (see the round-trip tests)";
 constexpr const char* kNotRecognised = "the row is built from only (see the round-trip tests)";
-constexpr const char* kTakenForF12x =
-    "sent once: pressed once it is learned whole, and decoded as F12x, which sends its two halves as two frames "
-    "and takes the pause between them for its own gap";
 constexpr const char* kCommonTwin = "learned as XMP with F 256 times its F: the common row sends its frames alike";
 struct LeftOut {
   const char* protocol;
@@ -94,7 +91,7 @@ constexpr LeftOut kLeftOut[] = {
     {"B&O", kFastCarrier},           {"B&O repeat", kFastCarrier},  {"Barco", kUnmodulated},
     {"CanalSat", kFramesDiffer},     {"CanalSatLD", kFramesDiffer}, {"Canon", kNotRecognised},
     {"Dyson", kFramesDiffer},        {"Dyson2", kFramesDiffer},     {"Elunevision", kUnmodulated},
-    {"Epson", kFramesDiffer},        {"F12-0", kTakenForF12x},      {"GwtS", kNotRecognised},
+    {"Epson", kFramesDiffer},        {"GwtS", kNotRecognised},
     {"Humax 4Phase", kFramesDiffer}, {"Jerrold", kUnmodulated},     {"Lutron", kNotRecognised},
     {"NEC-Shirriff", kNotRecognised}, {"PCTV", kNotRecognised},     {"pid-0001", kUnmodulated},
     {"pid-0004", kUnmodulated},      {"Revox", kUnmodulated},       {"Solidtek16", kFramesDiffer},
