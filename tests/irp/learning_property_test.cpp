@@ -81,21 +81,19 @@ constexpr const char* kFastCarrier =
     "its carrier of 455 kHz is faster than the receiver samples (700,000 a second), and the decoder does not "
     "recognise it (see the round-trip tests)";
 constexpr const char* kNotRecognised = "the row is built from only (see the round-trip tests)";
-constexpr const char* kCommonTwin = "learned as XMP with F 256 times its F: the common row sends its frames alike";
 struct LeftOut {
   const char* protocol;
   const char* why;
 };
 constexpr LeftOut kLeftOut[] = {
-    {"Amino", kFramesDiffer},        {"Amino-56", kFramesDiffer},   {"Archer", kUnmodulated},
-    {"B&O", kFastCarrier},           {"B&O repeat", kFastCarrier},  {"Barco", kUnmodulated},
-    {"CanalSat", kFramesDiffer},     {"CanalSatLD", kFramesDiffer}, {"Canon", kNotRecognised},
-    {"Dyson", kFramesDiffer},        {"Dyson2", kFramesDiffer},     {"Elunevision", kUnmodulated},
-    {"Epson", kFramesDiffer},        {"GwtS", kNotRecognised},
-    {"Humax 4Phase", kFramesDiffer}, {"Jerrold", kUnmodulated},     {"Lutron", kNotRecognised},
-    {"NEC-Shirriff", kNotRecognised}, {"PCTV", kNotRecognised},     {"pid-0001", kUnmodulated},
-    {"pid-0004", kUnmodulated},      {"Revox", kUnmodulated},       {"Solidtek16", kFramesDiffer},
-    {"XMPff-1", kCommonTwin},
+    {"Amino", kFramesDiffer},        {"Amino-56", kFramesDiffer},     {"Archer", kUnmodulated},
+    {"B&O", kFastCarrier},           {"B&O repeat", kFastCarrier},    {"Barco", kUnmodulated},
+    {"CanalSat", kFramesDiffer},     {"CanalSatLD", kFramesDiffer},   {"Canon", kNotRecognised},
+    {"Dyson", kFramesDiffer},        {"Dyson2", kFramesDiffer},       {"Elunevision", kUnmodulated},
+    {"Epson", kFramesDiffer},        {"GwtS", kNotRecognised},        {"Humax 4Phase", kFramesDiffer},
+    {"Jerrold", kUnmodulated},       {"Lutron", kNotRecognised},      {"NEC-Shirriff", kNotRecognised},
+    {"PCTV", kNotRecognised},        {"pid-0001", kUnmodulated},      {"pid-0004", kUnmodulated},
+    {"Revox", kUnmodulated},         {"Solidtek16", kFramesDiffer},
 };
 
 const char* left_out(const char* protocol) {
