@@ -1,6 +1,7 @@
 #include "app/button_protocol.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/remote_window.h"
@@ -33,7 +34,11 @@ bool button_code_signal(const Remote& remote, const char* code, Signal& out) {
   expand_repeat_code(repeat_code, repeat_bits);
   const auto filler = static_cast<std::int32_t>(parse_dialog_number(remote.filler.c_str()));
   const auto data_clock = static_cast<std::int32_t>(parse_dialog_number(remote.data_clock.c_str()));
-  return code_signal(bits, repeat_bits, filler, data_clock, samples_per_second, out);
+  if (!code_signal(bits, repeat_bits, filler, data_clock, samples_per_second, out)) return false;
+  // Without a repeat code a remote of packet count 1 plays the code once, with no copy after it.
+  if (std::strchr(repeat_bits, '1') == nullptr && parse_dialog_number(remote.packet_count.c_str()) == 1)
+    out.repeat.clear();
+  return true;
 }
 
 bool decode_button_code(const Remote& remote, const char* code, ProtocolDecoding& out) {

@@ -1,5 +1,8 @@
 #include "app/dialog_templates.h"
 
+#include <array>
+#include <iterator>
+
 #include "app/main_window_controls.h"
 #include "text/cp1251.h"
 
@@ -130,33 +133,46 @@ constexpr ControlTemplate kVirtualRemoteControls[] = {
 
 namespace pc = protocol_control;
 
-constexpr ControlTemplate kProtocolButtonControls[] = {
+// The parameters' slots, two to a row (each a name and a field), as many as a
+// protocol of the table may have; the fields the picked row does not use stay
+// empty and disabled.
+constexpr int kSlotRows = (pc::kParameterSlots + 1) / 2;
+constexpr int kSlotsTop = 56;  // below the ranges, four lines for a row of 16 parameters
+constexpr int kSlotPitch = 16;
+constexpr int kBelowSlots = kSlotsTop + kSlotRows * kSlotPitch;  // the name's row
+
+constexpr ControlTemplate kProtocolButtonHead[] = {
     {K::Label, kNone, "Протокол:"_cp1251, 7, 8, 40, 8, kStyleNone},
     {K::DropDownList, pc::kProtocol, "", 49, 6, 90, 160, kStyleNone},
-    {K::Label, pc::kHint, "", 7, 21, 188, 16, kStyleWrap},
-    // The parameters' slots, two to a row: each a name and a field.
-    {K::Label, pc::kFirstParameterName + 0, "", 7, 42, 26, 8, kStyleNone},
-    {K::Edit, pc::kFirstParameterValue + 0, "", 35, 40, 60, 12, kStyleNone},
-    {K::Label, pc::kFirstParameterName + 1, "", 103, 42, 26, 8, kStyleNone},
-    {K::Edit, pc::kFirstParameterValue + 1, "", 131, 40, 60, 12, kStyleNone},
-    {K::Label, pc::kFirstParameterName + 2, "", 7, 58, 26, 8, kStyleNone},
-    {K::Edit, pc::kFirstParameterValue + 2, "", 35, 56, 60, 12, kStyleNone},
-    {K::Label, pc::kFirstParameterName + 3, "", 103, 58, 26, 8, kStyleNone},
-    {K::Edit, pc::kFirstParameterValue + 3, "", 131, 56, 60, 12, kStyleNone},
-    {K::Label, pc::kFirstParameterName + 4, "", 7, 74, 26, 8, kStyleNone},
-    {K::Edit, pc::kFirstParameterValue + 4, "", 35, 72, 60, 12, kStyleNone},
-    {K::Label, pc::kFirstParameterName + 5, "", 103, 74, 26, 8, kStyleNone},
-    {K::Edit, pc::kFirstParameterValue + 5, "", 131, 72, 60, 12, kStyleNone},
-    {K::Label, pc::kFirstParameterName + 6, "", 7, 90, 26, 8, kStyleNone},
-    {K::Edit, pc::kFirstParameterValue + 6, "", 35, 88, 60, 12, kStyleNone},
-    {K::Label, pc::kFirstParameterName + 7, "", 103, 90, 26, 8, kStyleNone},
-    {K::Edit, pc::kFirstParameterValue + 7, "", 131, 88, 60, 12, kStyleNone},
-    {K::Label, kNone, "Название:"_cp1251, 7, 110, 40, 8, kStyleNone},
-    {K::Edit, pc::kName, "", 49, 108, 146, 12, kStyleNone},
-    {K::Label, pc::kMessage, "", 7, 124, 188, 32, kStyleWrap},
-    {K::DefaultButton, pc::kOk, "OK", 89, 160, 50, 14, kStyleNone, "Добавить кнопку в пульт"_cp1251},
-    {K::Button, pc::kCancel, "Отмена"_cp1251, 145, 160, 50, 14, kStyleNone, "Закрыть, ничего не добавляя"_cp1251},
+    {K::Label, pc::kHint, "", 7, 21, 188, 32, kStyleWrap},
 };
+
+constexpr ControlTemplate kProtocolButtonTail[] = {
+    {K::Label, kNone, "Название:"_cp1251, 7, kBelowSlots + 2, 40, 8, kStyleNone},
+    {K::Edit, pc::kName, "", 49, kBelowSlots, 146, 12, kStyleNone},
+    {K::Label, pc::kMessage, "", 7, kBelowSlots + 16, 188, 32, kStyleWrap},
+    {K::DefaultButton, pc::kOk, "OK", 89, kBelowSlots + 52, 50, 14, kStyleNone, "Добавить кнопку в пульт"_cp1251},
+    {K::Button, pc::kCancel, "Отмена"_cp1251, 145, kBelowSlots + 52, 50, 14, kStyleNone, "Закрыть, ничего не добавляя"_cp1251},
+};
+
+constexpr int kProtocolButtonControlCount =
+    static_cast<int>(std::size(kProtocolButtonHead) + std::size(kProtocolButtonTail)) + 2 * pc::kParameterSlots;
+
+constexpr std::array<ControlTemplate, kProtocolButtonControlCount> protocol_button_controls() {
+  std::array<ControlTemplate, kProtocolButtonControlCount> controls{};
+  std::size_t next = 0;
+  for (const ControlTemplate& control : kProtocolButtonHead) controls[next++] = control;
+  for (int slot = 0; slot < pc::kParameterSlots; ++slot) {
+    const int x = slot % 2 == 0 ? 7 : 103;
+    const int y = kSlotsTop + slot / 2 * kSlotPitch;
+    controls[next++] = {K::Label, pc::kFirstParameterName + slot, "", x, y + 2, 26, 8, kStyleNone};
+    controls[next++] = {K::Edit, pc::kFirstParameterValue + slot, "", x + 28, y, 60, 12, kStyleNone};
+  }
+  for (const ControlTemplate& control : kProtocolButtonTail) controls[next++] = control;
+  return controls;
+}
+
+constexpr std::array<ControlTemplate, kProtocolButtonControlCount> kProtocolButtonControls = protocol_button_controls();
 
 namespace cc = choice_control;
 
@@ -213,5 +229,5 @@ const DialogTemplate kSignalTemplate = {
     kSignalControls, count_of(kSignalControls)};
 
 const DialogTemplate kProtocolButtonTemplate = {
-    kProtocolButtonDialogId, "Кнопка из протокола"_cp1251, 0, 0, 202, 180, "MS Sans Serif", 8,
-    kProtocolButtonControls, count_of(kProtocolButtonControls)};
+    kProtocolButtonDialogId, "Кнопка из протокола"_cp1251, 0, 0, 202, kBelowSlots + 72, "MS Sans Serif", 8,
+    kProtocolButtonControls.data(), kProtocolButtonControlCount};

@@ -92,7 +92,7 @@ inline constexpr int kProtocol = 1201;  // drop-down list of the table's protoco
 inline constexpr int kHint = 1202;      // the parameters' ranges
 inline constexpr int kName = 1203;
 inline constexpr int kMessage = 1204;   // why the button could not be made
-inline constexpr int kParameterSlots = 8;
+inline constexpr int kParameterSlots = 16;          // the most parameters a protocol has (kMaxProtocolParameters)
 inline constexpr int kFirstParameterName = 1210;   // label of slot i: 1210 + i
-inline constexpr int kFirstParameterValue = 1220;  // its field: 1220 + i
+inline constexpr int kFirstParameterValue = 1240;  // its field: 1240 + i
 }  // namespace protocol_control

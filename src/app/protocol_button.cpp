@@ -1,6 +1,7 @@
 #include "app/protocol_button.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -149,12 +150,31 @@ bool same_decoding(const ProtocolDecoding& a, const ProtocolDecoding& b) {
          same_parameters(a, b);
 }
 
-// The code (with the repeat code, or alone for nullptr) as the remote plays it.
-const Signal& played(const char* code, const char* repeat, double carrier_hz, double data_clock) {
+bool recognised_only_by_timings(std::string_view protocol);
+
+bool protocol_named(const char* name, std::string_view protocol) {
+  return name != nullptr && std::string_view(name).size() == protocol.size() &&
+         std::equal(protocol.begin(), protocol.end(), name,
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+bool sent_once(const Signal& signal) { return signal.repeat.count() == 0 && signal.ending.count() == 0; }
+
+// A row of the table that the engine cannot recognise.
+bool recognised_only_by_timings(std::string_view protocol) {
+  for (int i = 0; i < protocol_count(); ++i)
+    if (protocol_named(protocol_name(i), protocol)) return protocol_decode_problem(i) != nullptr;
+  return false;
+}
+
+// The code (with the repeat code, or alone for nullptr) as the remote plays
+// it; once, without the copies after it, for a signal sent once per press.
+const Signal& played(const char* code, const char* repeat, double carrier_hz, double data_clock, bool once) {
   static Signal laid_out;
   if (!code_signal(code, repeat, static_cast<std::int32_t>(carrier_hz), static_cast<std::int32_t>(data_clock),
                    samples_per_second, laid_out))
     signal_clear(laid_out);
+  if (once) laid_out.repeat.clear();
   return laid_out;
 }
 
@@ -224,7 +244,7 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
                                            " characters at DataClock " + number_text(data_clock) +
                                            ", more than the 1023 a code holds");
     }
-    if (check.reads_as_asked(played(code, nullptr, signal.carrier_hz, data_clock), false)) {
+    if (check.reads_as_asked(played(code, nullptr, signal.carrier_hz, data_clock, check.sent_once), false)) {
       found = true;
       break;
     }
@@ -232,7 +252,7 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
   if (timings_to_bits(with_lead_out(repeat_timings, repeat_with_gap, unit_us, kRepeatCodeLength), unit_us, repeat,
                       sizeof repeat) < 0)
     repeat[0] = '\0';
-  const Signal& with_repeat = played(code, repeat, signal.carrier_hz, data_clock);
+  const Signal& with_repeat = played(code, repeat, signal.carrier_hz, data_clock, check.sent_once);
   if (!found || !check.reads_as_asked(with_repeat, true)) {
     return fail(ErrorKind::Unsupported,
                 what + " laid out at DataClock " + number_text(data_clock) + " would read as " +
@@ -249,6 +269,35 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
   return {};
 }
 
+namespace {
+
+// A row sent once per press (F12-0, NEC-f16) is played once by a remote of
+// its own, and read so: its copies would be the row that repeats the frame.
+void plays_once(SignalCheck& check) {
+  check.sent_once = true;
+  check.packet_count = "1";
+}
+
+// A button whose code must send the signal's marks and spaces, each within
+// max(10 %, 50 us): for what no row of the table reads back. once: the
+// signal is a row's that a remote sends once per press.
+Status add_button_sending_alike(Remote& remote, const char* name, const Signal& signal, std::string what,
+                                bool once) {
+  const Timings first = without_last_gap(code_candidates(signal).front());
+  const Timings repeat_frame = without_last_gap(repeat_frames(signal));
+  SignalCheck check;
+  check.what = std::move(what);
+  check.reads_as_asked = [&first, &repeat_frame](const Signal& laid_out, bool with_repeat) {
+    return sends_alike(without_last_gap(entries_of(laid_out.intro)), first) &&
+           (!with_repeat || repeat_frame.empty() || sends_alike(without_last_gap(entries_of(laid_out.repeat)), repeat_frame));
+  };
+  check.read_as = [](const Signal&) { return std::string("other marks and spaces"); };
+  if (once) plays_once(check);
+  return add_signal_button(remote, name, signal, check);
+}
+
+}  // namespace
+
 Status add_protocol_button(Remote& remote, const char* name, std::string_view protocol,
                            const ProtocolParameters& given) {
   static Signal signal;
@@ -256,6 +305,13 @@ Status add_protocol_button(Remote& remote, const char* name, std::string_view pr
   if (!protocol_offered(protocol))
     return fail(ErrorKind::BadInput,
                 std::string(protocol) + " is a name for recognising only: the table builds buttons from its fuller rows");
+  // A row the engine builds from only is checked by its marks and spaces.
+  if (recognised_only_by_timings(protocol)) {
+    std::string what(protocol);
+    for (int i = 0; i < given.count; ++i)
+      what += std::string(" ") + given.items[i].name + "=" + std::to_string(given.items[i].value);
+    return add_button_sending_alike(remote, name, signal, what, sent_once(signal));
+  }
   ProtocolDecoding expected;
   decode_signal(signal, expected);
   SignalCheck check;
@@ -263,27 +319,23 @@ Status add_protocol_button(Remote& remote, const char* name, std::string_view pr
   double carrier_hz = 0;
   protocol_timing(protocol, carrier_hz, check.own_unit_us);
   // The code alone must carry the parameters; with its repeat code, the protocol too.
-  check.reads_as_asked = [&expected](const Signal& played, bool with_repeat) {
+  // The row asked for is read as well where its signal alone reads as a row
+  // the table prefers (Aiwa2's single frame is Aiwa's, NEC2-f16's NEC-f16's).
+  check.reads_as_asked = [&expected, protocol](const Signal& played, bool with_repeat) {
     const ProtocolDecoding decoding = decoded(played);
-    return with_repeat ? same_decoding(decoding, expected) : same_parameters(decoding, expected);
+    if (!with_repeat) return same_parameters(decoding, expected);
+    return same_decoding(decoding, expected) ||
+           (decoding.protocol != nullptr && protocol_named(decoding.protocol, protocol) && same_parameters(decoding, expected));
   };
   check.read_as = [](const Signal& played) { return decoding_text(decoded(played)); };
+  if (sent_once(signal)) plays_once(check);
   return add_signal_button(remote, name, signal, check);
 }
 
 Status add_irp_button(Remote& remote, const char* name, std::string_view irp_text) {
   static Signal signal;
   if (Status encoded = encode_irp(irp_text, ProtocolParameters{}, signal); !encoded) return encoded;
-  const Timings first = without_last_gap(code_candidates(signal).front());
-  const Timings repeat_frame = without_last_gap(repeat_frames(signal));
-  SignalCheck check;
-  check.what = "the IRP text";
-  check.reads_as_asked = [&first, &repeat_frame](const Signal& laid_out, bool with_repeat) {
-    return sends_alike(without_last_gap(entries_of(laid_out.intro)), first) &&
-           (!with_repeat || repeat_frame.empty() || sends_alike(without_last_gap(entries_of(laid_out.repeat)), repeat_frame));
-  };
-  check.read_as = [](const Signal&) { return std::string("other marks and spaces"); };
-  return add_signal_button(remote, name, signal, check);
+  return add_button_sending_alike(remote, name, signal, "the IRP text", false);
 }
 
 Status add_window_button(Window& window, const char* name, const std::function<Status(Remote&)>& add) {

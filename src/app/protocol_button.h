@@ -14,8 +14,11 @@
 // Adds the button called name (code page 1251) to remote. A remote without
 // buttons takes the protocol's carrier as Filler, a DataClock whose unit
 // expresses the protocol's durations exactly, the frames the protocol repeats
-// as its repeat code and, where it has none, 5 as packet count; a remote with buttons keeps its Filler and
-// DataClock when every duration fits them. An Error with a one-line message
+// as its repeat code and, where it has none, 5 as packet count (1 for a
+// protocol that sends its press once); a remote with buttons keeps its Filler and
+// DataClock when every duration fits them. The code must read back as the
+// protocol, or for a protocol the engine builds from only, send its marks and
+// spaces within max(10 %, 50 us) each. An Error with a one-line message
 // (nothing changed) when the protocol or a parameter is wrong, the durations
 // do not fit the remote's DataClock (naming both clocks), the code would not
 // fit or the table is full.
@@ -40,6 +43,8 @@ struct SignalCheck {
   std::function<std::string(const Signal& played)> read_as;
   // The copies the play command sends, for a remote without buttons and without a packet count.
   const char* packet_count = "5";
+  // The signal is sent once per press: the check reads one copy of the code, not the copies that follow.
+  bool sent_once = false;
 };
 
 // The same for any signal: its code is what the signal sends first, and the

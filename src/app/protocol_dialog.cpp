@@ -17,6 +17,8 @@
 
 namespace pc = protocol_control;
 
+static_assert(pc::kParameterSlots >= kMaxProtocolParameters, "a slot for every parameter a protocol may have");
+
 namespace {
 
 int parameter_name_id(int slot) { return pc::kFirstParameterName + slot; }

@@ -31,6 +31,10 @@ double inner_space_bound(const DecodeHints& hints, double longest_inner_space_us
   return longest_inner_space_us * (1 + hints.relative_tolerance) + hints.absolute_tolerance_us;
 }
 
+std::uint64_t width_mask(int width) { return width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1; }
+
+int range_bits(std::int64_t max) { return max <= 0 ? 0 : 64 - std::countl_zero(static_cast<std::uint64_t>(max)); }
+
 // ---- building plans --------------------------------------------------------------
 
 class PlanBuilder final : public WalkTarget {
@@ -271,11 +275,26 @@ class PlanBuilder final : public WalkTarget {
     std::int64_t offset = 0;
     if (field.c >= 0 && (!evaluate(protocol_, field.c, none, offset) || offset < 0 || offset + width > 64))
       return use;
-    const ExpressionNode& primary = protocol_.nodes[static_cast<std::size_t>(field.a)];
-    if (primary.op != Op::Variable) return use;
-    if (protocol_.variables[static_cast<std::size_t>(primary.variable)].kind != VariableKind::Parameter) return use;
-    use.variable = primary.variable;
+    const ExpressionNode* primary = &protocol_.nodes[static_cast<std::size_t>(field.a)];
+    // "(D-1):3" sends all of D less one: D is the bits read plus one, where the
+    // field holds every value D less one can take.
+    std::int64_t addend = 0;
+    if ((primary->op == Op::Add || primary->op == Op::Subtract) && offset == 0) {
+      const ExpressionNode& left = protocol_.nodes[static_cast<std::size_t>(primary->a)];
+      const ExpressionNode& right = protocol_.nodes[static_cast<std::size_t>(primary->b)];
+      if (left.op != Op::Variable || right.op != Op::Number) return use;
+      addend = primary->op == Op::Add ? right.number : -right.number;
+      const Variable& parameter = protocol_.variables[static_cast<std::size_t>(left.variable)];
+      if (parameter.kind != VariableKind::Parameter || width >= 63 || parameter.min < 0 || parameter.min + addend < 0 ||
+          parameter.max + addend > static_cast<std::int64_t>(width_mask(width)))
+        return use;
+      primary = &left;
+    }
+    if (primary->op != Op::Variable) return use;
+    if (protocol_.variables[static_cast<std::size_t>(primary->variable)].kind != VariableKind::Parameter) return use;
+    use.variable = primary->variable;
     use.offset = static_cast<int>(offset);
+    use.addend = addend;
     return use;
   }
 
@@ -699,9 +718,6 @@ struct RunFrame {
   std::uint64_t field_values[kMaxFrameFields];
 };
 
-std::uint64_t width_mask(int width) { return width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1; }
-
-int range_bits(std::int64_t max) { return max <= 0 ? 0 : 64 - std::countl_zero(static_cast<std::uint64_t>(max)); }
 
 class RunDecoder {
  public:
@@ -819,6 +835,7 @@ class RunDecoder {
   bool add_frame(int f, std::span<const std::uint32_t> durations, std::size_t start, RunResult& run) {
     if (count_ >= kMaxRunFrames || !matcher_.match(*plan_, frame(f), durations, start, match_)) return false;
     const PlanFrame& pf = frame(f);
+    if (!gap_ends_frame(f, durations)) return false;
     RunFrame& stored = frames_[count_];
     stored.plan_frame = f;
     for (int k = 0; k < pf.end_field - pf.first_field; ++k) stored.field_values[k] = match_.field_values[k];
@@ -857,6 +874,28 @@ class RunDecoder {
     return true;
   }
 
+  // A frame whose gap is no longer than spaces inside it (X10's 4 ms) ends
+  // there only where the timings end, a long space follows, or a frame of the
+  // protocol comes next: else the frame goes on with what follows, as a frame
+  // with a mark too many.
+  bool gap_ends_frame(int f, std::span<const std::uint32_t> durations) {
+    const PlanFrame& pf = frame(f);
+    const std::size_t end = match_.end;
+    if (!pf.short_gap || end >= durations.size() ||
+        durations[end - 1] >= inner_space_bound(plan_->hints, pf.longest_inner_space_us))
+      return true;
+    const int total = plan_->intro_frames + plan_->repeat_frames + plan_->ending_frames;
+    const int ending = plan_->intro_frames + plan_->repeat_frames;
+    const int next[] = {f < ending ? next_frame(f) : (f + 1 < total ? f + 1 : -1),
+                        f < ending && plan_->ending_frames > 0 ? ending : -1, 0};
+    const FrameMatch held = match_;
+    bool follows = false;
+    for (int candidate : next)
+      if (!follows && candidate >= 0) follows = matcher_.match(*plan_, frame(candidate), durations, end, lookahead_);
+    match_ = held;
+    return follows;
+  }
+
   // The bits that send a parameter as it is; false (nothing taken) when they
   // disagree with what the run knows.
   bool take_direct_bits(const RunFrame& stored, bool& learned) {
@@ -871,9 +910,16 @@ class RunDecoder {
       std::uint64_t raw = stored.field_values[k];
       if (use.reversed) raw = reverse_bits(raw, use.width);
       if (use.complement) raw = ~raw & width_mask(use.width);
-      const std::uint64_t mask = width_mask(use.width) << use.offset;
-      const std::uint64_t value = raw << use.offset;
       const int v = use.variable;
+      std::uint64_t mask = width_mask(use.width) << use.offset;
+      std::uint64_t value = raw << use.offset;
+      if (use.addend != 0) {
+        const std::int64_t whole = static_cast<std::int64_t>(raw) - use.addend;
+        const Variable& parameter = protocol_->variables[static_cast<std::size_t>(v)];
+        if (whole < parameter.min || whole > parameter.max) return false;
+        mask = width_mask(range_bits(parameter.max));
+        value = static_cast<std::uint64_t>(whole);
+      }
       if (((bits[v] ^ value) & known[v] & mask) != 0) return false;
       if ((mask & ~known[v]) != 0) learned = true;
       known[v] |= mask;
@@ -938,7 +984,7 @@ class RunDecoder {
       if (!evaluate(p, p.variables[static_cast<std::size_t>(v)].default_value, values, value)) return false;
       set_value(values, v, value);
     }
-    return true;
+    return set_initial_values(p, values);
   }
 
   bool in_ranges(const Values& values) const {
@@ -984,6 +1030,7 @@ class RunDecoder {
   const DecodePlan* plan_ = nullptr;
   FrameMatcher matcher_;
   FrameMatch match_{};
+  FrameMatch lookahead_{};
   RunFrame frames_[kMaxRunFrames] = {};
   int count_ = 0;
   int names_ = 0;  // the protocol's variables: only these of the arrays below are in use
@@ -1069,6 +1116,11 @@ Result<DecodePlan> build_decode_plan(const Protocol& protocol, const Sections& s
   plan.hints = hints;
   if (protocol.parameters.size() > static_cast<std::size_t>(kMaxDecodedParameters))
     return fail(ErrorKind::Unsupported, "more than 16 parameters");
+  for (const Stream& stream : protocol.streams)
+    for (const Item& item : stream.items)
+      if (item.kind != ItemKind::Bitfield && item.kind != ItemKind::Assignment && item.expression >= 0)
+        return fail(ErrorKind::Unsupported,
+                    "its durations are names that its symbols assign anew: the decoder's symbols have fixed shapes");
   std::string error;
   if (!build_section(protocol, sections.intro, Mode::Intro, plan, plan.intro_frames, error) ||
       !build_section(protocol, sections.repeat, Mode::Repeat, plan, plan.repeat_frames, error) ||

@@ -71,7 +71,8 @@ struct Element {
 };
 
 // A sent bitfield; variable is the parameter it sends directly (-1 when it
-// sends anything else), its bits offset.. of that parameter.
+// sends anything else), its bits offset.. of that parameter; or, with an
+// addend, the whole of the parameter plus the addend, such as "(D-1):3".
 struct FieldUse {
   int node;
   int width;
@@ -79,6 +80,7 @@ struct FieldUse {
   int offset;
   bool complement;
   bool reversed;
+  std::int64_t addend = 0;
 };
 
 struct PlanBit {

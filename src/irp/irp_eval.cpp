@@ -163,6 +163,16 @@ bool evaluate_bitfield(const Protocol& protocol, int node, const Values& values,
   return evaluator.bitfield(field, bits, width);
 }
 
+bool set_initial_values(const Protocol& protocol, Values& values) {
+  for (std::size_t v = 0; v < protocol.variables.size(); ++v) {
+    if (protocol.variables[v].initial < 0) continue;
+    std::int64_t value = 0;
+    if (!evaluate(protocol, protocol.variables[v].initial, values, value)) return false;
+    set_value(values, static_cast<int>(v), value);
+  }
+  return true;
+}
+
 int constant_bitfield_width(const Protocol& protocol, int node) {
   if (node < 0 || static_cast<std::size_t>(node) >= protocol.nodes.size()) return -1;
   const ExpressionNode& field = protocol.nodes[static_cast<std::size_t>(node)];

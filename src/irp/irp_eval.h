@@ -29,6 +29,10 @@ bool evaluate_bitfield(const Protocol& protocol, int node, const Values& values,
 // The width of a bitfield node whose length is a constant; -1 when it is not.
 int constant_bitfield_width(const Protocol& protocol, int node);
 
+// The names that streams assign and the definitions give a first value: set
+// in values (after the parameters, which the first values may use).
+bool set_initial_values(const Protocol& protocol, Values& values);
+
 // value's lowest width bits in reverse order.
 std::uint64_t reverse_bits(std::uint64_t value, int width);
 

@@ -68,7 +68,7 @@ struct Item {
   ItemKind kind = ItemKind::Flash;
   double amount = 0;  // Flash, Gap, Extent, in unit
   DurationUnit unit = DurationUnit::Units;
-  int expression = -1;            // Bitfield: its node; Assignment: the value
+  int expression = -1;            // Bitfield: its node; Assignment: the value; a duration given by a name: the name
   int variable = -1;              // Assignment: the name assigned
   int stream = -1;                // Stream
   std::vector<int> alternatives;  // Variation: a stream per alternative (first frame, repeats, ending)
@@ -97,6 +97,8 @@ struct Variable {
   std::int64_t min = 0, max = 0;
   int default_value = -1;  // Parameter: an expression, -1 when it has none
   bool assigned = false;   // a stream assigns it
+  bool is_length = false;  // a bitfield's length is this name
+  int initial = -1;        // assigned, and defined too: the value it starts with (an expression)
 };
 
 struct Protocol {

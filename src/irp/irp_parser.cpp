@@ -7,6 +7,7 @@
 //   bitfield   := ["~"] primary ":" ["-"] primary [":" primary]
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -50,7 +51,8 @@ class Parser {
     while (peek('{'))
       if (!definitions()) return false;
     space();
-    if (peek('[') && !parameter_ranges()) return false;
+    has_parameter_list_ = peek('[');
+    if (has_parameter_list_ && !parameter_ranges()) return false;
     space();
     if (pos_ < text_.size()) return fail("unexpected text after the parameters");
     return check_names();
@@ -198,10 +200,19 @@ class Parser {
     return static_cast<int>(protocol_.variables.size() - 1);
   }
 
+  // A text without a parameter list ("data:length") takes the names it sends
+  // and neither assigns nor defines as its parameters, of any value a
+  // bitfield can send: 0 to 63 for a length, any positive 64-bit value else.
   bool check_names() {
-    for (const Variable& v : protocol_.variables)
-      if (v.kind == VariableKind::Local && !v.assigned)
-        return fail("\"" + v.name + "\" is neither a parameter nor defined");
+    for (std::size_t i = 0; i < protocol_.variables.size(); ++i) {
+      Variable& v = protocol_.variables[i];
+      if (v.kind != VariableKind::Local || v.assigned) continue;
+      if (has_parameter_list_) return fail("\"" + v.name + "\" is neither a parameter nor defined");
+      v.kind = VariableKind::Parameter;
+      v.min = 0;
+      v.max = v.is_length ? kMaxFieldBits : INT64_MAX;
+      protocol_.parameters.push_back(static_cast<int>(i));
+    }
     return true;
   }
 
@@ -312,12 +323,15 @@ class Parser {
     if (nest.too_deep()) return false;
     if (!expect('<')) return false;
     BitSpec bitspec_read;
+    const bool held = in_bitspec_;
+    in_bitspec_ = true;
     do {
       const int entry = new_stream();
       if (entry < 0) return false;
       if (!peek('|') && !peek('>') && !bare_items(entry, '|')) return false;
       bitspec_read.entries.push_back(entry);
     } while (eat('|'));
+    in_bitspec_ = held;
     if (!expect('>')) return false;
     const std::size_t count = bitspec_read.entries.size();
     int bits = 0;
@@ -332,6 +346,15 @@ class Parser {
 
   bool duration(Item& item, ItemKind kind) {
     item.kind = kind;
+    if (next_is_name()) {  // "-zeroGap": as many units as the name's value now
+      std::string word;
+      if (!name(word)) return false;
+      const int v = variable(word);
+      if (v < 0) return false;
+      item.amount = 1;
+      item.expression = add_variable(v);
+      return item.expression >= 0;
+    }
     if (!number(item.amount)) return false;
     if (pos_ < text_.size()) {
       switch (text_[pos_]) {
@@ -476,6 +499,8 @@ class Parser {
     int length = -1;
     const bool reversed = eat('-');
     if (!primary_(length)) return false;
+    if (const ExpressionNode& named = protocol_.nodes[static_cast<std::size_t>(length)]; named.op == Op::Variable)
+      protocol_.variables[static_cast<std::size_t>(named.variable)].is_length = true;
     if (reversed) length = add_operation(Op::Negate, length);
     int offset = -1;
     if (eat(':') && !primary_(offset)) return false;
@@ -490,9 +515,12 @@ class Parser {
     if (nest.too_deep()) return false;
     if (eat('(')) {
       const bool held = in_condition_;
-      in_condition_ = false;  // inside parentheses a ":" is a bitfield's again
+      const bool held_bitspec = in_bitspec_;
+      in_condition_ = false;  // inside parentheses a ":" is a bitfield's again, "|" and ">" operators
+      in_bitspec_ = false;
       const bool ok = expression(out) && expect(')');
       in_condition_ = held;
+      in_bitspec_ = held_bitspec;
       return ok;
     }
     if (next_is_number()) {
@@ -566,8 +594,10 @@ class Parser {
     for (const BinaryOperator& candidate : kBinary) {
       const std::size_t length = std::char_traits<char>::length(candidate.symbol);
       if (text_.compare(pos_, length, candidate.symbol) != 0) continue;
-      // "**" is a power, not two products; "<" closing a bitspec is never an operator here.
+      // "**" is a power, not two products.
       if (candidate.op == Op::Multiply && text_.compare(pos_, 2, "**") == 0) continue;
+      // In a bitspec's entry, "|" parts the entries and ">" closes them.
+      if (in_bitspec_ && (candidate.op == Op::Or || candidate.op == Op::Greater)) continue;
       return &candidate;
     }
     return nullptr;
@@ -617,11 +647,16 @@ class Parser {
       const int v = variable(word);
       if (v < 0 || !expect('=')) return false;
       Variable& defined = protocol_.variables[static_cast<std::size_t>(v)];
-      if (defined.kind != VariableKind::Local || defined.assigned)
+      if (defined.kind != VariableKind::Local || defined.initial >= 0)
         return fail("\"" + word + "\" is defined twice");
       int value = -1;
       if (!expression(value)) return false;
       Variable& now = protocol_.variables[static_cast<std::size_t>(v)];
+      // A name the streams assign is defined only for its start (B&O's gaps).
+      if (now.assigned) {
+        now.initial = value;
+        continue;
+      }
       now.kind = VariableKind::Definition;
       now.definition = value;
     } while (eat(','));
@@ -662,6 +697,8 @@ class Parser {
   std::uint64_t integer_ = 0;  // the last number read, when it is whole
   int depth_ = 0;
   bool in_condition_ = false;  // between "?" and its ":"
+  bool has_parameter_list_ = false;
+  bool in_bitspec_ = false;  // in a bitspec's entries, outside parentheses
 };
 
 }  // namespace

@@ -189,6 +189,15 @@ bool Walker::item(const Item& item, Mode mode) {
     case ItemKind::Gap:
     case ItemKind::Extent:
       if (scopes_[depth_].count != 0) return fail("a duration falls inside a symbol");
+      if (item.expression >= 0) {  // a duration given by a name
+        std::int64_t units = 0;
+        if (values_ == nullptr || !evaluate(protocol_, item.expression, *values_, units))
+          return fail("a duration's name has no value");
+        // Its amount is one: duration_us gives the length of one of its units.
+        if (!target_.duration(item.kind, duration_us(protocol_, item) * static_cast<double>(units)))
+          return fail("the signal does not fit");
+        return true;
+      }
       if (!target_.duration(item.kind, duration_us(protocol_, item))) return fail("the signal does not fit");
       return true;
     case ItemKind::Bitfield: return bitfield(item.expression);

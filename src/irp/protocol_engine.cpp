@@ -442,6 +442,8 @@ Status set_parameters(const EngineProtocol& p, const ProtocolParameters& given, 
     }
     irp::set_value(values, v, value);
   }
+  if (!irp::set_initial_values(p.parsed, values))
+    return fail(ErrorKind::BadInput, name + ": the first value of a name cannot be computed");
   return {};
 }
 

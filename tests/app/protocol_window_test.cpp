@@ -166,6 +166,21 @@ TEST_F(ProtocolWindowTest, TheDialogMakesAButtonFromAProtocolOrSaysWhyNot) {
   EXPECT_EQ(button_count(), 2);
 }
 
+// A row of more parameters than a row of the dialog's first screen had: every
+// one has a field, and the sixteenth counts as much as the first.
+TEST_F(ProtocolWindowTest, TheDialogHasAFieldForEveryParameterOfTheRowOfMost) {
+  use_shipped_settings(true);
+  HeadlessDialog& w = open_main_window();
+  std::vector<std::string> values;
+  for (int i = 0; i < 16; ++i) values.push_back(std::to_string(16 * i + 1));
+  std::vector<const char*> typed;
+  for (const std::string& value : values) typed.push_back(value.c_str());
+  EXPECT_EQ(add_from_protocol("Fujitsu-128", typed, "All"), "");
+  std::string expected = "Fujitsu-128";
+  for (int i = 0; i < 16; ++i) expected += " A" + std::to_string(i) + "=" + values[static_cast<std::size_t>(i)];
+  EXPECT_EQ(w.text(control::kProtocol), protocol_label(expected.c_str()));
+}
+
 // The air conditioners follow the protocols in the dialog: a field per
 // setting, typed as the table names the values, the others at their defaults.
 TEST_F(ProtocolWindowTest, TheDialogMakesAnAirConditionersPressFromItsSettings) {

@@ -341,3 +341,29 @@ TEST(IrpText, ASignalOfMoreEntriesThanAnyPressIsRefused) {
   ASSERT_FALSE(too_long);
   EXPECT_FALSE(too_long.message().empty());
 }
+
+// A bitspec whose entries reassign the names its durations are made of sends
+// each bit as the bit before it leaves them: B&O's "same as the last bit" gap.
+TEST(IrpText, DurationsGivenByNamesFollowWhatTheSymbolsBeforeAssigned) {
+  const Signal& signal = encoded("B&O", parameters({{"D", 0x100}, {"F", 1}}));
+  std::vector<std::uint32_t> gaps;
+  for (std::uint32_t i = 1; i < signal.intro.count() + signal.repeat.count(); i += 2)
+    gaps.push_back((signal.intro.count() > 0 ? signal.intro : signal.repeat).durations_us[i]);
+  // 3125 us units: lead-in 1, 1, 5; D's first bit 1 (3), then 0 after 1 (1), 0 after 0 (2) ...
+  std::vector<std::uint32_t> expected = {3125, 3125, 15625, 9375, 3125};
+  for (int bit = 0; bit < 14; ++bit) expected.push_back(6250);
+  expected.push_back(9375);  // F's last bit 1 after 0
+  expected.push_back(12500);
+  expected.push_back(100000);
+  EXPECT_EQ(gaps, expected);
+}
+
+// A text without a parameter list takes the names it sends as parameters.
+TEST(IrpText, NamesThatATextSendsWithoutDeclaringThemAreItsParameters) {
+  ProtocolParameterInfo info[4];
+  ASSERT_EQ(protocol_parameters("NEC-Shirriff", info, 4), 2);
+  EXPECT_STREQ(info[0].name, "data");
+  EXPECT_EQ(info[1].max, 63);
+  const Signal& signal = encoded("NEC-Shirriff", parameters({{"data", 5}, {"length", 3}}));
+  EXPECT_EQ(entries(signal.intro), (std::vector<std::uint32_t>{9024, 4512, 564, 1692, 564, 564, 564, 51692}));
+}

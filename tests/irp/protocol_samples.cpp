@@ -49,8 +49,25 @@ bool sends_the_same(const ProtocolDecoding& decoding, const Signal& signal) {
          joined_timings(again) == joined_timings(signal);
 }
 
-bool decodes_as_preferred(const ProtocolDecoding& decoding, const char* protocol, const ProtocolParameters& parameters) {
+// The first frame: up to its first gap of 20 ms or more, which ends every frame of a sequence.
+std::vector<std::uint32_t> first_frame_of(const Signal& signal) {
+  std::vector<std::uint32_t> frame;
+  for (std::uint32_t duration : joined_timings(signal)) {
+    if (frame.size() % 2 == 1 && duration >= 20000) break;
+    frame.push_back(duration);
+  }
+  return frame;
+}
+
+bool decodes_as_preferred(const ProtocolDecoding& decoding, const char* protocol, const ProtocolParameters& parameters,
+                          const Signal& signal) {
   if (!protocol_prefers(decoding, protocol)) return false;
+  // Its parameters may be cut otherwise (Anthem's Unit and F are the F of
+  // Anthem_relaxed) where it sends the very frame.
+  static Signal again;
+  if (encode_protocol(decoding.protocol, decoding.parameters, again).ok() &&
+      first_frame_of(again) == first_frame_of(signal))
+    return true;
   for (int i = 0; i < decoding.parameters.count; ++i)
     for (int j = 0; j < parameters.count; ++j)
       if (std::strcmp(decoding.parameters.items[i].name, parameters.items[j].name) == 0 &&
@@ -62,7 +79,7 @@ bool decodes_as_preferred(const ProtocolDecoding& decoding, const char* protocol
 bool decodes_exactly(const ProtocolDecoding& decoding, const char* protocol, const ProtocolParameters& parameters,
                      const Signal& signal) {
   return decodes_to(decoding, protocol, parameters) || sends_the_same(decoding, signal) ||
-         decodes_as_preferred(decoding, protocol, parameters);
+         decodes_as_preferred(decoding, protocol, parameters, signal);
 }
 
 }  // namespace irp_test

@@ -29,8 +29,10 @@ std::vector<std::uint32_t> joined_timings(const Signal& signal);
 bool sends_the_same(const ProtocolDecoding& decoding, const Signal& signal);
 
 // The decoding is a row that the table prefers over the protocol when both fit
-// (Denon over Denon{1}), and agrees with every parameter the two share.
-bool decodes_as_preferred(const ProtocolDecoding& decoding, const char* protocol, const ProtocolParameters& parameters);
+// (Denon over Denon{1}), and agrees with every parameter the two share or
+// sends the signal's first frame as it is.
+bool decodes_as_preferred(const ProtocolDecoding& decoding, const char* protocol, const ProtocolParameters& parameters,
+                          const Signal& signal);
 
 // The decoding is the protocol and parameters, another description of exactly
 // that signal, or a row that the table prefers over it.

@@ -11,12 +11,16 @@
 #include <string>
 
 #include "app/about_box.h"
+#include "app/button_protocol.h"
 #include "app/dialog_templates.h"
 #include "app/english_texts.h"
 #include "app/program_icon.h"
+#include "app/protocol_button.h"
 #include "app/protocol_dialog.h"
 #include "app/settings_dialog.h"
+#include "app/main_window.h"
 #include "app/main_window_controls.h"
+#include "model/sample_store.h"
 #include "model/settings.h"
 #include "windowing/qt/qt_fixture.h"
 #include "support/test_env.h"
@@ -25,8 +29,27 @@ using namespace qt_test;
 
 namespace {
 
+// A button made from the protocol of most parameters, so that the protocol
+// line beside its code is as long as it gets, and says what the code sends.
+const Remote& kaseikyo_remote() {
+  static const Remote remote = [] {
+    Remote made;
+    samples_per_second = kOpeningSamplesPerSecond;  // as the window lays codes out when it opens
+    ProtocolParameters given{};
+    for (const auto& [name, value] : {std::pair{"D", 15}, {"S", 255}, {"F", 255}, {"E", 15}, {"M", 255}, {"N", 255}}) {
+      std::snprintf(given.items[given.count].name, sizeof given.items[0].name, "%s", name);
+      given.items[given.count++].value = value;
+    }
+    const Status added = add_protocol_button(made, "Power", "Kaseikyo", given);
+    EXPECT_TRUE(added.ok()) << added.message();
+    return made;
+  }();
+  return remote;
+}
+
 // The main window as it looks with a remote loaded and a capture logged.
 void fill_main_window(Window& w) {
+  const Remote& remote = kaseikyo_remote();
   w.set_text(control::kDeviceClass, "TV/Video");
   w.set_text(control::kManufacturer, "Sony");
   w.set_text(control::kModel, "RM-887 (пульт от телевизора)"_cp1251);
@@ -37,17 +60,20 @@ void fill_main_window(Window& w) {
   for (const char* name : {"Power", "Mute", "Play", "Stop"}) w.list_add(control::kButtonName, name);
   w.list_select(control::kButtonList, 1);
   w.set_text(control::kButtonName, "Громкость +"_cp1251);
-  w.set_text(control::kButtonCode, "RC5 0 0 10000 010000");
-  w.set_text(control::kFiller, "36000");
-  w.set_text(control::kDataClock, "1125");
-  w.set_text(control::kPacketCount, "5");
-  w.set_text(control::kPrefix, "1");
-  w.set_text(control::kSuffix, "0000000000");
-  w.set_text(control::kRepeatCode, "");
-  w.set_text(control::kProtocol, "Протокол кнопки: Kaseikyo D=15 S=255 F=255 E=15 M=255 N=255"_cp1251);
+  const char* code = remote.buttons.empty() ? "" : remote.buttons[0].code.c_str();
+  w.set_text(control::kButtonCode, code);
+  w.set_text(control::kFiller, remote.filler.c_str());
+  w.set_text(control::kDataClock, remote.data_clock.c_str());
+  w.set_text(control::kPacketCount, remote.packet_count.c_str());
+  w.set_text(control::kPrefix, remote.prefix.c_str());
+  w.set_text(control::kSuffix, remote.suffix.c_str());
+  w.set_text(control::kRepeatCode, remote.repeat_code.c_str());
+  char protocol[kProtocolTextSize];
+  describe_button_code(remote, code, protocol, sizeof protocol);
+  w.set_text(control::kProtocol, ("Протокол кнопки: "_cp1251 + std::string(protocol)).c_str());
   w.set_text(control::kLog,
              "sampling...1048576 samples at 702345 samples/s\r\n"
-             "processing...filler 36012 Hz, data clock 1125 bit/s\r\n"
+             "processing...filler 37012 Hz, data clock 2314 bit/s\r\n"
              "got 4 keys\r\nkey: 1101000000010000\r\n");
 }
 
@@ -70,7 +96,7 @@ class FilledProtocolDialog : public DialogHandler {
     for (int i = 0; i < w.list_count(protocol_control::kProtocol); ++i) {
       char name[32];
       w.list_text(protocol_control::kProtocol, i, name, sizeof name);
-      if (std::string(name) == "Kaseikyo") w.list_select(protocol_control::kProtocol, i);
+      if (std::string(name) == "Fujitsu-128") w.list_select(protocol_control::kProtocol, i);
     }
     dialog_.on_command(w, protocol_control::kProtocol, Notification::SelectionChanged);
     w.set_text(protocol_control::kFirstParameterValue + 0, "5");
