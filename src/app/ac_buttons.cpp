@@ -59,6 +59,7 @@ Status add_ac_button(Remote& remote, const char* name, const ac::State& state) {
   SignalCheck check;
   check.what = line.substr(4);  // "ac: " left out
   check.packet_count = kAcPacketCount;
+  check.long_code = true;  // Hitachi's 424 bits after their leader, Kelvinator's halves with their pauses
   check.reads_as_asked = [&](const Signal& played, bool) {
     Signal alone = played;
     alone.repeat.clear();

@@ -9,7 +9,6 @@
 #include "model/sample_store.h"
 #include "notation/code_notation.h"
 #include "notation/long_code.h"
-#include "playback/playback.h"
 #include "signal/code_layout.h"
 #include "signal/signal.h"
 
@@ -27,12 +26,12 @@ void expand_repeat_code(const char* code, char* out) {
 }  // namespace
 
 bool button_code_signal(const Remote& remote, const char* code, Signal& out) {
-  // The code as play expands it: a whole press learned in the compact form
-  // is longer than a code text.
   static char bits[kLongCodeSize];
   static char repeat_code[kCodeTextSize];
   static char repeat_bits[kCodeTextSize];
-  expand_played_code(code, remote.prefix.c_str(), remote.suffix.c_str(), bits);
+  // A whole press kept in the compact long form (as the adaptive analysis
+  // learns it, or an air conditioner's press made from settings) is read whole.
+  expand_whole_code(code, remote.prefix.c_str(), remote.suffix.c_str(), bits);
   bounded_copy(repeat_code, sizeof repeat_code, remote.repeat_code.c_str(), remote.repeat_code.size() + 1);
   expand_repeat_code(repeat_code, repeat_bits);
   const auto filler = static_cast<std::int32_t>(parse_dialog_number(remote.filler.c_str()));

@@ -40,6 +40,9 @@ struct SignalCheck {
   std::function<std::string(const Signal& played)> read_as;
   // The copies the play command sends, for a remote without buttons and without a packet count.
   const char* packet_count = "5";
+  // A signal longer than a code text may be kept in the notation's compact long
+  // form, which the play command expands whole with the adaptive analysis on.
+  bool long_code = false;
 };
 
 // The same for any signal: its code is what the signal sends first, and the
