@@ -121,6 +121,42 @@ std::string number_text(int code, const Field& field) {
 
 bool is_off_power(const Field& field) { return field.mask == 0; }
 
+bool holds(const Fixed& fixed, const std::uint8_t* bytes) {
+  return fixed.mask != 0 && get_bits(bytes[fixed.byte], fixed.mask) == fixed.code;
+}
+
+void put_fixed(const Fixed& fixed, std::uint8_t* bytes) {
+  if (fixed.mask != 0) put_bits(bytes[fixed.byte], fixed.mask, fixed.code);
+}
+
+// The named value the state holds in a field of values: one whose fixed bits
+// hold too, else one that fixes none, else any of that code; null when none is.
+const Value* held_value(const Field& field, const std::uint8_t* bytes) {
+  if (field.values.empty() || is_off_power(field)) return nullptr;
+  const int code = get_bits(bytes[field.byte], field.mask);
+  const Value* plain = nullptr;
+  const Value* any = nullptr;
+  for (const Value& v : field.values) {
+    if (v.code != code) continue;
+    if (holds(v.fixes, bytes)) return &v;
+    if (v.fixes.mask == 0 && !plain) plain = &v;
+    if (!any) any = &v;
+  }
+  return plain ? plain : any;
+}
+
+// The fixed bits in force: those of every value the state holds that fixes some.
+std::vector<Fixed> fixes_in_force(const Row& row, const std::uint8_t* bytes) {
+  std::vector<Fixed> fixes;
+  for (const Field& field : row.fields)
+    if (const Value* v = held_value(field, bytes); v && holds(v->fixes, bytes)) fixes.push_back(v->fixes);
+  return fixes;
+}
+
+bool fixes_any_value(const Field& field) {
+  return std::any_of(field.values.begin(), field.values.end(), [](const Value& v) { return v.fixes.mask != 0; });
+}
+
 Status apply(const Row& row, const Setting& setting, State& state) {
   const auto field =
       std::find_if(row.fields.begin(), row.fields.end(), [&](const Field& f) { return iequal(f.name, setting.field); });
@@ -149,7 +185,30 @@ Status apply(const Row& row, const Setting& setting, State& state) {
     state.off = value->code == 0;
     return {};
   }
+  // Leaving a value that fixed other bits gives them back their default.
+  if (const Value* was = held_value(*field, state.bytes); was && was != &*value && holds(was->fixes, state.bytes))
+    put_bits(state.bytes[was->fixes.byte], was->fixes.mask, get_bits(row.defaults[was->fixes.byte], was->fixes.mask));
   put_bits(state.bytes[field->byte], field->mask, value->code);
+  put_fixed(value->fixes, state.bytes);
+  return {};
+}
+
+// The settings into the state: first those of fields whose values fix other
+// bits (the mode), then the rest, and then the fixed bits again, as the
+// remote sends them whatever else is set (a temperature in dry mode).
+Status apply_all(const Row& row, std::span<const Setting> settings, State& state) {
+  const auto fixing = [&](const Setting& setting) {
+    return std::any_of(row.fields.begin(), row.fields.end(),
+                       [&](const Field& f) { return iequal(f.name, setting.field) && fixes_any_value(f); });
+  };
+  for (const Setting& setting : settings)
+    if (fixing(setting))
+      if (Status applied = apply(row, setting, state); !applied) return applied;
+  const std::vector<Fixed> fixes = fixes_in_force(row, state.bytes);
+  for (const Setting& setting : settings)
+    if (!fixing(setting))
+      if (Status applied = apply(row, setting, state); !applied) return applied;
+  for (const Fixed& fixed : fixes) put_fixed(fixed, state.bytes);
   return {};
 }
 
@@ -415,9 +474,7 @@ Result<State> make_state(const Row& row, std::span<const Setting> settings, cons
     std::copy(row.defaults, row.defaults + row.length, state.bytes);
   }
   state.off = false;
-  for (const Setting& setting : settings) {
-    if (Status applied = apply(row, setting, state); !applied) return applied.error();
-  }
+  if (Status applied = apply_all(row, settings, state); !applied) return applied.error();
   if (state.off) {
     // The row's own "off" press carries nothing else.
     std::fill(std::begin(state.bytes), std::end(state.bytes), std::uint8_t{0});
@@ -465,20 +522,25 @@ std::string check_failure(const State& state) {
 
 Settings settings_of(const State& state) {
   Settings settings;
+  const std::vector<Fixed> fixes = state.off ? std::vector<Fixed>{} : fixes_in_force(*state.row, state.bytes);
   for (const Field& field : state.row->fields) {
     if (is_off_power(field)) {
       settings.push_back({std::string(field.name), state.off ? "off" : "on"});
       continue;
     }
     if (state.off) continue;  // an "off" press of its own says nothing else
+    // Bits a value fixes say nothing of their own field (the temperature in dry mode).
+    const bool fixed = std::any_of(fixes.begin(), fixes.end(), [&](const Fixed& f) {
+      return f.byte == field.byte && (f.mask & field.mask) != 0 && !fixes_any_value(field);
+    });
+    if (fixed) continue;
     const int code = get_bits(state.bytes[field.byte], field.mask);
     std::string value;
     if (field.values.empty()) {
       value = number_text(code, field);
     } else {
-      const auto named =
-          std::find_if(field.values.begin(), field.values.end(), [&](const Value& v) { return v.code == code; });
-      value = named != field.values.end() ? std::string(named->name) : "?" + std::to_string(code);
+      const Value* named = held_value(field, state.bytes);
+      value = named ? std::string(named->name) : "?" + std::to_string(code);
     }
     settings.push_back({std::string(field.name), value});
   }

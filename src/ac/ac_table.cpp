@@ -16,7 +16,11 @@ constexpr Value kOffState[] = {{"on", 1}, {"off", 0}};  // mask 0: "off" is a pr
 // ARC470A1 notes of ju2256/Daikin-IR-Reverse (8-byte parts 11 DA 27 00 C5 and
 // 11 DA 27 00 42, the sums), and crankyoldgit/IRremoteESP8266 src/ir_Daikin.h
 // (timings 3650/1623, 428/1280/428, 29 ms pauses; powerful, silent, econo bits).
-constexpr Value kDaikinModes[] = {{"auto", 0}, {"cool", 3}, {"heat", 4}, {"dry", 2}, {"fan", 6}};
+// Dry mode sends 0xC0 as its temperature, fan mode 25 C (the map of
+// crankyoldgit/IRremoteESP8266 src/ir_Daikin.h: "DRY (temp 0xc0)", "FAN (temp
+// not shown, but 25)").
+constexpr Value kDaikinModes[] = {
+    {"auto", 0}, {"cool", 3}, {"heat", 4}, {"dry", 2, {22, 0xFF, 0xC0}}, {"fan", 6, {22, 0xFF, 25 * 2}}};
 constexpr Value kDaikinFans[] = {{"auto", 0xA}, {"quiet", 0xB}, {"1", 3}, {"2", 4},
                                  {"3", 5},      {"4", 6},       {"5", 7}};
 constexpr Value kDaikinSwing[] = {{"on", 0xF}, {"off", 0}};
@@ -37,9 +41,10 @@ constexpr Field kDaikinFields[] = {
 // 3440/1750, 420/1300/450, gap 29650; power and mode in byte 13, temp in bits
 // 1-6 of byte 14, fan and swing in byte 16, powerful in byte 21) and the
 // capture of its issue 689 (test/ir_Daikin_test.cpp) for the fixed bytes.
+constexpr Value kDaikin216Modes[] = {{"auto", 0}, {"cool", 3}, {"heat", 4}, {"dry", 2}, {"fan", 6}};
 constexpr Field kDaikin216Fields[] = {
     {"power", 13, 0x01, kOnOff},
-    {"mode", 13, 0x70, kDaikinModes},
+    {"mode", 13, 0x70, kDaikin216Modes},
     {"temp", 14, 0x7E, {}, 10, 32, 1, 0},
     {"fan", 16, 0xF0, kDaikinFans},
     {"swing", 16, 0x0F, kDaikinSwing},
@@ -94,7 +99,9 @@ constexpr Field kGreeFields[] = {
 // and temp, the temperature code table, the off and default states B2 BF C8)
 // and ir_Coolix.cpp (a tick of 276 us: lead 17/16 ticks, bits 2/6/2, gap 19);
 // labelled codes of a real remote in mdimai666/NodeMcu_AC_IR_WebControl cmds.js.
-constexpr Value kCoolixModes[] = {{"cool", 0}, {"dry", 1}, {"auto", 2}, {"heat", 3}};
+// The fan mode is the dry mode's code with 0xE, no temperature of the table,
+// as its temperature (ir_Coolix.h: kCoolixFanTempCode).
+constexpr Value kCoolixModes[] = {{"cool", 0}, {"dry", 1}, {"auto", 2}, {"heat", 3}, {"fan", 1, {4, 0xF0, 0xE}}};
 // Auto is 5, or 0 where the mode fixes the fan (auto and dry).
 constexpr Value kCoolixFans[] = {{"auto", 5}, {"1", 4}, {"2", 2}, {"3", 1}, {"auto", 0}};
 constexpr Value kCoolixTemps[] = {{"17", 0x0}, {"18", 0x1}, {"19", 0x3}, {"20", 0x2}, {"21", 0x6},

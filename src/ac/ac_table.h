@@ -36,10 +36,21 @@ struct Frame {
   std::uint32_t end_gap = 0;   // space after the last part of the last copy
 };
 
-// One named value of a field and its code in the field's bits.
+// Bits that a value sends whatever else is set: Daikin's dry mode sends 0xC0
+// where the temperature goes, Coolix's fan mode the dry mode's code with 0xE
+// as its temperature. mask 0: none.
+struct Fixed {
+  std::uint8_t byte = 0, mask = 0, code = 0;
+};
+
+// One named value of a field and its code in the field's bits. A value that
+// fixes other bits is read where those bits hold its code (before a value
+// of the same code that fixes none), and the field those bits belong to is
+// not read while it is set.
 struct Value {
   std::string_view name;
   std::uint8_t code;
+  Fixed fixes{};
 };
 
 // A setting in the state bytes: the bits of mask in byte, read as one number

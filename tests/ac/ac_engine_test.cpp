@@ -61,6 +61,22 @@ std::string bytes_text(const State& state) {
   return text;
 }
 
+// Whether the mode among settings sends fixed bits where field goes (a
+// temperature in dry mode), so that the field is not read.
+bool fixed_by_mode(const Row& r, const Settings& settings, const std::string& field) {
+  const ac::Field* mode = nullptr;
+  const ac::Field* other = nullptr;
+  for (const ac::Field& f : r.fields) {
+    if (f.name == "mode") mode = &f;
+    if (f.name == field) other = &f;
+  }
+  if (!mode || !other || other == mode) return false;
+  for (const ac::Value& v : mode->values)
+    if (v.name == value_of(settings, "mode"))
+      return v.fixes.mask != 0 && v.fixes.byte == other->byte && (v.fixes.mask & other->mask) != 0;
+  return false;
+}
+
 class EveryRow : public ::testing::TestWithParam<int> {
  protected:
   const Row& the_row() const { return ac::ac_rows()[GetParam()]; }
@@ -91,7 +107,13 @@ TEST_P(EveryRow, FieldsFitTheirBitsAndLeaveTheChecksAlone) {
     EXPECT_LT(f.byte, r.length) << f.name;
     EXPECT_EQ(check_bits[f.byte] & f.mask, 0) << f.name;
     const int top = (1 << __builtin_popcount(f.mask)) - 1;
-    for (const ac::Value& v : f.values) EXPECT_LE(v.code, top) << f.name << "=" << v.name;
+    for (const ac::Value& v : f.values) {
+      EXPECT_LE(v.code, top) << f.name << "=" << v.name;
+      if (v.fixes.mask == 0) continue;
+      EXPECT_LT(v.fixes.byte, r.length) << f.name << "=" << v.name;
+      EXPECT_EQ(check_bits[v.fixes.byte] & v.fixes.mask, 0) << f.name << "=" << v.name;
+      EXPECT_LE(v.fixes.code, (1 << __builtin_popcount(v.fixes.mask)) - 1) << f.name << "=" << v.name;
+    }
     if (f.values.empty()) {
       EXPECT_GE(f.min * f.scale + f.bias, 0) << f.name;
       EXPECT_LE(f.max * f.scale + f.bias, top) << f.name;
@@ -123,6 +145,10 @@ TEST_P(EveryRow, EveryMainCombinationReadsBackAsItWasMade) {
     const bool off_press = state->off;
     for (const Setting& s : settings) {
       if (off_press && s.field != "power") continue;  // an "off" press of its own carries nothing else
+      if (fixed_by_mode(r, settings, s.field)) {
+        ASSERT_EQ(value_of(reading->settings, s.field), "(none)") << ac::ac_line(*reading);
+        continue;
+      }
       ASSERT_EQ(value_of(reading->settings, s.field), s.value) << ac::ac_line(*reading);
     }
     ++presses;
@@ -173,11 +199,11 @@ TEST(AcPublishedCaptures, ReadAsTheirSourcesState) {
        "ac: Mitsubishi power=on mode=heat temp=22 fan=5 swing=off"},
       // mdimai666/NodeMcu_AC_IR_WebControl cmds.js, codes of a real remote with their labels:
       // B2BFB0 "MODE COOL 30 FAN AUTO", B21FB4 "MODE DRY 30 FAN AUTO", B21F48 "TEMP 24 AUTO MODE",
-      // B29FE4 "FAN - LOW TEMP 30" (the fan mode, whose temperature code is none of the table's).
+      // B29FE4 "FAN - LOW TEMP 30" (the fan mode: the dry mode's code with 0xE as its temperature).
       {"Coolix", {0xB2, 0x4D, 0xBF, 0x40, 0xB0, 0x4F}, "ac: Coolix power=on mode=cool temp=30 fan=auto"},
       {"Coolix", {0xB2, 0x4D, 0x1F, 0xE0, 0xB4, 0x4B}, "ac: Coolix power=on mode=dry temp=30 fan=auto"},
       {"Coolix", {0xB2, 0x4D, 0x1F, 0xE0, 0x48, 0xB7}, "ac: Coolix power=on mode=auto temp=24 fan=auto"},
-      {"Coolix", {0xB2, 0x4D, 0x9F, 0x60, 0xE4, 0x1B}, "ac: Coolix power=on mode=dry temp=?14 fan=1"},
+      {"Coolix", {0xB2, 0x4D, 0x9F, 0x60, 0xE4, 0x1B}, "ac: Coolix power=on mode=fan fan=1"},
       // crankyoldgit/IRremoteESP8266 test/ir_Fujitsu_test.cpp (GetRawDefault): "Power: On, Mode: 1 (Cool),
       // Temp: 24C, Fan: 1 (High), Swing: 3 (Swing(V)+Swing(H))", with the turn-on command.
       {"Fujitsu",
@@ -308,6 +334,49 @@ TEST(AcMaking, FieldsNotGivenComeFromTheBaseStateElseTheDefaults) {
   EXPECT_EQ(value_of(ac::settings_of(*fresh), "mode"), "cool");
 }
 
+// A mode that sends fixed bits where the temperature goes: made as the
+// remote sends it whatever temperature is asked or was set, read without a
+// temperature, and left with the temperature's default again.
+TEST(AcMaking, AModeWithAFixedTemperatureSendsItWhateverIsSet) {
+  struct Case {
+    const char* row;
+    Settings base;
+    Settings settings;
+    int byte;
+    std::uint8_t mask, sent;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"Daikin", {}, {{"mode", "dry"}, {"temp", "24"}}, 22, 0xFF, 0xC0,
+       "ac: Daikin power=on mode=dry fan=auto swing=off swingh=off turbo=off quiet=off econo=off"},
+      {"Daikin", {{"temp", "18"}}, {{"mode", "fan"}}, 22, 0xFF, 50,
+       "ac: Daikin power=on mode=fan fan=auto swing=off swingh=off turbo=off quiet=off econo=off"},
+      {"Daikin", {{"mode", "dry"}}, {{"temp", "21"}}, 22, 0xFF, 0xC0,
+       "ac: Daikin power=on mode=dry fan=auto swing=off swingh=off turbo=off quiet=off econo=off"},
+      {"Daikin", {{"mode", "dry"}}, {{"mode", "cool"}}, 22, 0xFF, 50,
+       "ac: Daikin power=on mode=cool temp=25 fan=auto swing=off swingh=off turbo=off quiet=off econo=off"},
+      {"Coolix", {}, {{"mode", "fan"}, {"fan", "1"}, {"temp", "20"}}, 4, 0xF0, 0xE0,
+       "ac: Coolix power=on mode=fan fan=1"},
+      {"Coolix", {{"mode", "fan"}}, {{"temp", "20"}}, 4, 0xF0, 0xE0, "ac: Coolix power=on mode=fan fan=auto"},
+      // The dry mode shares the fan mode's code: leaving the fan mode gives the temperature back.
+      {"Coolix", {{"mode", "fan"}}, {{"mode", "dry"}}, 4, 0xF0, 0xC0, "ac: Coolix power=on mode=dry temp=25 fan=auto"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto base = ac::make_state(row(c.row), c.base);
+    ASSERT_TRUE(base);
+    auto state = ac::make_state(row(c.row), c.settings, &*base);
+    ASSERT_TRUE(state) << state.message();
+    EXPECT_EQ(state->bytes[c.byte] & c.mask, c.sent);
+    Signal press;
+    ASSERT_TRUE(ac::render(*state, press).ok());
+    auto reading = ac::read_press(press);
+    ASSERT_TRUE(reading) << reading.message();
+    EXPECT_TRUE(reading->checksum_ok);
+    EXPECT_EQ(ac::ac_line(*reading), c.line);
+  }
+}
+
 TEST(AcMaking, HalfDegreesWhereTheRowHoldsThem) {
   auto half = ac::make_state(row("Daikin"), Settings{{"temp", "24.5"}});
   ASSERT_TRUE(half);
@@ -344,7 +413,8 @@ TEST(AcTable, ListLinesNameEveryFieldWithItsRange) {
   EXPECT_EQ(ac::ac_list_line(row("Daikin")),
             "Daikin power=on|off mode=auto|cool|heat|dry|fan temp=10..32 fan=auto|quiet|1..5 swing=on|off "
             "swingh=on|off turbo=on|off quiet=on|off econo=on|off");
-  EXPECT_EQ(ac::ac_list_line(row("Coolix")), "Coolix power=on|off mode=cool|dry|auto|heat temp=17..30 fan=auto|1..3");
+  EXPECT_EQ(ac::ac_list_line(row("Coolix")),
+            "Coolix power=on|off mode=cool|dry|auto|heat|fan temp=17..30 fan=auto|1..3");
   EXPECT_EQ(ac::find_row("daikin216"), &row("Daikin216"));
   EXPECT_EQ(ac::find_row("Daikin2"), nullptr);
 }
