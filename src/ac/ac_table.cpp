@@ -19,8 +19,17 @@ constexpr Value kOffState[] = {{"on", 1}, {"off", 0}};  // mask 0: "off" is a pr
 // Dry mode sends 0xC0 as its temperature, fan mode 25 C (the map of
 // crankyoldgit/IRremoteESP8266 src/ir_Daikin.h: "DRY (temp 0xc0)", "FAN (temp
 // not shown, but 25)").
-constexpr Value kDaikinModes[] = {
-    {"auto", 0}, {"cool", 3}, {"heat", 4}, {"dry", 2, {22, 0xFF, 0xC0}}, {"fan", 6, {22, 0xFF, 25 * 2}}};
+constexpr Value kDaikinModes[] = {{"auto", 0},
+                                  {"cool", 3},
+                                  {"heat", 4},
+                                  {"dry", 2, {{{22, 0xFF, 0xC0}}}},
+                                  {"fan", 6, {{{22, 0xFF, 25 * 2}}}}};
+// The timers: a flag in byte 21 each, and the time in minutes since midnight
+// in 12 bits, the on time in byte 26 and the low half of byte 27, the off
+// time in the high half of byte 27 and byte 28; a timer not set holds 0x600
+// (the same map and ir_Daikin.h: kDaikinUnusedTime).
+constexpr Value kDaikinOnTimer[] = {{"on", 1}, {"off", 0, {{{26, 0xFF, 0x00}, {27, 0x0F, 0x6}}}}};
+constexpr Value kDaikinOffTimer[] = {{"on", 1}, {"off", 0, {{{27, 0xF0, 0x0}, {28, 0xFF, 0x60}}}}};
 constexpr Value kDaikinFans[] = {{"auto", 0xA}, {"quiet", 0xB}, {"1", 3}, {"2", 4},
                                  {"3", 5},      {"4", 6},       {"5", 7}};
 constexpr Value kDaikinSwing[] = {{"on", 0xF}, {"off", 0}};
@@ -34,6 +43,10 @@ constexpr Field kDaikinFields[] = {
     {"turbo", 29, 0x01, kOnOff},
     {"quiet", 29, 0x20, kOnOff},
     {"econo", 32, 0x04, kOnOff},
+    {"ontimer", 21, 0x02, kDaikinOnTimer},
+    {"ontime", 26, 0xFF, {}, 0, 0, 1, 0, 27, 0x0F, 1},
+    {"offtimer", 21, 0x04, kDaikinOffTimer},
+    {"offtime", 27, 0xF0, {}, 0, 0, 1, 0, 28, 0xFF, 1},
 };
 
 // ---- Daikin, 216 bits (ARC433B69): parts of 8 and 19 bytes, each closed by
@@ -65,12 +78,22 @@ constexpr Value kMitsubishiFans[] = {{"auto", 8}, {"quiet", 6}, {"1", 1}, {"2", 
                                      {"3", 3},    {"4", 4},     {"5", 5}};
 // Mask 0x78: the vane's flag (8) with position 0 holds it automatically, 7 swings.
 constexpr Value kMitsubishiSwing[] = {{"on", 15}, {"off", 8}};
+// The timers (ir_Mitsubishi.h: byte 11 the stop clock, byte 12 the start
+// clock, in tens of minutes since midnight; bits 0-2 of byte 13 the timer, 5
+// start, 3 stop, 7 both); a clock not in use is 0.
+constexpr Value kMitsubishiTimers[] = {{"none", 0, {{{11, 0xFF, 0}, {12, 0xFF, 0}}}},
+                                       {"on", 5, {{{11, 0xFF, 0}}}},
+                                       {"off", 3, {{{12, 0xFF, 0}}}},
+                                       {"both", 7}};
 constexpr Field kMitsubishiFields[] = {
     {"power", 5, 0x20, kOnOff},
     {"mode", 6, 0x38, kMitsubishiModes},
     {"temp", 7, 0x0F, {}, 16, 31, 1, -16},
     {"fan", 9, 0x87, kMitsubishiFans},
     {"swing", 9, 0x78, kMitsubishiSwing},
+    {"timer", 13, 0x07, kMitsubishiTimers},
+    {"ontime", 12, 0xFF, {}, 0, 0, 1, 0, 0, 0, 10},
+    {"offtime", 11, 0xFF, {}, 0, 0, 1, 0, 0, 0, 10},
 };
 
 // ---- Gree (YAW1F, YB1F2F remotes): 8 bytes, broken after the fourth by the
@@ -101,7 +124,7 @@ constexpr Field kGreeFields[] = {
 // labelled codes of a real remote in mdimai666/NodeMcu_AC_IR_WebControl cmds.js.
 // The fan mode is the dry mode's code with 0xE, no temperature of the table,
 // as its temperature (ir_Coolix.h: kCoolixFanTempCode).
-constexpr Value kCoolixModes[] = {{"cool", 0}, {"dry", 1}, {"auto", 2}, {"heat", 3}, {"fan", 1, {4, 0xF0, 0xE}}};
+constexpr Value kCoolixModes[] = {{"cool", 0}, {"dry", 1}, {"auto", 2}, {"heat", 3}, {"fan", 1, {{{4, 0xF0, 0xE}}}}};
 // Auto is 5, or 0 where the mode fixes the fan (auto and dry).
 constexpr Value kCoolixFans[] = {{"auto", 5}, {"1", 4}, {"2", 2}, {"3", 1}, {"auto", 0}};
 constexpr Value kCoolixTemps[] = {{"17", 0x0}, {"18", 0x1}, {"19", 0x3}, {"20", 0x2}, {"21", 0x6},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <tuple>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,15 +42,11 @@ std::string value_of(const Settings& settings, const std::string& field) {
   return "(none)";
 }
 
-// The names a field takes, as a user types them.
-std::vector<std::string> values_of(const ac::Field& field) {
-  std::vector<std::string> names;
-  if (field.values.empty()) {
-    for (int v = field.min; v <= field.max; ++v) names.push_back(std::to_string(v));
-  } else {
-    for (const ac::Value& v : field.values) names.emplace_back(v.name);
-  }
-  return names;
+// The values a field takes, as a user types them.
+std::vector<std::string> values_of(const Row& r, const ac::Field& field) {
+  for (const ac::FieldInfo& info : ac::field_infos(r))
+    if (info.name == field.name) return ac::field_values(info);
+  return {};
 }
 
 std::string bytes_text(const State& state) {
@@ -73,7 +71,9 @@ bool fixed_by_mode(const Row& r, const Settings& settings, const std::string& fi
   if (!mode || !other || other == mode) return false;
   for (const ac::Value& v : mode->values)
     if (v.name == value_of(settings, "mode"))
-      return v.fixes.mask != 0 && v.fixes.byte == other->byte && (v.fixes.mask & other->mask) != 0;
+      return std::any_of(v.fixes.begin(), v.fixes.end(), [&](const ac::Fixed& f) {
+        return f.mask != 0 && f.byte == other->byte && (f.mask & other->mask) != 0;
+      });
   return false;
 }
 
@@ -106,15 +106,23 @@ TEST_P(EveryRow, FieldsFitTheirBitsAndLeaveTheChecksAlone) {
     }
     EXPECT_LT(f.byte, r.length) << f.name;
     EXPECT_EQ(check_bits[f.byte] & f.mask, 0) << f.name;
-    const int top = (1 << __builtin_popcount(f.mask)) - 1;
+    if (f.mask2) {
+      EXPECT_LT(f.byte2, r.length) << f.name;
+      EXPECT_EQ(check_bits[f.byte2] & f.mask2, 0) << f.name;
+    }
+    const int top = (1 << (__builtin_popcount(f.mask) + __builtin_popcount(f.mask2))) - 1;
     for (const ac::Value& v : f.values) {
       EXPECT_LE(v.code, top) << f.name << "=" << v.name;
-      if (v.fixes.mask == 0) continue;
-      EXPECT_LT(v.fixes.byte, r.length) << f.name << "=" << v.name;
-      EXPECT_EQ(check_bits[v.fixes.byte] & v.fixes.mask, 0) << f.name << "=" << v.name;
-      EXPECT_LE(v.fixes.code, (1 << __builtin_popcount(v.fixes.mask)) - 1) << f.name << "=" << v.name;
+      for (const ac::Fixed& fixed : v.fixes) {
+        if (fixed.mask == 0) continue;
+        EXPECT_LT(fixed.byte, r.length) << f.name << "=" << v.name;
+        EXPECT_EQ(check_bits[fixed.byte] & fixed.mask, 0) << f.name << "=" << v.name;
+        EXPECT_LE(fixed.code, (1 << __builtin_popcount(fixed.mask)) - 1) << f.name << "=" << v.name;
+      }
     }
-    if (f.values.empty()) {
+    if (f.minutes) {
+      EXPECT_LE(24 * 60 / f.minutes - 1, top) << f.name;
+    } else if (f.values.empty()) {
       EXPECT_GE(f.min * f.scale + f.bias, 0) << f.name;
       EXPECT_LE(f.max * f.scale + f.bias, top) << f.name;
     }
@@ -134,7 +142,7 @@ TEST_P(EveryRow, EveryMainCombinationReadsBackAsItWasMade) {
   while (true) {
     Settings settings;
     for (std::size_t i = 0; i < main.size(); ++i)
-      settings.push_back({std::string(main[i]->name), values_of(*main[i])[at[i]]});
+      settings.push_back({std::string(main[i]->name), values_of(r, *main[i])[at[i]]});
     auto state = ac::make_state(r, settings);
     ASSERT_TRUE(state) << state.message();
     ASSERT_TRUE(ac::render(*state, press).ok());
@@ -153,7 +161,7 @@ TEST_P(EveryRow, EveryMainCombinationReadsBackAsItWasMade) {
     }
     ++presses;
     std::size_t i = 0;
-    while (i < at.size() && ++at[i] == values_of(*main[i]).size()) at[i++] = 0;
+    while (i < at.size() && ++at[i] == values_of(r, *main[i]).size()) at[i++] = 0;
     if (i == at.size()) break;
   }
   EXPECT_GT(presses, 1);
@@ -196,7 +204,7 @@ TEST(AcPublishedCaptures, ReadAsTheirSourcesState) {
       // fan speed 5, vane auto (0x40).
       {"Mitsubishi",
        {0x23, 0xCB, 0x26, 0x01, 0x00, 0x20, 0x08, 0x06, 0x30, 0x45, 0x67, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F},
-       "ac: Mitsubishi power=on mode=heat temp=22 fan=5 swing=off"},
+       "ac: Mitsubishi power=on mode=heat temp=22 fan=5 swing=off timer=none"},
       // mdimai666/NodeMcu_AC_IR_WebControl cmds.js, codes of a real remote with their labels:
       // B2BFB0 "MODE COOL 30 FAN AUTO", B21FB4 "MODE DRY 30 FAN AUTO", B21F48 "TEMP 24 AUTO MODE",
       // B29FE4 "FAN - LOW TEMP 30" (the fan mode: the dry mode's code with 0xE as its temperature).
@@ -270,7 +278,7 @@ TEST(AcPublishedCaptures, RealPressesReadAsRecorded) {
       {kHitachiCool23, "ac: Hitachi power=on mode=cool temp=23 fan=auto"},
       {kGreeCool26Fan1, "ac: Gree power=on mode=cool temp=26 fan=1 swing=off sleep=off turbo=off light=on"},
       {kDaikinCool29Powerful,
-       "ac: Daikin power=on mode=cool temp=29 fan=auto swing=off swingh=off turbo=on quiet=off econo=off"},
+       "ac: Daikin power=on mode=cool temp=29 fan=auto swing=off swingh=off turbo=on quiet=off econo=off ontimer=on ontime=21:30 offtimer=on offtime=06:10"},
   };
   for (const Case& c : cases) {
     Signal press;
@@ -294,7 +302,7 @@ TEST(AcReading, ABrokenCheckIsSaidWithTheSettings) {
   ASSERT_TRUE(reading);
   EXPECT_FALSE(reading->checksum_ok);
   EXPECT_EQ(ac::ac_line(*reading),
-            "ac: Daikin power=on mode=cool temp=25 fan=auto swing=off swingh=off turbo=off quiet=off econo=off "
+            "ac: Daikin power=on mode=cool temp=25 fan=auto swing=off swingh=off turbo=off quiet=off econo=off ontimer=off offtimer=off "
             "(checksum mismatch: byte 34 holds check 0x41, the bytes give 0x43)");
 }
 
@@ -348,13 +356,13 @@ TEST(AcMaking, AModeWithAFixedTemperatureSendsItWhateverIsSet) {
   };
   const Case cases[] = {
       {"Daikin", {}, {{"mode", "dry"}, {"temp", "24"}}, 22, 0xFF, 0xC0,
-       "ac: Daikin power=on mode=dry fan=auto swing=off swingh=off turbo=off quiet=off econo=off"},
+       "ac: Daikin power=on mode=dry fan=auto swing=off swingh=off turbo=off quiet=off econo=off ontimer=off offtimer=off"},
       {"Daikin", {{"temp", "18"}}, {{"mode", "fan"}}, 22, 0xFF, 50,
-       "ac: Daikin power=on mode=fan fan=auto swing=off swingh=off turbo=off quiet=off econo=off"},
+       "ac: Daikin power=on mode=fan fan=auto swing=off swingh=off turbo=off quiet=off econo=off ontimer=off offtimer=off"},
       {"Daikin", {{"mode", "dry"}}, {{"temp", "21"}}, 22, 0xFF, 0xC0,
-       "ac: Daikin power=on mode=dry fan=auto swing=off swingh=off turbo=off quiet=off econo=off"},
+       "ac: Daikin power=on mode=dry fan=auto swing=off swingh=off turbo=off quiet=off econo=off ontimer=off offtimer=off"},
       {"Daikin", {{"mode", "dry"}}, {{"mode", "cool"}}, 22, 0xFF, 50,
-       "ac: Daikin power=on mode=cool temp=25 fan=auto swing=off swingh=off turbo=off quiet=off econo=off"},
+       "ac: Daikin power=on mode=cool temp=25 fan=auto swing=off swingh=off turbo=off quiet=off econo=off ontimer=off offtimer=off"},
       {"Coolix", {}, {{"mode", "fan"}, {"fan", "1"}, {"temp", "20"}}, 4, 0xF0, 0xE0,
        "ac: Coolix power=on mode=fan fan=1"},
       {"Coolix", {{"mode", "fan"}}, {{"temp", "20"}}, 4, 0xF0, 0xE0, "ac: Coolix power=on mode=fan fan=auto"},
@@ -377,6 +385,64 @@ TEST(AcMaking, AModeWithAFixedTemperatureSendsItWhateverIsSet) {
   }
 }
 
+// A timer is its flag or mode and a time of day in the remote's units; a
+// timer not set sends what the remote sends then, and its time is not read.
+TEST(AcMaking, TimersAreTimesOfDayAndOneNotSetSendsTheRemotesUnusedTime) {
+  struct Byte {
+    int at;
+    std::uint8_t mask, value;
+  };
+  struct Case {
+    const char* row;
+    Settings base;
+    Settings settings;
+    std::vector<Byte> sent;
+    const char* timers;  // the end of the line read back
+  };
+  const Case cases[] = {
+      // 07:30 is minute 450 (0x1C2): 0xC2 in byte 26, 1 in the low half of byte 27.
+      {"Daikin", {}, {{"ontimer", "on"}, {"ontime", "07:30"}}, {{21, 0x06, 0x02}, {26, 0xFF, 0xC2}, {27, 0x0F, 0x1}},
+       "ontimer=on ontime=07:30 offtimer=off"},
+      // 23:59 is minute 1439 (0x59F): 0xF in the high half of byte 27, 0x59 in byte 28.
+      {"Daikin", {{"ontimer", "on"}, {"ontime", "07:30"}}, {{"offtimer", "on"}, {"offtime", "23:59"}},
+       {{21, 0x06, 0x06}, {27, 0xFF, 0xF1}, {28, 0xFF, 0x59}},
+       "ontimer=on ontime=07:30 offtimer=on offtime=23:59"},
+      {"Daikin", {{"ontimer", "on"}, {"ontime", "07:30"}}, {{"ontimer", "off"}},
+       {{21, 0x06, 0x00}, {26, 0xFF, 0x00}, {27, 0x0F, 0x6}}, "ontimer=off offtimer=off"},
+      // In tens of minutes: 06:10 is 37, 22:00 is 132.
+      {"Mitsubishi", {}, {{"timer", "both"}, {"ontime", "06:10"}, {"offtime", "22:00"}},
+       {{13, 0x07, 7}, {12, 0xFF, 37}, {11, 0xFF, 132}}, "timer=both ontime=06:10 offtime=22:00"},
+      {"Mitsubishi", {}, {{"timer", "on"}, {"ontime", "06:10"}, {"offtime", "22:00"}},
+       {{13, 0x07, 5}, {12, 0xFF, 37}, {11, 0xFF, 0}}, "timer=on ontime=06:10"},
+      {"Mitsubishi", {{"timer", "both"}, {"ontime", "06:10"}, {"offtime", "22:00"}}, {{"timer", "none"}},
+       {{13, 0x07, 0}, {12, 0xFF, 0}, {11, 0xFF, 0}}, "timer=none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timers);
+    auto base = ac::make_state(row(c.row), c.base);
+    ASSERT_TRUE(base) << base.message();
+    auto state = ac::make_state(row(c.row), c.settings, &*base);
+    ASSERT_TRUE(state) << state.message();
+    for (const Byte& b : c.sent) EXPECT_EQ(state->bytes[b.at] & b.mask, b.value) << "byte " << b.at;
+    Signal press;
+    ASSERT_TRUE(ac::render(*state, press).ok());
+    auto reading = ac::read_press(press);
+    ASSERT_TRUE(reading) << reading.message();
+    EXPECT_TRUE(reading->checksum_ok);
+    const std::string line = ac::ac_line(*reading);
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), std::strlen(c.timers))), c.timers) << line;
+  }
+  for (const auto& [name, setting, message] : {
+           std::tuple{"Mitsubishi", Setting{"ontime", "06:15"}, "Mitsubishi ontime=06:15: valid are 00:00..23:50"},
+           std::tuple{"Daikin", Setting{"offtime", "24:00"}, "Daikin offtime=24:00: valid are 00:00..23:59"},
+           std::tuple{"Daikin", Setting{"ontime", "7:30"}, "Daikin ontime=7:30: valid are 00:00..23:59"},
+       }) {
+    auto state = ac::make_state(row(name), std::span(&setting, 1));
+    ASSERT_FALSE(state);
+    EXPECT_EQ(state.message(), message);
+  }
+}
+
 TEST(AcMaking, HalfDegreesWhereTheRowHoldsThem) {
   auto half = ac::make_state(row("Daikin"), Settings{{"temp", "24.5"}});
   ASSERT_TRUE(half);
@@ -391,7 +457,8 @@ TEST(AcMaking, WrongSettingsNameWhatIsValid) {
   };
   const Case cases[] = {
       {{"colour", "red"},
-       "Daikin has no field 'colour'; its fields: power mode temp fan swing swingh turbo quiet econo"},
+       "Daikin has no field 'colour'; its fields: power mode temp fan swing swingh turbo quiet econo ontimer ontime "
+       "offtimer offtime"},
       {{"mode", "boost"}, "Daikin mode=boost: valid are auto|cool|heat|dry|fan"},
       {{"temp", "33"}, "Daikin temp=33: valid are 10..32"},
       {{"temp", "warm"}, "Daikin temp=warm: valid are 10..32"},
@@ -412,7 +479,8 @@ TEST(AcMaking, WrongSettingsNameWhatIsValid) {
 TEST(AcTable, ListLinesNameEveryFieldWithItsRange) {
   EXPECT_EQ(ac::ac_list_line(row("Daikin")),
             "Daikin power=on|off mode=auto|cool|heat|dry|fan temp=10..32 fan=auto|quiet|1..5 swing=on|off "
-            "swingh=on|off turbo=on|off quiet=on|off econo=on|off");
+            "swingh=on|off turbo=on|off quiet=on|off econo=on|off ontimer=on|off ontime=00:00..23:59 offtimer=on|off "
+            "offtime=00:00..23:59");
   EXPECT_EQ(ac::ac_list_line(row("Coolix")),
             "Coolix power=on|off mode=cool|dry|auto|heat|fan temp=17..30 fan=auto|1..3");
   EXPECT_EQ(ac::find_row("daikin216"), &row("Daikin216"));

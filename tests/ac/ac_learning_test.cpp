@@ -63,14 +63,9 @@ std::string last_line(const std::string& log) {
 // Random settings of every field, as a user would pick them.
 ac::Settings random_settings(const ac::Row& row, std::mt19937& random) {
   ac::Settings settings;
-  for (const ac::Field& field : row.fields) {
-    std::string value;
-    if (field.values.empty()) {
-      value = std::to_string(field.min + static_cast<int>(random() % (field.max - field.min + 1)));
-    } else {
-      value = std::string(field.values[random() % field.values.size()].name);
-    }
-    settings.push_back({std::string(field.name), value});
+  for (const ac::FieldInfo& field : ac::field_infos(row)) {
+    const std::vector<std::string> values = ac::field_values(field);
+    settings.push_back({field.name, values[random() % values.size()]});
   }
   return settings;
 }

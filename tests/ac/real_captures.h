@@ -67,7 +67,8 @@ inline constexpr std::uint32_t kToshibaOff22Fan4[] = {
 // A Daikin ARC433 press captured by @sillyfrog, published in
 // crankyoldgit/IRremoteESP8266 test/ir_Daikin_test.cpp (TestDecodeDaikin,
 // RealExample): "Power: On, Mode: 3 (Cool), Temp: 29C, Fan: 10 (Auto),
-// Powerful: On, Quiet: Off, Swing(H): Off, Swing(V): Off" (with both timers set).
+// Powerful: On, Quiet: Off, Swing(H): Off, Swing(V): Off, ..., On Timer: 21:30,
+// Off Timer: 06:10".
 inline constexpr std::uint32_t kDaikinCool29Powerful[] = {
     416,  446,  416, 446,  416, 446,  418, 446,  416, 446,  416, 25434,
     3436, 1768, 390, 1336, 390, 446,  416, 446,  416, 446,  416, 1336,

@@ -47,7 +47,8 @@ TEST_F(AcCliTest, TheListHasOneLinePerAirConditionerWithItsFieldsAndRanges) {
   EXPECT_EQ(lines.size(), 13u);
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "Daikin power=on|off mode=auto|cool|heat|dry|fan temp=10..32 fan=auto|quiet|1..5 swing=on|off "
-                      "swingh=on|off turbo=on|off quiet=on|off econo=on|off"),
+                      "swingh=on|off turbo=on|off quiet=on|off econo=on|off ontimer=on|off ontime=00:00..23:59 "
+                      "offtimer=on|off offtime=00:00..23:59"),
             lines.end());
   for (const std::string& line : lines) EXPECT_NE(line.find(" power=on|off mode="), std::string::npos) << line;
 }
@@ -66,9 +67,9 @@ TEST_F(AcCliTest, AButtonMadeFromSettingsPlaysAsThoseSettings) {
       {"Toshiba", "fan=2", "ac: Toshiba power=on mode=cool temp=24 fan=2"},
       {"Gree", "fan=2", "ac: Gree power=on mode=cool temp=24 fan=2 swing=off sleep=off turbo=off light=on"},
       {"Daikin", "fan=2",
-       "ac: Daikin power=on mode=cool temp=24 fan=2 swing=off swingh=off turbo=off quiet=off econo=off"},
+       "ac: Daikin power=on mode=cool temp=24 fan=2 swing=off swingh=off turbo=off quiet=off econo=off ontimer=off offtimer=off"},
       {"Daikin216", "fan=2", "ac: Daikin216 power=on mode=cool temp=24 fan=2 swing=off swingh=off turbo=off"},
-      {"Mitsubishi", "fan=2", "ac: Mitsubishi power=on mode=cool temp=24 fan=2 swing=off"},
+      {"Mitsubishi", "fan=2", "ac: Mitsubishi power=on mode=cool temp=24 fan=2 swing=off timer=none"},
       {"Fujitsu", "fan=2", "ac: Fujitsu power=on mode=cool temp=24 fan=2 swing=off"},
       {"Samsung", "fan=2", "ac: Samsung power=on mode=cool temp=24 fan=2 swing=on"},
       {"Panasonic", "fan=2", "ac: Panasonic power=on mode=cool temp=24 fan=2 swing=auto quiet=off turbo=off"},
