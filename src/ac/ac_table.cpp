@@ -162,7 +162,8 @@ constexpr std::uint8_t kFujitsuOff[] = {0x14, 0x63, 0x00, 0x10, 0x10, 0x02, 0xFD
 // src/ir_LG.h (the word's fields: power bits 18-19, mode 12-14, temp - 15 in
 // 8-11, fan 4-6, sum 0-3; codes; the off command 0x88C0051) and ir_LG.cpp
 // (timings 8500/4250, 550/1600/550).
-constexpr Value kLgPower[] = {{"on", 0}, {"off", 3}};
+// "Off clears the temp" (ir_LG.cpp: setPower): an "off" press sends temperature code 0.
+constexpr Value kLgPower[] = {{"on", 0}, {"off", 3, {{{2, 0xF0, 0}}}}};
 constexpr Value kLgModes[] = {{"cool", 0}, {"dry", 1}, {"fan", 2}, {"auto", 3}, {"heat", 4}};
 constexpr Value kLgFans[] = {{"auto", 5}, {"1", 0}, {"2", 1}, {"3", 2}, {"4", 4}};
 constexpr Field kLgFields[] = {

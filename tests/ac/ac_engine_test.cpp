@@ -59,21 +59,22 @@ std::string bytes_text(const State& state) {
   return text;
 }
 
-// Whether the mode among settings sends fixed bits where field goes (a
-// temperature in dry mode), so that the field is not read.
-bool fixed_by_mode(const Row& r, const Settings& settings, const std::string& field) {
-  const ac::Field* mode = nullptr;
-  const ac::Field* other = nullptr;
+// Whether a value among settings (a mode, power off) sends fixed bits where
+// field goes (a temperature in dry mode), so that the field is not read.
+bool fixed_by_another(const Row& r, const Settings& settings, const std::string& field) {
+  const ac::Field* fixed = nullptr;
+  for (const ac::Field& f : r.fields)
+    if (f.name == field) fixed = &f;
+  if (!fixed) return false;
   for (const ac::Field& f : r.fields) {
-    if (f.name == "mode") mode = &f;
-    if (f.name == field) other = &f;
+    if (&f == fixed) continue;
+    for (const ac::Value& v : f.values)
+      if (v.name == value_of(settings, std::string(f.name)) &&
+          std::any_of(v.fixes.begin(), v.fixes.end(), [&](const ac::Fixed& x) {
+            return x.mask != 0 && x.byte == fixed->byte && (x.mask & fixed->mask) != 0;
+          }))
+        return true;
   }
-  if (!mode || !other || other == mode) return false;
-  for (const ac::Value& v : mode->values)
-    if (v.name == value_of(settings, "mode"))
-      return std::any_of(v.fixes.begin(), v.fixes.end(), [&](const ac::Fixed& f) {
-        return f.mask != 0 && f.byte == other->byte && (f.mask & other->mask) != 0;
-      });
   return false;
 }
 
@@ -153,7 +154,7 @@ TEST_P(EveryRow, EveryMainCombinationReadsBackAsItWasMade) {
     const bool off_press = state->off;
     for (const Setting& s : settings) {
       if (off_press && s.field != "power") continue;  // an "off" press of its own carries nothing else
-      if (fixed_by_mode(r, settings, s.field)) {
+      if (fixed_by_another(r, settings, s.field)) {
         ASSERT_EQ(value_of(reading->settings, s.field), "(none)") << ac::ac_line(*reading);
         continue;
       }
@@ -222,7 +223,7 @@ TEST(AcPublishedCaptures, ReadAsTheirSourcesState) {
       {"Coolix", {0xB2, 0x4D, 0xBF, 0x40, 0xC8, 0x37}, "ac: Coolix power=on mode=auto temp=25 fan=auto"},
       {"Coolix", {0xB2, 0x4D, 0x7B, 0x84, 0xE0, 0x1F}, "ac: Coolix power=off"},
       // crankyoldgit/IRremoteESP8266 src/ir_LG.h: 0x88C0051 is the "off" command.
-      {"LG", {0x88, 0xC0, 0x05, 0x10}, "ac: LG power=off mode=cool temp=15 fan=auto"},
+      {"LG", {0x88, 0xC0, 0x05, 0x10}, "ac: LG power=off mode=cool fan=auto"},
       // crankyoldgit/IRremoteESP8266 issue 814 (test/ir_Gree_test.cpp, Issue814Power): a YBOFB remote's
       // "Power: On, Mode: 1 (Cool), Temp: 23C, Fan: 1 (Low), Light: On, Swing(V) Mode: Auto" and its "off".
       {"Gree",

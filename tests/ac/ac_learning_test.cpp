@@ -132,11 +132,11 @@ TEST_P(AcLearning, OnePressOfRandomSettingsLearnsAsThoseSettings) {
       made.state = *state;
       made.settings = ac::settings_of(*state);
       const std::string want = ac::ac_line(made);
-      const std::string got = learn(*state, receiver, static_cast<unsigned>(i + 1));
+      const std::string got = learn(*state, receiver, static_cast<unsigned>(i + 1));  // the press's number seeds it
       if (got == want)
         ++read_back;
       else
-        failures += "\n  made " + want + "\n  read " + got;
+        failures += "\n  press " + std::to_string(i + 1) + " made " + want + "\n  read " + got;
     }
     // The figure, and what the misses read as, for every run.
     std::printf("%s %s: %d of %d presses read back%s\n", std::string(row.name).c_str(), receiver.name, read_back,
