@@ -742,7 +742,8 @@ std::vector<std::string> field_values(const FieldInfo& field) {
     case FieldKind::Named:
       return field.values;
     case FieldKind::Number:
-      for (int v = static_cast<int>(field.min); v <= static_cast<int>(field.max); ++v) values.push_back(std::to_string(v));
+      for (int v = static_cast<int>(field.min); v <= static_cast<int>(field.max); ++v)
+        values.push_back(std::to_string(v));
       return values;
     case FieldKind::Time:
       for (int m = static_cast<int>(field.min); m <= static_cast<int>(field.max); m += static_cast<int>(field.step))

@@ -84,7 +84,7 @@ enum class FieldKind : std::uint8_t { Named, Number, Time };
 struct FieldInfo {
   std::string name;
   FieldKind kind = FieldKind::Named;
-  std::vector<std::string> values;  // Named: each name once, in the row's order
+  std::vector<std::string> values;    // Named: each name once, in the row's order
   double min = 0, max = 0, step = 1;  // Number and Time
   std::string default_value;
 };

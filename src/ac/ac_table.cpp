@@ -489,7 +489,9 @@ constexpr Row kRows[] = {
                   0x10, 0x00},
      .fields = kKelvinatorFields,
      .checks = {gree_sum(0), gree_sum(8)},
-     .signature = {{{3, 1}, {11, 1}}},
+     // Byte 11 is 0x70 in the state the sources make, but 0x60 in the real
+     // press of crankyoldgit/IRremoteESP8266 issue 382: only byte 3 is the mark.
+     .signature = {{{3, 1}}},
      .mirror = {.from = 0, .to = 8, .count = 3}},
 };
 

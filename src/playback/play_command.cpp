@@ -7,10 +7,18 @@
 #include "playback/playback.h"
 #include "port/line_io.h"
 
+namespace {
+
+// bits (kLongCodeSize bytes) := the code as play sends it. The adaptive
+// analysis stores a whole press, up to kLongCodeBits, in the compact form;
+// elsewhere, and where that expansion fails, the code expands as specified,
+// to at most 1023 bits.
 void expand_played_code(const char* code, const char* prefix, const char* suffix, char* bits) {
   if (settings.Adaptive == 0 || expand_long_code(code, prefix, suffix, bits, kLongCodeSize) < 0)
     expand_code(code, bits, prefix, suffix);
 }
+
+}  // namespace
 
 void play_code(const char* code, const char* prefix, const char* suffix, std::int32_t filler,
                std::int32_t data_clock, std::int32_t copies) {

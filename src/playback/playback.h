@@ -20,12 +20,6 @@ void append_pause(std::int32_t milliseconds);
 // clock afresh, so the copies after the first are the first one repeated.
 void synthesize_copies(const char* bits, std::int32_t filler, std::int32_t data_clock, std::int32_t copies);
 
-// bits (kLongCodeSize bytes) := the code as play sends it. The adaptive
-// analysis stores a whole press, up to kLongCodeBits, in the compact form;
-// elsewhere, and where that expansion fails, the code expands as specified,
-// to at most 1023 bits.
-void expand_played_code(const char* code, const char* prefix, const char* suffix, char* bits);
-
 // The play command's sending: code expanded with prefix and suffix,
 // synthesised copies times (25 ms after each copy) at filler Hz and
 // data_clock bit/s from the start of the sample store, and the whole

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ac/real_captures.h"
@@ -218,6 +218,12 @@ TEST(AcPublishedCaptures, ReadAsTheirSourcesState) {
       {"Fujitsu",
        {0x14, 0x63, 0x00, 0x10, 0x10, 0xFE, 0x09, 0x30, 0x81, 0x01, 0x31, 0x00, 0x00, 0x00, 0x20, 0xFD},
        "ac: Fujitsu power=on mode=cool temp=24 fan=3 swing=both"},
+      // crankyoldgit/IRremoteESP8266 issue 726, an AR-RCE1C remote: "Model: 1 (ARRAH2E), Power: On, Mode: 0
+      // (AUTO), Temp: 23C, Fan: 0 (AUTO), Swing: Off"; issue 1455, an AR-REW4E remote's "Power Off".
+      {"Fujitsu",
+       {0x14, 0x63, 0x00, 0x10, 0x10, 0xFE, 0x09, 0x30, 0x70, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x40},
+       "ac: Fujitsu power=on mode=auto temp=23 fan=auto swing=off"},
+      {"Fujitsu", {0x14, 0x63, 0x00, 0x10, 0x10, 0x02, 0xFD}, "ac: Fujitsu power=off"},
       // crankyoldgit/IRremoteESP8266 src/ir_Coolix.h: 0xB2BFC8 is "On, 25C, Mode: Auto, Fan: Auto",
       // 0xB27BE0 is "off".
       {"Coolix", {0xB2, 0x4D, 0xBF, 0x40, 0xC8, 0x37}, "ac: Coolix power=on mode=auto temp=25 fan=auto"},
@@ -244,6 +250,16 @@ TEST(AcPublishedCaptures, ReadAsTheirSourcesState) {
       {"Samsung",
        {0x02, 0x92, 0x0F, 0x00, 0x00, 0x00, 0xF0, 0x01, 0xE2, 0xFE, 0x71, 0x40, 0x11, 0xF0},
        "ac: Samsung power=on mode=cool temp=20 fan=auto swing=off"},
+      // crankyoldgit/IRremoteESP8266 issue 814: a Kelvinator remote's "Power: On, Mode: 1 (COOL), Temp: 20C,
+      // Fan: 5 (MAX), Turbo: Off, ..., Light: On, Swing (Horizontal): On, Swing (Vertical): On" (its fan 5 is
+      // the highest of byte 0's three speeds); issue 382: "Power: On, Mode: 1 (COOL), Temp: 23C, Fan: 0 (AUTO),
+      // Turbo: Off, ..., IonFilter: On, Light: On, Swing (Horizontal): Off, Swing (Vertical): On".
+      {"Kelvinator",
+       {0x79, 0x04, 0x20, 0x50, 0x11, 0x00, 0x00, 0x80, 0x79, 0x04, 0x20, 0x70, 0x00, 0x00, 0x50, 0xC0},
+       "ac: Kelvinator power=on mode=cool temp=20 fan=3 swing=on turbo=off light=on"},
+      {"Kelvinator",
+       {0x49, 0x87, 0x62, 0x50, 0x07, 0x20, 0x00, 0xE0, 0x49, 0x87, 0x62, 0x60, 0x00, 0x78, 0x07, 0x31},
+       "ac: Kelvinator power=on mode=cool temp=23 fan=auto swing=on turbo=off light=on"},
       // crankyoldgit/IRremoteESP8266 test/ir_Toshiba_test.cpp (SyntheticExample): "Power: On, Mode: 0 (Auto),
       // Temp: 17C, Fan: 0 (Auto)".
       {"Toshiba",
@@ -278,8 +294,12 @@ TEST(AcPublishedCaptures, RealPressesReadAsRecorded) {
       {kHaierCool17FanHigh, "ac: Haier power=on mode=cool temp=17 fan=3 swing=middle health=on sleep=off"},
       {kHitachiCool23, "ac: Hitachi power=on mode=cool temp=23 fan=auto"},
       {kGreeCool26Fan1, "ac: Gree power=on mode=cool temp=26 fan=1 swing=off sleep=off turbo=off light=on"},
+      // "OFF" is the remote's off command 0x88C0051; "ON Cooling" names no more than that.
+      {kLgOff, "ac: LG power=off mode=cool fan=auto"},
+      {kLgOnCooling, "ac: LG power=on mode=cool temp=18 fan=4"},
       {kDaikinCool29Powerful,
-       "ac: Daikin power=on mode=cool temp=29 fan=auto swing=off swingh=off turbo=on quiet=off econo=off ontimer=on ontime=21:30 offtimer=on offtime=06:10"},
+       "ac: Daikin power=on mode=cool temp=29 fan=auto swing=off swingh=off turbo=on quiet=off econo=off ontimer=on "
+       "ontime=21:30 offtimer=on offtime=06:10"},
   };
   for (const Case& c : cases) {
     Signal press;
@@ -303,7 +323,8 @@ TEST(AcReading, ABrokenCheckIsSaidWithTheSettings) {
   ASSERT_TRUE(reading);
   EXPECT_FALSE(reading->checksum_ok);
   EXPECT_EQ(ac::ac_line(*reading),
-            "ac: Daikin power=on mode=cool temp=25 fan=auto swing=off swingh=off turbo=off quiet=off econo=off ontimer=off offtimer=off "
+            "ac: Daikin power=on mode=cool temp=25 fan=auto swing=off swingh=off turbo=off quiet=off econo=off "
+            "ontimer=off offtimer=off "
             "(checksum mismatch: byte 34 holds check 0x41, the bytes give 0x43)");
 }
 
@@ -356,15 +377,44 @@ TEST(AcMaking, AModeWithAFixedTemperatureSendsItWhateverIsSet) {
     const char* line;
   };
   const Case cases[] = {
-      {"Daikin", {}, {{"mode", "dry"}, {"temp", "24"}}, 22, 0xFF, 0xC0,
-       "ac: Daikin power=on mode=dry fan=auto swing=off swingh=off turbo=off quiet=off econo=off ontimer=off offtimer=off"},
-      {"Daikin", {{"temp", "18"}}, {{"mode", "fan"}}, 22, 0xFF, 50,
-       "ac: Daikin power=on mode=fan fan=auto swing=off swingh=off turbo=off quiet=off econo=off ontimer=off offtimer=off"},
-      {"Daikin", {{"mode", "dry"}}, {{"temp", "21"}}, 22, 0xFF, 0xC0,
-       "ac: Daikin power=on mode=dry fan=auto swing=off swingh=off turbo=off quiet=off econo=off ontimer=off offtimer=off"},
-      {"Daikin", {{"mode", "dry"}}, {{"mode", "cool"}}, 22, 0xFF, 50,
-       "ac: Daikin power=on mode=cool temp=25 fan=auto swing=off swingh=off turbo=off quiet=off econo=off ontimer=off offtimer=off"},
-      {"Coolix", {}, {{"mode", "fan"}, {"fan", "1"}, {"temp", "20"}}, 4, 0xF0, 0xE0,
+      {"Daikin",
+       {},
+       {{"mode", "dry"}, {"temp", "24"}},
+       22,
+       0xFF,
+       0xC0,
+       "ac: Daikin power=on mode=dry fan=auto swing=off swingh=off turbo=off quiet=off econo=off ontimer=off "
+       "offtimer=off"},
+      {"Daikin",
+       {{"temp", "18"}},
+       {{"mode", "fan"}},
+       22,
+       0xFF,
+       50,
+       "ac: Daikin power=on mode=fan fan=auto swing=off swingh=off turbo=off quiet=off econo=off ontimer=off "
+       "offtimer=off"},
+      {"Daikin",
+       {{"mode", "dry"}},
+       {{"temp", "21"}},
+       22,
+       0xFF,
+       0xC0,
+       "ac: Daikin power=on mode=dry fan=auto swing=off swingh=off turbo=off quiet=off econo=off ontimer=off "
+       "offtimer=off"},
+      {"Daikin",
+       {{"mode", "dry"}},
+       {{"mode", "cool"}},
+       22,
+       0xFF,
+       50,
+       "ac: Daikin power=on mode=cool temp=25 fan=auto swing=off swingh=off turbo=off quiet=off econo=off ontimer=off "
+       "offtimer=off"},
+      {"Coolix",
+       {},
+       {{"mode", "fan"}, {"fan", "1"}, {"temp", "20"}},
+       4,
+       0xF0,
+       0xE0,
        "ac: Coolix power=on mode=fan fan=1"},
       {"Coolix", {{"mode", "fan"}}, {{"temp", "20"}}, 4, 0xF0, 0xE0, "ac: Coolix power=on mode=fan fan=auto"},
       // The dry mode shares the fan mode's code: leaving the fan mode gives the temperature back.
@@ -402,21 +452,38 @@ TEST(AcMaking, TimersAreTimesOfDayAndOneNotSetSendsTheRemotesUnusedTime) {
   };
   const Case cases[] = {
       // 07:30 is minute 450 (0x1C2): 0xC2 in byte 26, 1 in the low half of byte 27.
-      {"Daikin", {}, {{"ontimer", "on"}, {"ontime", "07:30"}}, {{21, 0x06, 0x02}, {26, 0xFF, 0xC2}, {27, 0x0F, 0x1}},
+      {"Daikin",
+       {},
+       {{"ontimer", "on"}, {"ontime", "07:30"}},
+       {{21, 0x06, 0x02}, {26, 0xFF, 0xC2}, {27, 0x0F, 0x1}},
        "ontimer=on ontime=07:30 offtimer=off"},
       // 23:59 is minute 1439 (0x59F): 0xF in the high half of byte 27, 0x59 in byte 28.
-      {"Daikin", {{"ontimer", "on"}, {"ontime", "07:30"}}, {{"offtimer", "on"}, {"offtime", "23:59"}},
+      {"Daikin",
+       {{"ontimer", "on"}, {"ontime", "07:30"}},
+       {{"offtimer", "on"}, {"offtime", "23:59"}},
        {{21, 0x06, 0x06}, {27, 0xFF, 0xF1}, {28, 0xFF, 0x59}},
        "ontimer=on ontime=07:30 offtimer=on offtime=23:59"},
-      {"Daikin", {{"ontimer", "on"}, {"ontime", "07:30"}}, {{"ontimer", "off"}},
-       {{21, 0x06, 0x00}, {26, 0xFF, 0x00}, {27, 0x0F, 0x6}}, "ontimer=off offtimer=off"},
+      {"Daikin",
+       {{"ontimer", "on"}, {"ontime", "07:30"}},
+       {{"ontimer", "off"}},
+       {{21, 0x06, 0x00}, {26, 0xFF, 0x00}, {27, 0x0F, 0x6}},
+       "ontimer=off offtimer=off"},
       // In tens of minutes: 06:10 is 37, 22:00 is 132.
-      {"Mitsubishi", {}, {{"timer", "both"}, {"ontime", "06:10"}, {"offtime", "22:00"}},
-       {{13, 0x07, 7}, {12, 0xFF, 37}, {11, 0xFF, 132}}, "timer=both ontime=06:10 offtime=22:00"},
-      {"Mitsubishi", {}, {{"timer", "on"}, {"ontime", "06:10"}, {"offtime", "22:00"}},
-       {{13, 0x07, 5}, {12, 0xFF, 37}, {11, 0xFF, 0}}, "timer=on ontime=06:10"},
-      {"Mitsubishi", {{"timer", "both"}, {"ontime", "06:10"}, {"offtime", "22:00"}}, {{"timer", "none"}},
-       {{13, 0x07, 0}, {12, 0xFF, 0}, {11, 0xFF, 0}}, "timer=none"},
+      {"Mitsubishi",
+       {},
+       {{"timer", "both"}, {"ontime", "06:10"}, {"offtime", "22:00"}},
+       {{13, 0x07, 7}, {12, 0xFF, 37}, {11, 0xFF, 132}},
+       "timer=both ontime=06:10 offtime=22:00"},
+      {"Mitsubishi",
+       {},
+       {{"timer", "on"}, {"ontime", "06:10"}, {"offtime", "22:00"}},
+       {{13, 0x07, 5}, {12, 0xFF, 37}, {11, 0xFF, 0}},
+       "timer=on ontime=06:10"},
+      {"Mitsubishi",
+       {{"timer", "both"}, {"ontime", "06:10"}, {"offtime", "22:00"}},
+       {{"timer", "none"}},
+       {{13, 0x07, 0}, {12, 0xFF, 0}, {11, 0xFF, 0}},
+       "timer=none"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timers);

@@ -67,7 +67,8 @@ TEST_F(AcCliTest, AButtonMadeFromSettingsPlaysAsThoseSettings) {
       {"Toshiba", "fan=2", "ac: Toshiba power=on mode=cool temp=24 fan=2"},
       {"Gree", "fan=2", "ac: Gree power=on mode=cool temp=24 fan=2 swing=off sleep=off turbo=off light=on"},
       {"Daikin", "fan=2",
-       "ac: Daikin power=on mode=cool temp=24 fan=2 swing=off swingh=off turbo=off quiet=off econo=off ontimer=off offtimer=off"},
+       "ac: Daikin power=on mode=cool temp=24 fan=2 swing=off swingh=off turbo=off quiet=off econo=off ontimer=off "
+       "offtimer=off"},
       {"Daikin216", "fan=2", "ac: Daikin216 power=on mode=cool temp=24 fan=2 swing=off swingh=off turbo=off"},
       {"Mitsubishi", "fan=2", "ac: Mitsubishi power=on mode=cool temp=24 fan=2 swing=off timer=none"},
       {"Fujitsu", "fan=2", "ac: Fujitsu power=on mode=cool temp=24 fan=2 swing=off"},
