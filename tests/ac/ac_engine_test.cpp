@@ -544,6 +544,41 @@ TEST(AcMaking, WrongSettingsNameWhatIsValid) {
   EXPECT_EQ(ac::parse_setting("mode=cool")->value, "cool");
 }
 
+// The fields as a form lists them: value names, ranges with their steps, and
+// what the row's defaults hold (nothing for a time its unset timer fixes).
+TEST(AcTable, FieldInfosGiveValuesRangesAndDefaults) {
+  const auto infos = ac::field_infos(row("Daikin"));
+  ASSERT_EQ(infos.size(), row("Daikin").fields.size());
+  const auto info = [&](const std::string& name) {
+    for (const ac::FieldInfo& i : infos)
+      if (i.name == name) return i;
+    ADD_FAILURE() << name;
+    return ac::FieldInfo{};
+  };
+  EXPECT_EQ(info("mode").kind, ac::FieldKind::Named);
+  EXPECT_EQ(info("mode").values, (std::vector<std::string>{"auto", "cool", "heat", "dry", "fan"}));
+  EXPECT_EQ(info("mode").default_value, "cool");
+  const ac::FieldInfo temp = info("temp");
+  EXPECT_EQ(temp.kind, ac::FieldKind::Number);
+  EXPECT_EQ(std::tuple(temp.min, temp.max, temp.step), std::tuple(10.0, 32.0, 0.5));
+  EXPECT_EQ(temp.default_value, "25");
+  const ac::FieldInfo ontime = info("ontime");
+  EXPECT_EQ(ontime.kind, ac::FieldKind::Time);
+  EXPECT_EQ(std::tuple(ontime.min, ontime.max, ontime.step), std::tuple(0.0, 1439.0, 1.0));
+  EXPECT_EQ(ontime.default_value, "");
+  EXPECT_EQ(ac::field_values(ontime).back(), "23:59");
+  // A name given to two codes (Coolix's fan "auto") is listed once; the power of an "off" press of its own too.
+  for (const ac::FieldInfo& i : ac::field_infos(row("Coolix"))) {
+    if (i.name == "fan") {
+      EXPECT_EQ(i.values, (std::vector<std::string>{"auto", "1", "2", "3"}));
+    } else if (i.name == "power") {
+      EXPECT_EQ(i.values.size(), 2u);
+      EXPECT_EQ(i.default_value, "on");
+    }
+  }
+  EXPECT_EQ(ac::field_values(ac::field_infos(row("Mitsubishi")).back()).back(), "23:50");
+}
+
 TEST(AcTable, ListLinesNameEveryFieldWithItsRange) {
   EXPECT_EQ(ac::ac_list_line(row("Daikin")),
             "Daikin power=on|off mode=auto|cool|heat|dry|fan temp=10..32 fan=auto|quiet|1..5 swing=on|off "
