@@ -270,13 +270,18 @@ constexpr Field kHitachiFields[] = {
 // as Gree's, each broken after its fourth byte, each closed by Gree's nibble
 // sum. Facts: crankyoldgit/IRremoteESP8266 src/ir_Kelvinator.h and
 // ir_Kelvinator.cpp (the default state 19 0B 80 50 00 00 00 E0 19 0B 80 70 00
-// 00 10 F0, the fields of byte 0-2, timings 9010/4505, 680/1530/510, the 010
+// 00 10 F0, the fields of byte 0-2 and 14, timings 9010/4505, 680/1530/510, the 010
 // footer, 19975 us and twice that between the halves).
+// The fan's five speeds are bits 4-6 of byte 14; byte 0 keeps Gree's three,
+// the highest for 3 to 5 (ir_Kelvinator.h: BasicFan and Fan).
+constexpr Value kKelvinatorFans[] = {{"auto", 0, {{{0, 0x30, 0}}}}, {"1", 1, {{{0, 0x30, 1}}}},
+                                     {"2", 2, {{{0, 0x30, 2}}}},    {"3", 3, {{{0, 0x30, 3}}}},
+                                     {"4", 4, {{{0, 0x30, 3}}}},    {"5", 5, {{{0, 0x30, 3}}}}};
 constexpr Field kKelvinatorFields[] = {
     {"power", 0, 0x08, kOnOff},
     {"mode", 0, 0x07, kGreeModes},
     {"temp", 1, 0x0F, {}, 16, 30, 1, -16},
-    {"fan", 0, 0x30, kGreeFans},
+    {"fan", 14, 0x70, kKelvinatorFans},
     {"swing", 0, 0x40, kOnOff},
     {"turbo", 2, 0x10, kOnOff},
     {"light", 2, 0x20, kOnOff},

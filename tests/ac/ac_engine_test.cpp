@@ -251,12 +251,12 @@ TEST(AcPublishedCaptures, ReadAsTheirSourcesState) {
        {0x02, 0x92, 0x0F, 0x00, 0x00, 0x00, 0xF0, 0x01, 0xE2, 0xFE, 0x71, 0x40, 0x11, 0xF0},
        "ac: Samsung power=on mode=cool temp=20 fan=auto swing=off"},
       // crankyoldgit/IRremoteESP8266 issue 814: a Kelvinator remote's "Power: On, Mode: 1 (COOL), Temp: 20C,
-      // Fan: 5 (MAX), Turbo: Off, ..., Light: On, Swing (Horizontal): On, Swing (Vertical): On" (its fan 5 is
-      // the highest of byte 0's three speeds); issue 382: "Power: On, Mode: 1 (COOL), Temp: 23C, Fan: 0 (AUTO),
+      // Fan: 5 (MAX), Turbo: Off, ..., Light: On, Swing (Horizontal): On, Swing (Vertical): On"; issue 382: "Power: On,
+      // Mode: 1 (COOL), Temp: 23C, Fan: 0 (AUTO),
       // Turbo: Off, ..., IonFilter: On, Light: On, Swing (Horizontal): Off, Swing (Vertical): On".
       {"Kelvinator",
        {0x79, 0x04, 0x20, 0x50, 0x11, 0x00, 0x00, 0x80, 0x79, 0x04, 0x20, 0x70, 0x00, 0x00, 0x50, 0xC0},
-       "ac: Kelvinator power=on mode=cool temp=20 fan=3 swing=on turbo=off light=on"},
+       "ac: Kelvinator power=on mode=cool temp=20 fan=5 swing=on turbo=off light=on"},
       {"Kelvinator",
        {0x49, 0x87, 0x62, 0x50, 0x07, 0x20, 0x00, 0xE0, 0x49, 0x87, 0x62, 0x60, 0x00, 0x78, 0x07, 0x31},
        "ac: Kelvinator power=on mode=cool temp=23 fan=auto swing=on turbo=off light=on"},
@@ -364,10 +364,10 @@ TEST(AcMaking, FieldsNotGivenComeFromTheBaseStateElseTheDefaults) {
   EXPECT_EQ(value_of(ac::settings_of(*fresh), "mode"), "cool");
 }
 
-// A mode that sends fixed bits where the temperature goes: made as the
-// remote sends it whatever temperature is asked or was set, read without a
-// temperature, and left with the temperature's default again.
-TEST(AcMaking, AModeWithAFixedTemperatureSendsItWhateverIsSet) {
+// A value that sends fixed bits elsewhere (a mode where the temperature goes):
+// made as the remote sends it whatever is asked or was set there, read
+// without the field it fixes, and left with that field's default again.
+TEST(AcMaking, AValueWithFixedBitsSendsThemWhateverIsSet) {
   struct Case {
     const char* row;
     Settings base;
@@ -417,6 +417,14 @@ TEST(AcMaking, AModeWithAFixedTemperatureSendsItWhateverIsSet) {
        0xE0,
        "ac: Coolix power=on mode=fan fan=1"},
       {"Coolix", {{"mode", "fan"}}, {{"temp", "20"}}, 4, 0xF0, 0xE0, "ac: Coolix power=on mode=fan fan=auto"},
+      // Kelvinator's fourth speed: byte 0 keeps the highest of its three.
+      {"Kelvinator",
+       {},
+       {{"fan", "4"}},
+       0,
+       0x30,
+       0x30,
+       "ac: Kelvinator power=on mode=cool temp=25 fan=4 swing=off turbo=off light=off"},
       // The dry mode shares the fan mode's code: leaving the fan mode gives the temperature back.
       {"Coolix", {{"mode", "fan"}}, {{"mode", "dry"}}, 4, 0xF0, 0xC0, "ac: Coolix power=on mode=dry temp=25 fan=auto"},
   };
