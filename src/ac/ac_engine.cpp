@@ -74,8 +74,38 @@ int number_of(std::string_view name) {
   return value;
 }
 
+constexpr int kMinutesPerDay = 24 * 60;
+
+std::string clock_text(int minutes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60, minutes % 60);
+  return text;
+}
+
+// "07:30" as minutes since midnight; -1 when it is no time of day.
+int clock_minutes(const std::string& text) {
+  if (text.size() != 5 || text[2] != ':') return -1;
+  for (std::size_t i : {0u, 1u, 3u, 4u})
+    if (text[i] < '0' || text[i] > '9') return -1;
+  const int hours = (text[0] - '0') * 10 + (text[1] - '0'), minutes = (text[3] - '0') * 10 + (text[4] - '0');
+  return hours < 24 && minutes < 60 ? hours * 60 + minutes : -1;
+}
+
+// A field's number: its bits, and where it goes on in a second byte, those above them.
+int field_code(const Field& field, const std::uint8_t* bytes) {
+  int code = get_bits(bytes[field.byte], field.mask);
+  if (field.mask2) code |= get_bits(bytes[field.byte2], field.mask2) << mask_width(field.mask);
+  return code;
+}
+
+void put_field_code(const Field& field, int code, std::uint8_t* bytes) {
+  put_bits(bytes[field.byte], field.mask, code);
+  if (field.mask2) put_bits(bytes[field.byte2], field.mask2, code >> mask_width(field.mask));
+}
+
 // The values of a field as users type them: runs of consecutive numbers as "a..b".
 std::string value_range(const Field& field) {
+  if (field.minutes) return clock_text(0) + ".." + clock_text(kMinutesPerDay - field.minutes);
   if (field.values.empty()) return std::to_string(field.min) + ".." + std::to_string(field.max);
   std::string text;
   const auto& values = field.values;
@@ -114,12 +144,75 @@ std::string field_names(const Row& row) {
 }
 
 std::string number_text(int code, const Field& field) {
+  if (field.minutes) {
+    const int minutes = code * field.minutes;
+    return minutes < kMinutesPerDay ? clock_text(minutes) : "?" + std::to_string(code);
+  }
   const int units = code - field.bias;
   if (units % field.scale == 0) return std::to_string(units / field.scale);
   return std::to_string(units / field.scale) + ".5";  // only halves: scale is 1 or 2
 }
 
 bool is_off_power(const Field& field) { return field.mask == 0; }
+
+using Fixes = std::array<Fixed, 2>;
+
+bool fixes_some(const Fixes& fixes) {
+  return std::any_of(fixes.begin(), fixes.end(), [](const Fixed& f) { return f.mask != 0; });
+}
+
+// Whether the state holds every code the value fixes (and it fixes some).
+bool holds(const Fixes& fixes, const std::uint8_t* bytes) {
+  return fixes_some(fixes) && std::all_of(fixes.begin(), fixes.end(), [&](const Fixed& f) {
+           return f.mask == 0 || get_bits(bytes[f.byte], f.mask) == f.code;
+         });
+}
+
+void put_fixed(const Fixes& fixes, std::uint8_t* bytes) {
+  for (const Fixed& f : fixes)
+    if (f.mask != 0) put_bits(bytes[f.byte], f.mask, f.code);
+}
+
+void put_defaults(const Row& row, const Fixes& fixes, std::uint8_t* bytes) {
+  for (const Fixed& f : fixes)
+    if (f.mask != 0) put_bits(bytes[f.byte], f.mask, get_bits(row.defaults[f.byte], f.mask));
+}
+
+// The named value the state holds in a field of values: one whose fixed bits
+// hold too, else one that fixes none, else any of that code; null when none is.
+const Value* held_value(const Field& field, const std::uint8_t* bytes) {
+  if (field.values.empty() || is_off_power(field)) return nullptr;
+  const int code = get_bits(bytes[field.byte], field.mask);
+  const Value* plain = nullptr;
+  const Value* any = nullptr;
+  for (const Value& v : field.values) {
+    if (v.code != code) continue;
+    if (holds(v.fixes, bytes)) return &v;
+    if (!fixes_some(v.fixes) && !plain) plain = &v;
+    if (!any) any = &v;
+  }
+  return plain ? plain : any;
+}
+
+// The fixed bits in force: those of every value the state holds that fixes some.
+std::vector<Fixed> fixes_in_force(const Row& row, const std::uint8_t* bytes) {
+  std::vector<Fixed> fixes;
+  for (const Field& field : row.fields)
+    if (const Value* v = held_value(field, bytes); v && holds(v->fixes, bytes))
+      for (const Fixed& f : v->fixes)
+        if (f.mask != 0) fixes.push_back(f);
+  return fixes;
+}
+
+bool fixes_any_value(const Field& field) {
+  return std::any_of(field.values.begin(), field.values.end(), [](const Value& v) { return fixes_some(v.fixes); });
+}
+
+// Whether fixed bits cover the field's own (a mode's fixed temperature).
+bool covers(const Fixed& fixed, const Field& field) {
+  return (fixed.byte == field.byte && (fixed.mask & field.mask) != 0) ||
+         (field.mask2 != 0 && fixed.byte == field.byte2 && (fixed.mask & field.mask2) != 0);
+}
 
 Status apply(const Row& row, const Setting& setting, State& state) {
   const auto field =
@@ -131,6 +224,12 @@ Status apply(const Row& row, const Setting& setting, State& state) {
     return fail(ErrorKind::Usage, std::string(row.name) + " " + std::string(field->name) + "=" + setting.value +
                                       ": valid are " + value_range(*field));
   };
+  if (field->minutes) {
+    const int minutes = clock_minutes(setting.value);
+    if (minutes < 0 || minutes % field->minutes != 0) return invalid();
+    put_field_code(*field, minutes / field->minutes, state.bytes);
+    return {};
+  }
   if (field->values.empty()) {
     // A number, in halves where the field holds them.
     char* end = nullptr;
@@ -139,7 +238,7 @@ Status apply(const Row& row, const Setting& setting, State& state) {
       return invalid();
     const double code = value * field->scale + field->bias;
     if (code != static_cast<int>(code)) return invalid();
-    put_bits(state.bytes[field->byte], field->mask, static_cast<int>(code));
+    put_field_code(*field, static_cast<int>(code), state.bytes);
     return {};
   }
   const auto value = std::find_if(field->values.begin(), field->values.end(),
@@ -149,7 +248,30 @@ Status apply(const Row& row, const Setting& setting, State& state) {
     state.off = value->code == 0;
     return {};
   }
+  // Leaving a value that fixed other bits gives them back their default.
+  if (const Value* was = held_value(*field, state.bytes); was && was != &*value && holds(was->fixes, state.bytes))
+    put_defaults(row, was->fixes, state.bytes);
   put_bits(state.bytes[field->byte], field->mask, value->code);
+  put_fixed(value->fixes, state.bytes);
+  return {};
+}
+
+// The settings into the state: first those of fields whose values fix other
+// bits (the mode), then the rest, and then the fixed bits again, as the
+// remote sends them whatever else is set (a temperature in dry mode).
+Status apply_all(const Row& row, std::span<const Setting> settings, State& state) {
+  const auto fixing = [&](const Setting& setting) {
+    return std::any_of(row.fields.begin(), row.fields.end(),
+                       [&](const Field& f) { return iequal(f.name, setting.field) && fixes_any_value(f); });
+  };
+  for (const Setting& setting : settings)
+    if (fixing(setting))
+      if (Status applied = apply(row, setting, state); !applied) return applied;
+  const std::vector<Fixed> fixes = fixes_in_force(row, state.bytes);
+  for (const Setting& setting : settings)
+    if (!fixing(setting))
+      if (Status applied = apply(row, setting, state); !applied) return applied;
+  for (const Fixed& fixed : fixes) put_bits(state.bytes[fixed.byte], fixed.mask, fixed.code);
   return {};
 }
 
@@ -415,9 +537,7 @@ Result<State> make_state(const Row& row, std::span<const Setting> settings, cons
     std::copy(row.defaults, row.defaults + row.length, state.bytes);
   }
   state.off = false;
-  for (const Setting& setting : settings) {
-    if (Status applied = apply(row, setting, state); !applied) return applied.error();
-  }
+  if (Status applied = apply_all(row, settings, state); !applied) return applied.error();
   if (state.off) {
     // The row's own "off" press carries nothing else.
     std::fill(std::begin(state.bytes), std::end(state.bytes), std::uint8_t{0});
@@ -465,20 +585,24 @@ std::string check_failure(const State& state) {
 
 Settings settings_of(const State& state) {
   Settings settings;
+  const std::vector<Fixed> fixes = state.off ? std::vector<Fixed>{} : fixes_in_force(*state.row, state.bytes);
   for (const Field& field : state.row->fields) {
     if (is_off_power(field)) {
       settings.push_back({std::string(field.name), state.off ? "off" : "on"});
       continue;
     }
     if (state.off) continue;  // an "off" press of its own says nothing else
-    const int code = get_bits(state.bytes[field.byte], field.mask);
+    // Bits a value fixes say nothing of their own field (the temperature in dry mode).
+    const bool fixed = !fixes_any_value(field) &&
+                       std::any_of(fixes.begin(), fixes.end(), [&](const Fixed& f) { return covers(f, field); });
+    if (fixed) continue;
+    const int code = field_code(field, state.bytes);
     std::string value;
     if (field.values.empty()) {
       value = number_text(code, field);
     } else {
-      const auto named =
-          std::find_if(field.values.begin(), field.values.end(), [&](const Value& v) { return v.code == code; });
-      value = named != field.values.end() ? std::string(named->name) : "?" + std::to_string(code);
+      const Value* named = held_value(field, state.bytes);
+      value = named ? std::string(named->name) : "?" + std::to_string(code);
     }
     settings.push_back({std::string(field.name), value});
   }
@@ -579,6 +703,54 @@ std::string ac_list_line(const Row& row) {
     line += value_range(field);
   }
   return line;
+}
+
+std::vector<FieldInfo> field_infos(const Row& row) {
+  State defaults;
+  defaults.row = &row;
+  defaults.length = row.length;
+  std::copy(row.defaults, row.defaults + row.length, defaults.bytes);
+  const Settings held = settings_of(defaults);
+  std::vector<FieldInfo> infos;
+  for (const Field& field : row.fields) {
+    FieldInfo info;
+    info.name = std::string(field.name);
+    if (field.minutes) {
+      info.kind = FieldKind::Time;
+      info.max = kMinutesPerDay - field.minutes;
+      info.step = field.minutes;
+    } else if (field.values.empty()) {
+      info.kind = FieldKind::Number;
+      info.min = field.min;
+      info.max = field.max;
+      info.step = 1.0 / field.scale;
+    } else {
+      for (const Value& v : field.values)
+        if (std::find(info.values.begin(), info.values.end(), v.name) == info.values.end())
+          info.values.emplace_back(v.name);
+    }
+    for (const Setting& setting : held)
+      if (setting.field == field.name) info.default_value = setting.value;
+    infos.push_back(std::move(info));
+  }
+  return infos;
+}
+
+std::vector<std::string> field_values(const FieldInfo& field) {
+  std::vector<std::string> values;
+  switch (field.kind) {
+    case FieldKind::Named:
+      return field.values;
+    case FieldKind::Number:
+      for (int v = static_cast<int>(field.min); v <= static_cast<int>(field.max); ++v)
+        values.push_back(std::to_string(v));
+      return values;
+    case FieldKind::Time:
+      for (int m = static_cast<int>(field.min); m <= static_cast<int>(field.max); m += static_cast<int>(field.step))
+        values.push_back(clock_text(m));
+      return values;
+  }
+  return values;
 }
 
 }  // namespace ac

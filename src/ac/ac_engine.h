@@ -75,4 +75,23 @@ std::string ac_line(const Reading& reading);
 // "Daikin power=on|off mode=auto|cool|... temp=10..32 fan=auto|quiet|1..5 ..."
 std::string ac_list_line(const Row& row);
 
+// What a field takes, for lists and forms: the names of its values, or the
+// range of its number (step 0.5 where it holds half degrees), or of its time
+// of day in minutes since midnight (step: the minutes of one code); and what
+// the row's defaults hold, as ac lines show it (empty where the defaults'
+// mode fixes the field, as dry mode does a temperature).
+enum class FieldKind : std::uint8_t { Named, Number, Time };
+struct FieldInfo {
+  std::string name;
+  FieldKind kind = FieldKind::Named;
+  std::vector<std::string> values;    // Named: each name once, in the row's order
+  double min = 0, max = 0, step = 1;  // Number and Time
+  std::string default_value;
+};
+std::vector<FieldInfo> field_infos(const Row& row);
+
+// Every value a field takes, as it is typed: its names, its numbers from min
+// to max, its times ("07:30").
+std::vector<std::string> field_values(const FieldInfo& field);
+
 }  // namespace ac

@@ -16,7 +16,20 @@ constexpr Value kOffState[] = {{"on", 1}, {"off", 0}};  // mask 0: "off" is a pr
 // ARC470A1 notes of ju2256/Daikin-IR-Reverse (8-byte parts 11 DA 27 00 C5 and
 // 11 DA 27 00 42, the sums), and crankyoldgit/IRremoteESP8266 src/ir_Daikin.h
 // (timings 3650/1623, 428/1280/428, 29 ms pauses; powerful, silent, econo bits).
-constexpr Value kDaikinModes[] = {{"auto", 0}, {"cool", 3}, {"heat", 4}, {"dry", 2}, {"fan", 6}};
+// Dry mode sends 0xC0 as its temperature, fan mode 25 C (the map of
+// crankyoldgit/IRremoteESP8266 src/ir_Daikin.h: "DRY (temp 0xc0)", "FAN (temp
+// not shown, but 25)").
+constexpr Value kDaikinModes[] = {{"auto", 0},
+                                  {"cool", 3},
+                                  {"heat", 4},
+                                  {"dry", 2, {{{22, 0xFF, 0xC0}}}},
+                                  {"fan", 6, {{{22, 0xFF, 25 * 2}}}}};
+// The timers: a flag in byte 21 each, and the time in minutes since midnight
+// in 12 bits, the on time in byte 26 and the low half of byte 27, the off
+// time in the high half of byte 27 and byte 28; a timer not set holds 0x600
+// (the same map and ir_Daikin.h: kDaikinUnusedTime).
+constexpr Value kDaikinOnTimer[] = {{"on", 1}, {"off", 0, {{{26, 0xFF, 0x00}, {27, 0x0F, 0x6}}}}};
+constexpr Value kDaikinOffTimer[] = {{"on", 1}, {"off", 0, {{{27, 0xF0, 0x0}, {28, 0xFF, 0x60}}}}};
 constexpr Value kDaikinFans[] = {{"auto", 0xA}, {"quiet", 0xB}, {"1", 3}, {"2", 4},
                                  {"3", 5},      {"4", 6},       {"5", 7}};
 constexpr Value kDaikinSwing[] = {{"on", 0xF}, {"off", 0}};
@@ -30,6 +43,10 @@ constexpr Field kDaikinFields[] = {
     {"turbo", 29, 0x01, kOnOff},
     {"quiet", 29, 0x20, kOnOff},
     {"econo", 32, 0x04, kOnOff},
+    {"ontimer", 21, 0x02, kDaikinOnTimer},
+    {"ontime", 26, 0xFF, {}, 0, 0, 1, 0, 27, 0x0F, 1},
+    {"offtimer", 21, 0x04, kDaikinOffTimer},
+    {"offtime", 27, 0xF0, {}, 0, 0, 1, 0, 28, 0xFF, 1},
 };
 
 // ---- Daikin, 216 bits (ARC433B69): parts of 8 and 19 bytes, each closed by
@@ -37,9 +54,10 @@ constexpr Field kDaikinFields[] = {
 // 3440/1750, 420/1300/450, gap 29650; power and mode in byte 13, temp in bits
 // 1-6 of byte 14, fan and swing in byte 16, powerful in byte 21) and the
 // capture of its issue 689 (test/ir_Daikin_test.cpp) for the fixed bytes.
+constexpr Value kDaikin216Modes[] = {{"auto", 0}, {"cool", 3}, {"heat", 4}, {"dry", 2}, {"fan", 6}};
 constexpr Field kDaikin216Fields[] = {
     {"power", 13, 0x01, kOnOff},
-    {"mode", 13, 0x70, kDaikinModes},
+    {"mode", 13, 0x70, kDaikin216Modes},
     {"temp", 14, 0x7E, {}, 10, 32, 1, 0},
     {"fan", 16, 0xF0, kDaikinFans},
     {"swing", 16, 0x0F, kDaikinSwing},
@@ -60,12 +78,22 @@ constexpr Value kMitsubishiFans[] = {{"auto", 8}, {"quiet", 6}, {"1", 1}, {"2", 
                                      {"3", 3},    {"4", 4},     {"5", 5}};
 // Mask 0x78: the vane's flag (8) with position 0 holds it automatically, 7 swings.
 constexpr Value kMitsubishiSwing[] = {{"on", 15}, {"off", 8}};
+// The timers (ir_Mitsubishi.h: byte 11 the stop clock, byte 12 the start
+// clock, in tens of minutes since midnight; bits 0-2 of byte 13 the timer, 5
+// start, 3 stop, 7 both); a clock not in use is 0.
+constexpr Value kMitsubishiTimers[] = {{"none", 0, {{{11, 0xFF, 0}, {12, 0xFF, 0}}}},
+                                       {"on", 5, {{{11, 0xFF, 0}}}},
+                                       {"off", 3, {{{12, 0xFF, 0}}}},
+                                       {"both", 7}};
 constexpr Field kMitsubishiFields[] = {
     {"power", 5, 0x20, kOnOff},
     {"mode", 6, 0x38, kMitsubishiModes},
     {"temp", 7, 0x0F, {}, 16, 31, 1, -16},
     {"fan", 9, 0x87, kMitsubishiFans},
     {"swing", 9, 0x78, kMitsubishiSwing},
+    {"timer", 13, 0x07, kMitsubishiTimers},
+    {"ontime", 12, 0xFF, {}, 0, 0, 1, 0, 0, 0, 10},
+    {"offtime", 11, 0xFF, {}, 0, 0, 1, 0, 0, 0, 10},
 };
 
 // ---- Gree (YAW1F, YB1F2F remotes): 8 bytes, broken after the fourth by the
@@ -94,7 +122,9 @@ constexpr Field kGreeFields[] = {
 // and temp, the temperature code table, the off and default states B2 BF C8)
 // and ir_Coolix.cpp (a tick of 276 us: lead 17/16 ticks, bits 2/6/2, gap 19);
 // labelled codes of a real remote in mdimai666/NodeMcu_AC_IR_WebControl cmds.js.
-constexpr Value kCoolixModes[] = {{"cool", 0}, {"dry", 1}, {"auto", 2}, {"heat", 3}};
+// The fan mode is the dry mode's code with 0xE, no temperature of the table,
+// as its temperature (ir_Coolix.h: kCoolixFanTempCode).
+constexpr Value kCoolixModes[] = {{"cool", 0}, {"dry", 1}, {"auto", 2}, {"heat", 3}, {"fan", 1, {{{4, 0xF0, 0xE}}}}};
 // Auto is 5, or 0 where the mode fixes the fan (auto and dry).
 constexpr Value kCoolixFans[] = {{"auto", 5}, {"1", 4}, {"2", 2}, {"3", 1}, {"auto", 0}};
 constexpr Value kCoolixTemps[] = {{"17", 0x0}, {"18", 0x1}, {"19", 0x3}, {"20", 0x2}, {"21", 0x6},
@@ -132,7 +162,8 @@ constexpr std::uint8_t kFujitsuOff[] = {0x14, 0x63, 0x00, 0x10, 0x10, 0x02, 0xFD
 // src/ir_LG.h (the word's fields: power bits 18-19, mode 12-14, temp - 15 in
 // 8-11, fan 4-6, sum 0-3; codes; the off command 0x88C0051) and ir_LG.cpp
 // (timings 8500/4250, 550/1600/550).
-constexpr Value kLgPower[] = {{"on", 0}, {"off", 3}};
+// "Off clears the temp" (ir_LG.cpp: setPower): an "off" press sends temperature code 0.
+constexpr Value kLgPower[] = {{"on", 0}, {"off", 3, {{{2, 0xF0, 0}}}}};
 constexpr Value kLgModes[] = {{"cool", 0}, {"dry", 1}, {"fan", 2}, {"auto", 3}, {"heat", 4}};
 constexpr Value kLgFans[] = {{"auto", 5}, {"1", 0}, {"2", 1}, {"3", 2}, {"4", 4}};
 constexpr Field kLgFields[] = {
@@ -239,13 +270,18 @@ constexpr Field kHitachiFields[] = {
 // as Gree's, each broken after its fourth byte, each closed by Gree's nibble
 // sum. Facts: crankyoldgit/IRremoteESP8266 src/ir_Kelvinator.h and
 // ir_Kelvinator.cpp (the default state 19 0B 80 50 00 00 00 E0 19 0B 80 70 00
-// 00 10 F0, the fields of byte 0-2, timings 9010/4505, 680/1530/510, the 010
+// 00 10 F0, the fields of byte 0-2 and 14, timings 9010/4505, 680/1530/510, the 010
 // footer, 19975 us and twice that between the halves).
+// The fan's five speeds are bits 4-6 of byte 14; byte 0 keeps Gree's three,
+// the highest for 3 to 5 (ir_Kelvinator.h: BasicFan and Fan).
+constexpr Value kKelvinatorFans[] = {{"auto", 0, {{{0, 0x30, 0}}}}, {"1", 1, {{{0, 0x30, 1}}}},
+                                     {"2", 2, {{{0, 0x30, 2}}}},    {"3", 3, {{{0, 0x30, 3}}}},
+                                     {"4", 4, {{{0, 0x30, 3}}}},    {"5", 5, {{{0, 0x30, 3}}}}};
 constexpr Field kKelvinatorFields[] = {
     {"power", 0, 0x08, kOnOff},
     {"mode", 0, 0x07, kGreeModes},
     {"temp", 1, 0x0F, {}, 16, 30, 1, -16},
-    {"fan", 0, 0x30, kGreeFans},
+    {"fan", 14, 0x70, kKelvinatorFans},
     {"swing", 0, 0x40, kOnOff},
     {"turbo", 2, 0x10, kOnOff},
     {"light", 2, 0x20, kOnOff},
@@ -458,7 +494,9 @@ constexpr Row kRows[] = {
                   0x10, 0x00},
      .fields = kKelvinatorFields,
      .checks = {gree_sum(0), gree_sum(8)},
-     .signature = {{{3, 1}, {11, 1}}},
+     // Byte 11 is 0x70 in the state the sources make, but 0x60 in the real
+     // press of crankyoldgit/IRremoteESP8266 issue 382: only byte 3 is the mark.
+     .signature = {{{3, 1}}},
      .mirror = {.from = 0, .to = 8, .count = 3}},
 };
 

@@ -36,16 +36,29 @@ struct Frame {
   std::uint32_t end_gap = 0;   // space after the last part of the last copy
 };
 
-// One named value of a field and its code in the field's bits.
+// Bits that a value sends whatever else is set: Daikin's dry mode sends 0xC0
+// where the temperature goes, Coolix's fan mode the dry mode's code with 0xE
+// as its temperature. mask 0: none.
+struct Fixed {
+  std::uint8_t byte = 0, mask = 0, code = 0;
+};
+
+// One named value of a field and its code in the field's bits. A value that
+// fixes other bits is read where those bits hold its codes (before a value
+// of the same code that fixes none), and the fields those bits belong to are
+// not read while it is set.
 struct Value {
   std::string_view name;
   std::uint8_t code;
+  std::array<Fixed, 2> fixes{};
 };
 
 // A setting in the state bytes: the bits of mask in byte, read as one number
-// (the bits of a mask with holes close up, lowest first). A field either has
-// named values, or is a number from min to max whose code is
-// value * scale + bias (temperatures; scale 2 holds half degrees). A field of
+// (the bits of a mask with holes close up, lowest first), and where mask2 is
+// not 0 the number's higher bits in mask2 of byte2. A field either has named
+// values, or is a number from min to max whose code is value * scale + bias
+// (temperatures; scale 2 holds half degrees), or, where minutes is not 0, a
+// time of day ("07:30", a timer's) whose code counts minutes. A field of
 // mask 0 is the power of a remote whose "off" is a press of its own
 // (Row::off_state).
 struct Field {
@@ -54,6 +67,8 @@ struct Field {
   std::uint8_t mask;
   std::span<const Value> values{};
   int min = 0, max = 0, scale = 1, bias = 0;
+  std::uint8_t byte2 = 0, mask2 = 0;
+  std::uint8_t minutes = 0;
 };
 
 enum class Check : std::uint8_t {

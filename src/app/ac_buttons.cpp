@@ -28,15 +28,10 @@ const ac::Field* field_named(const ac::Row& row, std::string_view name) {
 }
 
 // Every value of a field, each name once, in the row's order.
-std::vector<std::string> all_values(const ac::Field& field) {
-  std::vector<std::string> names;
-  if (field.values.empty()) {
-    for (int v = field.min; v <= field.max; ++v) names.push_back(std::to_string(v));
-    return names;
-  }
-  for (const ac::Value& v : field.values)
-    if (std::find(names.begin(), names.end(), v.name) == names.end()) names.emplace_back(v.name);
-  return names;
+std::vector<std::string> all_values(const ac::Row& row, const ac::Field& field) {
+  for (const ac::FieldInfo& info : ac::field_infos(row))
+    if (info.name == field.name) return ac::field_values(info);
+  return {};
 }
 
 }  // namespace
@@ -59,6 +54,7 @@ Status add_ac_button(Remote& remote, const char* name, const ac::State& state) {
   SignalCheck check;
   check.what = line.substr(4);  // "ac: " left out
   check.packet_count = kAcPacketCount;
+  check.long_code = true;  // Hitachi's 424 bits after their leader, Kelvinator's halves with their pauses
   check.reads_as_asked = [&](const Signal& played, bool) {
     Signal alone = played;
     alone.repeat.clear();
@@ -104,9 +100,9 @@ Result<Remote> ac_code_set(const Remote& header, const ac::State& base, const Ac
   const ac::Field* temp = field_named(row, "temp");
   if (!mode || !fan || !temp)
     return fail(ErrorKind::Unsupported, std::string(row.name) + " has no mode, fan and temperature to combine");
-  const std::vector<std::string> modes = choice.modes.empty() ? all_values(*mode) : choice.modes;
-  const std::vector<std::string> fans = choice.fans.empty() ? all_values(*fan) : choice.fans;
-  const std::vector<std::string> temps = choice.temps.empty() ? all_values(*temp) : choice.temps;
+  const std::vector<std::string> modes = choice.modes.empty() ? all_values(row, *mode) : choice.modes;
+  const std::vector<std::string> fans = choice.fans.empty() ? all_values(row, *fan) : choice.fans;
+  const std::vector<std::string> temps = choice.temps.empty() ? all_values(row, *temp) : choice.temps;
 
   Remote remote;
   remote.device_class = header.device_class;

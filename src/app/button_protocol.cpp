@@ -9,6 +9,7 @@
 #include "model/text.h"
 #include "model/sample_store.h"
 #include "notation/code_notation.h"
+#include "notation/long_code.h"
 #include "signal/code_layout.h"
 #include "signal/signal.h"
 
@@ -26,10 +27,12 @@ void expand_repeat_code(const char* code, char* out) {
 }  // namespace
 
 bool button_code_signal(const Remote& remote, const char* code, Signal& out) {
-  static char bits[kCodeTextSize];
+  static char bits[kLongCodeSize];
   static char repeat_code[kCodeTextSize];
   static char repeat_bits[kCodeTextSize];
-  expand_code(code, bits, remote.prefix.c_str(), remote.suffix.c_str());
+  // A whole press kept in the compact long form (as the adaptive analysis
+  // learns it, or an air conditioner's press made from settings) is read whole.
+  expand_whole_code(code, remote.prefix.c_str(), remote.suffix.c_str(), bits);
   bounded_copy(repeat_code, sizeof repeat_code, remote.repeat_code.c_str(), remote.repeat_code.size() + 1);
   expand_repeat_code(repeat_code, repeat_bits);
   const auto filler = static_cast<std::int32_t>(parse_dialog_number(remote.filler.c_str()));

@@ -13,6 +13,7 @@
 #include "app/main_window_controls.h"
 #include "app/remote_window.h"
 #include "model/sample_store.h"
+#include "notation/long_code.h"
 #include "signal/code_layout.h"
 #include "signal/compare.h"
 #include "signal/signal.h"
@@ -109,17 +110,50 @@ bool short_enough(const Timings& code, const Timings& repeat, double unit_us) {
   return bits_needed(code, unit_us) <= kPlayedCodeLength && bits_needed(repeat, unit_us) <= kRepeatCodeLength;
 }
 
+// The code for a frame: its bits where they fit a code text, else, where long
+// codes are allowed, their compact form, as the adaptive analysis keeps a
+// whole press it learned. sent (kLongCodeSize bytes) := the bits the code
+// expands to. The number of bits the frame needs when neither fits (code
+// then empty), else 0.
+std::uint64_t frame_code(const Timings& frame, double unit_us, bool long_code, char* code, char* sent) {
+  const std::uint64_t needed = bits_needed(frame, unit_us);
+  code[0] = sent[0] = '\0';
+  if (needed <= kPlayedCodeLength) {
+    timings_to_bits(frame, unit_us, code, kCodeSize);
+    std::memcpy(sent, code, needed + 1);
+    return 0;
+  }
+  if (!long_code || timings_to_bits(frame, unit_us, sent, kLongCodeSize) < 0 || compact_long_code(sent, code) < 0 ||
+      expand_long_code(code, "", "", sent, kLongCodeSize) < 0) {
+    code[0] = '\0';
+    return needed;
+  }
+  return 0;
+}
+
+// A code longer than a code text that still fits one in its compact form.
+bool compact_enough(const Timings& code, const Timings& repeat, double unit_us) {
+  static char text[kCodeSize];
+  static char bits[kLongCodeSize];
+  return bits_needed(repeat, unit_us) <= kRepeatCodeLength && frame_code(code, unit_us, true, text, bits) == 0;
+}
+
 // For a remote without buttons: the signal's own unit when it expresses every
 // duration, else the largest unit that expresses them within the tightest
-// tolerance that still gives a code short enough. 0 when none does.
-// durations: every mark and space a code may send, code and repeat: the
-// shortest code and the repeat code that must fit.
-double unit_for_new_remote(double unit_us, const Timings& durations, const Timings& code, const Timings& repeat) {
-  if (unit_us > 0 && expresses_exactly(durations, unit_us) && short_enough(code, repeat, unit_us)) return unit_us;
+// tolerance that still gives a code short enough; where long codes are
+// allowed and none does, the same for a code whose compact form fits. 0 when
+// none does. durations: every mark and space a code may send, code and
+// repeat: the shortest code and the repeat code that must fit.
+double unit_for_new_remote(double unit_us, const Timings& durations, const Timings& code, const Timings& repeat,
+                           bool long_code) {
   const double shortest_us = kShortestBitSamples * 1e6 / samples_per_second;
-  for (double tolerance : kTimeUnitTolerances) {
-    const TimeUnit fitted = fit_time_unit(durations, {shortest_us, tolerance, 0});
-    if (fitted.unit_us > 0 && short_enough(code, repeat, fitted.unit_us)) return fitted.unit_us;
+  for (const auto fits : {short_enough, compact_enough}) {
+    if (fits == compact_enough && !long_code) break;
+    if (unit_us > 0 && expresses_exactly(durations, unit_us) && fits(code, repeat, unit_us)) return unit_us;
+    for (double tolerance : kTimeUnitTolerances) {
+      const TimeUnit fitted = fit_time_unit(durations, {shortest_us, tolerance, 0});
+      if (fitted.unit_us > 0 && fits(code, repeat, fitted.unit_us)) return fitted.unit_us;
+    }
   }
   return 0;
 }
@@ -167,8 +201,8 @@ bool recognised_only_by_timings(std::string_view protocol) {
   return false;
 }
 
-// The code (with the repeat code, or alone for nullptr) as the remote plays
-// it; once, without the copies after it, for a signal sent once per press.
+// The code's bits (with the repeat code, or alone for nullptr) as the remote
+// plays them; once, without the copies after it, for a signal sent once per press.
 const Signal& played(const char* code, const char* repeat, double carrier_hz, double data_clock, bool once) {
   static Signal laid_out;
   if (!code_signal(code, repeat, static_cast<std::int32_t>(carrier_hz), static_cast<std::int32_t>(data_clock),
@@ -209,7 +243,7 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
   double filler = 0;
   if (new_remote) {
     const double unit_us = unit_for_new_remote(check.own_unit_us, unit_durations({candidates.back(), repeat_timings}),
-                                               candidates.front(), repeat_timings);
+                                               candidates.front(), repeat_timings, check.long_code);
     if (unit_us <= 0)
       return fail(ErrorKind::Capacity, what + ": no DataClock lays its durations out within the 1023 characters of a code");
     data_clock = 1e6 / unit_us;
@@ -233,18 +267,21 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
   // command sends it without the repeat code; the signal's own carrier, as the
   // code itself must say what was asked whatever carrier the remote plays it on.
   static char code[kCodeSize];
+  static char sent[kLongCodeSize];
   static char repeat[kCodeSize];
   const double unit_us = 1e6 / std::floor(data_clock);  // the play command reads the whole number
   bool found = false;
   for (std::size_t c = 0; c < candidates.size(); ++c) {
-    const Timings candidate = with_lead_out(candidates[c], with_gaps[c], unit_us, kPlayedCodeLength);
-    if (bits_needed(candidate, unit_us) > kPlayedCodeLength ||
-        timings_to_bits(candidate, unit_us, code, sizeof code) < 0) {
-      return fail(ErrorKind::Capacity, what + " needs " + std::to_string(bits_needed(candidate, unit_us)) +
-                                           " characters at DataClock " + number_text(data_clock) +
-                                           ", more than the 1023 a code holds");
+    Timings candidate = with_lead_out(candidates[c], with_gaps[c], unit_us, kPlayedCodeLength);
+    if (check.long_code && bits_needed(candidate, unit_us) > kPlayedCodeLength)
+      candidate = with_lead_out(candidates[c], with_gaps[c], unit_us, kLongCodeBits - 1);
+    if (const std::uint64_t needed = frame_code(candidate, unit_us, check.long_code, code, sent); needed > 0) {
+      const char* compact = check.long_code ? ", more than the 1023 a code holds even in its compact form"
+                                            : ", more than the 1023 a code holds";
+      return fail(ErrorKind::Capacity, what + " needs " + std::to_string(needed) + " characters at DataClock " +
+                                           number_text(data_clock) + compact);
     }
-    if (check.reads_as_asked(played(code, nullptr, signal.carrier_hz, data_clock, check.sent_once), false)) {
+    if (check.reads_as_asked(played(sent, nullptr, signal.carrier_hz, data_clock, check.sent_once), false)) {
       found = true;
       break;
     }
@@ -252,7 +289,7 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
   if (timings_to_bits(with_lead_out(repeat_timings, repeat_with_gap, unit_us, kRepeatCodeLength), unit_us, repeat,
                       sizeof repeat) < 0)
     repeat[0] = '\0';
-  const Signal& with_repeat = played(code, repeat, signal.carrier_hz, data_clock, check.sent_once);
+  const Signal& with_repeat = played(sent, repeat, signal.carrier_hz, data_clock, check.sent_once);
   if (!found || !check.reads_as_asked(with_repeat, true)) {
     return fail(ErrorKind::Unsupported,
                 what + " laid out at DataClock " + number_text(data_clock) + " would read as " +

@@ -45,6 +45,9 @@ struct SignalCheck {
   const char* packet_count = "5";
   // The signal is sent once per press: the check reads one copy of the code, not the copies that follow.
   bool sent_once = false;
+  // A signal longer than a code text may be kept in the notation's compact long
+  // form, which the play command expands whole with the adaptive analysis on.
+  bool long_code = false;
 };
 
 // The same for any signal: its code is what the signal sends first, and the

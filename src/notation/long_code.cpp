@@ -110,3 +110,7 @@ std::int32_t expand_long_code(const char* code, const char* prefix, const char* 
   }
   return static_cast<std::int32_t>(length);
 }
+
+void expand_whole_code(const char* code, const char* prefix, const char* suffix, char* bits) {
+  if (expand_long_code(code, prefix, suffix, bits, kLongCodeSize) < 0) expand_code(code, bits, prefix, suffix);
+}

@@ -28,3 +28,9 @@ std::int32_t compact_long_code(char* bits, char* out);
 // to. Writes nothing past out + capacity; allocates nothing.
 std::int32_t expand_long_code(const char* code, const char* prefix, const char* suffix, char* out,
                               std::size_t capacity);
+
+// bits (kLongCodeSize bytes) := prefix + code + suffix expanded whole: as
+// expand_long_code does, or where that fails as expand_code does. What a code
+// holds, for reading or converting it; the play command expands a long code
+// whole only with the adaptive analysis on. Allocates nothing.
+void expand_whole_code(const char* code, const char* prefix, const char* suffix, char* bits);

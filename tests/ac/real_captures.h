@@ -67,7 +67,8 @@ inline constexpr std::uint32_t kToshibaOff22Fan4[] = {
 // A Daikin ARC433 press captured by @sillyfrog, published in
 // crankyoldgit/IRremoteESP8266 test/ir_Daikin_test.cpp (TestDecodeDaikin,
 // RealExample): "Power: On, Mode: 3 (Cool), Temp: 29C, Fan: 10 (Auto),
-// Powerful: On, Quiet: Off, Swing(H): Off, Swing(V): Off" (with both timers set).
+// Powerful: On, Quiet: Off, Swing(H): Off, Swing(V): Off, ..., On Timer: 21:30,
+// Off Timer: 06:10".
 inline constexpr std::uint32_t kDaikinCool29Powerful[] = {
     416,  446,  416, 446,  416, 446,  418, 446,  416, 446,  416, 25434,
     3436, 1768, 390, 1336, 390, 446,  416, 446,  416, 446,  416, 1336,
@@ -230,3 +231,16 @@ inline constexpr std::uint32_t kHitachiCool23[] = {
     462, 376, 464, 374, 462, 1206, 464, 1208, 462, 1210, 466, 1208, 460, 1210,
     468, 1206, 462, 1210, 464, 1212, 466, 366, 464, 374, 462, 372, 466, 370,
     462, 374, 464, 372, 464, 370, 464, 374, 462};
+
+// Two presses of an LG remote recorded by @ur5zeb, published in
+// RavenSystem/esp-homekit-devices issue 1419 ("OFF" and "ON Cooling").
+inline constexpr std::uint32_t kLgOff[] = {
+    8669, 4107, 486, 1569, 431, 594, 432, 585,  431, 586,  431, 1610, 433, 584, 433, 587,
+    431,  593,  431, 1605, 432, 1608, 430, 594,  433, 583,  431, 589,  431, 588, 431, 592,
+    431,  586,  433, 587,  431, 588,  432, 589,  433, 586,  431, 589,  431, 1612, 459, 557,
+    457,  1584, 431, 592,  431, 584,  431, 589,  433, 1610, 431};
+inline constexpr std::uint32_t kLgOnCooling[] = {
+    8658, 4150, 493, 1558, 432, 591, 465, 552,  433, 589,  431, 1608, 433, 586,  432, 588,
+    431,  589,  429, 593,  465, 551, 432, 588,  432, 588,  432, 591,  465, 551,  432, 589,
+    408,  611,  432, 591,  465, 552, 431, 1609, 431, 1609, 432, 588,  430, 1612, 463, 554,
+    433,  587,  431, 588,  431, 1607, 433, 1608, 431, 1609, 432};

@@ -47,13 +47,15 @@ TEST_F(AcCliTest, TheListHasOneLinePerAirConditionerWithItsFieldsAndRanges) {
   EXPECT_EQ(lines.size(), 13u);
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "Daikin power=on|off mode=auto|cool|heat|dry|fan temp=10..32 fan=auto|quiet|1..5 swing=on|off "
-                      "swingh=on|off turbo=on|off quiet=on|off econo=on|off"),
+                      "swingh=on|off turbo=on|off quiet=on|off econo=on|off ontimer=on|off ontime=00:00..23:59 "
+                      "offtimer=on|off offtime=00:00..23:59"),
             lines.end());
   for (const std::string& line : lines) EXPECT_NE(line.find(" power=on|off mode="), std::string::npos) << line;
 }
 
 // Made from settings, played through the virtual LED and decoded from what it
-// sent: the settings come back, for every air conditioner whose press fits a code.
+// sent, and exported as a recording: the settings come back, for every air
+// conditioner.
 TEST_F(AcCliTest, AButtonMadeFromSettingsPlaysAsThoseSettings) {
   const struct {
     const char* ac;
@@ -65,13 +67,17 @@ TEST_F(AcCliTest, AButtonMadeFromSettingsPlaysAsThoseSettings) {
       {"Toshiba", "fan=2", "ac: Toshiba power=on mode=cool temp=24 fan=2"},
       {"Gree", "fan=2", "ac: Gree power=on mode=cool temp=24 fan=2 swing=off sleep=off turbo=off light=on"},
       {"Daikin", "fan=2",
-       "ac: Daikin power=on mode=cool temp=24 fan=2 swing=off swingh=off turbo=off quiet=off econo=off"},
+       "ac: Daikin power=on mode=cool temp=24 fan=2 swing=off swingh=off turbo=off quiet=off econo=off ontimer=off "
+       "offtimer=off"},
       {"Daikin216", "fan=2", "ac: Daikin216 power=on mode=cool temp=24 fan=2 swing=off swingh=off turbo=off"},
-      {"Mitsubishi", "fan=2", "ac: Mitsubishi power=on mode=cool temp=24 fan=2 swing=off"},
+      {"Mitsubishi", "fan=2", "ac: Mitsubishi power=on mode=cool temp=24 fan=2 swing=off timer=none"},
       {"Fujitsu", "fan=2", "ac: Fujitsu power=on mode=cool temp=24 fan=2 swing=off"},
       {"Samsung", "fan=2", "ac: Samsung power=on mode=cool temp=24 fan=2 swing=on"},
       {"Panasonic", "fan=2", "ac: Panasonic power=on mode=cool temp=24 fan=2 swing=auto quiet=off turbo=off"},
       {"Haier", "fan=2", "ac: Haier power=on mode=cool temp=24 fan=2 swing=off health=off sleep=off"},
+      // Longer than a code text: kept in the compact long form, played whole.
+      {"Hitachi", "fan=2", "ac: Hitachi power=on mode=cool temp=24 fan=2"},
+      {"Kelvinator", "fan=2", "ac: Kelvinator power=on mode=cool temp=24 fan=2 swing=off turbo=off light=off"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ac);
@@ -83,6 +89,10 @@ TEST_F(AcCliTest, AButtonMadeFromSettingsPlaysAsThoseSettings) {
     expect_run({"--simulate", "--sim-output", "sent.mode2", "play", remote, "Cool", "--count", "1"}, 0);
     const std::string sent = expect_run({"decode", "sent.mode2"}, 0).out;
     EXPECT_NE(sent.find(std::string(c.line) + "\n"), std::string::npos) << sent;
+    const std::string mode2 = std::string(c.ac) + ".mode2";
+    expect_run({"export", remote, mode2}, 0);
+    const std::string exported = expect_run({"decode", mode2}, 0).out;
+    EXPECT_NE(exported.find(std::string(c.line) + "\n"), std::string::npos) << exported;
     EXPECT_NE(expect_run({"show", remote}, 0).out.find("\n  ac:         " + std::string(c.line + 4) + "\n"),
               std::string::npos);
   }
@@ -184,11 +194,6 @@ TEST_F(AcCliTest, WrongAirConditionersFieldsAndValuesAreUsageErrorsNamingWhatIsV
        "Coolix temp=10: valid are 17..30"},
       {{"ac", "aircon.ir", "Missing", "--out", "refused.ir"}, 1, "has no button called \"Missing\""},
       {{"ac", "tv.ir", "Power", "--out", "refused.ir"}, 1, "Power: no air-conditioner layout matches; closest: "},
-      // 424 bits after an 80 ms leader: no bit rate lays them out within the 1023 characters of a code.
-      {{"add", "refused.ir", "--name", "P", "--ac", "Hitachi"},
-       1,
-       "Hitachi power=on mode=cool temp=25 fan=auto: no DataClock lays its durations out within the 1023 "
-       "characters of a code"},
   };
   for (const Case& c : cases) {
     const CliRun run = expect_run(c.arguments, c.exit_code);

@@ -30,6 +30,7 @@
 #include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "notation/code_notation.h"
+#include "notation/long_code.h"
 #include "remote_paths.h"
 #include "signal/compare.h"
 #include "signal/mode2.h"
@@ -503,10 +504,10 @@ int show(const CliOptions& options) {
   for (const RemoteField& field : kRemoteFields)
     print_field((std::string(field.key) + ":").c_str(), values.*field.value);
   std::printf("Buttons:      %d\n", static_cast<int>(values.buttons.size()));
-  static char bits[kCodeTextSize];
+  static char bits[kLongCodeSize];
   for (std::size_t i = 0; i < values.buttons.size(); ++i) {
     const RemoteButton& button = values.buttons[i];
-    expand_code(button.code.c_str(), bits, values.prefix.c_str(), values.suffix.c_str());
+    expand_whole_code(button.code.c_str(), values.prefix.c_str(), values.suffix.c_str(), bits);
     std::printf("\n");
     print_field(("Button " + std::to_string(i + 1) + ":").c_str(), button.name);
     print_field("  Code:", button.code);
