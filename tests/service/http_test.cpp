@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ac/ac_engine.h"
 #include "irp/protocol_engine.h"
 #include "service_fixture.h"
 #include "signal/signal.h"
@@ -331,6 +332,82 @@ TEST(HttpInterface, LearnSavesThePressAndTheButtonThenSendsAsIt) {
   // The buttons that were there before still send as they did.
   ASSERT_TRUE(client.Post("/api/send", R"({"Remote":"tv_nec","Button":"KEY_VOLUMEUP"})", kJson));
   EXPECT_EQ(sent_lines("led.mode2").at(lines.size()), "NEC D=4 F=2");
+}
+
+// The signals the virtual LED sent, each whole.
+std::vector<Signal> sent_signals(const std::string& path) {
+  std::vector<Signal> signals(1);
+  signal_clear(signals.back());
+  std::ifstream led(path);
+  std::string kind;
+  unsigned duration = 0;
+  while (led >> kind >> duration) {
+    if (kind == "space" && duration == 100000) {
+      signals.emplace_back();
+      signal_clear(signals.back());
+      continue;
+    }
+    signals.back().intro.durations_us.push_back(duration);
+  }
+  if (signals.back().intro.count() == 0) signals.pop_back();
+  return signals;
+}
+
+TEST(HttpInterface, AnAirConditionersStateIsSentAndSavedAsAButton) {
+  make_tv_remote();
+  Served serve = start_serve({"tv.ir"});
+  httplib::Client client = serve.client();
+  const json table = body_of(client.Get("/api/ac"));
+  ASSERT_TRUE(table.is_array() && !table.empty());
+  json daikin;
+  for (const json& row : table)
+    if (row["protocol"] == "Daikin") daikin = row;
+  ASSERT_TRUE(daikin.is_object()) << "the table has Daikin";
+  ASSERT_EQ(daikin["fields"][0]["name"], "power");
+  const std::string state = R"({"Protocol":"Daikin","Settings":{"power":"on","mode":"cool","temp":23}})";
+  httplib::Result sent = client.Post("/api/ac/send", state, kJson);
+  ASSERT_TRUE(sent);
+  ASSERT_EQ(sent->status, 200) << sent->body;
+  const std::vector<Signal> signals = sent_signals("led.mode2");
+  ASSERT_EQ(signals.size(), 1u);
+  Result<ac::Reading> reading = ac::read_press(signals[0]);
+  ASSERT_TRUE(reading) << reading.message();
+  const std::string line = ac::ac_line(*reading);
+  EXPECT_NE(line.find("Daikin"), std::string::npos) << line;
+  EXPECT_NE(line.find("temp=23"), std::string::npos) << line;
+
+  for (const auto& [body, part] : std::vector<std::pair<std::string, std::string>>{
+           {R"({"Protocol":"NoSuchAc"})", "NoSuchAc"},
+           {R"({"Protocol":"Daikin","Settings":{"temp":99}})", "temp"},
+           {R"({"Protocol":"Daikin","Settings":{"wind":"north"}})", "wind"},
+           {R"({"Protocol":"Daikin","Settings":[1]})", "Settings"},
+       }) {
+    httplib::Client each = serve.client();
+    expect_refused(each.Post("/api/ac/send", body, kJson), 400, part, body);
+  }
+  EXPECT_EQ(sent_signals("led.mode2").size(), 1u) << "nothing refused was sent";
+
+  httplib::Result saved = client.Post("/api/remotes/tv_nec/buttons/AC_23/ac", state, kJson);
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->status, 200) << saved->body;
+  EXPECT_NE(vantrel_test::read_file("tv.ir").find("AC_23="), std::string::npos);
+  const json tv = body_of(client.Get("/api/remotes/tv_nec"));
+  ASSERT_EQ(tv["buttons"].size(), 5u);
+  EXPECT_EQ(tv["buttons"][4]["origin"], "built");
+  EXPECT_NE(tv["buttons"][4]["line"].get<std::string>().find("temp=23"), std::string::npos) << tv.dump();
+  // Taken: replaced only when asked.
+  expect_refused(client.Post("/api/remotes/tv_nec/buttons/AC_23/ac", state, kJson), 409, "AC_23", "taken");
+  httplib::Result replaced = client.Post("/api/remotes/tv_nec/buttons/AC_23/ac",
+                                         R"({"Protocol":"Daikin","Settings":{"temp":25},"Replace":true})", kJson);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->status, 200) << replaced->body;
+  // What the button sends is the state saved.
+  ASSERT_TRUE(client.Post("/api/send", R"({"Remote":"tv_nec","Button":"AC_23"})", kJson));
+  const std::vector<Signal> after = sent_signals("led.mode2");
+  ASSERT_EQ(after.size(), 2u);
+  Result<ac::Reading> again = ac::read_press(after[1]);
+  ASSERT_TRUE(again) << again.message();
+  EXPECT_NE(ac::ac_line(*again).find("temp=25"), std::string::npos) << ac::ac_line(*again);
 }
 
 TEST(HttpInterface, RenameDeleteAndImportChangeTheFilesThroughTheServedNames) {
