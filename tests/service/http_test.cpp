@@ -1,8 +1,13 @@
 // serve's web interface over loopback, against the service on the simulated
 // adapter: every call and its refusals, sends judged by decoding what the
 // virtual LED sent, a learn of a press given by --sim-input, the event stream.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -502,6 +507,55 @@ TEST(HttpInterface, EveryAnswerIsValidJsonWhateverTheButtonsAreCalled) {
   EXPECT_EQ(plot->status, 200);
   EXPECT_EQ(plot->body.find("<img"), std::string::npos) << "escaped in the SVG";
   expect_refused(client.Get("/api/remotes/odd/buttons/%3Cimg%20src%3Dy%3E/plot.svg"), 404, "<img src=y>", "unknown");
+}
+
+// A connection to the service that writes bytes and reads nothing unless asked.
+struct RawConnection {
+  int fd = -1;
+  RawConnection(int port, const std::string& bytes) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      ADD_FAILURE() << "cannot reach the service";
+  }
+  ~RawConnection() { close(fd); }
+  // True when the service ends the connection within timeout (what it said before is read and dropped).
+  bool ended_within(std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd wait{fd, POLLIN, 0};
+      if (poll(&wait, 1, 100) > 0 && read(fd, buffer, sizeof buffer) <= 0) return true;
+    }
+    return false;
+  }
+};
+
+TEST(HttpInterface, SlowAndStalledClientsHoldUpNoOneElse) {
+  make_tv_remote();
+  Served serve = start_serve({"tv.ir"});
+  // Half a request, a body promised and not sent, and event streams nobody reads.
+  std::vector<std::unique_ptr<RawConnection>> stalled;
+  stalled.push_back(std::make_unique<RawConnection>(serve.port, "GET /api/remotes HTTP/1.1\r\nHost: 127"));
+  stalled.push_back(std::make_unique<RawConnection>(
+      serve.port, "POST /api/send HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{"));
+  for (int i = 0; i < 10; ++i)
+    stalled.push_back(std::make_unique<RawConnection>(serve.port, "GET /api/events HTTP/1.1\r\nHost: x\r\n\r\n"));
+  httplib::Client client = serve.client();
+  for (int i = 0; i < 20; ++i) {
+    httplib::Result sent = client.Post("/api/send", R"({"Remote":"tv_nec","Button":"KEY_MUTE"})", kJson);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->status, 200);
+  }
+  EXPECT_EQ(sent_lines("led.mode2").size(), 20u);
+  // The stalled requests are given up after the read timeout; the streams stay.
+  EXPECT_TRUE(stalled[0]->ended_within(15s));
+  EXPECT_TRUE(stalled[1]->ended_within(15s));
+  EXPECT_FALSE(stalled[2]->ended_within(200ms));
 }
 
 TEST(HttpInterface, TheEventStreamTellsPressesSendsAndChanges) {
