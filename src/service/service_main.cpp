@@ -253,11 +253,18 @@ void answer(ServiceCore& core, SocketServer& server, std::uint64_t client, std::
   }
 }
 
-int serve(const ServiceOptions& options, std::vector<ServiceRemote> remotes, HttpServiceInfo http_info) {
+int serve(const ServiceOptions& options, std::vector<ServiceRemote> remotes, const ServiceHooks& hooks) {
   Result<std::unique_ptr<ServiceAdapter>> adapter = open_adapter(options, remotes, true);
   if (!adapter) {
     report_error(adapter.message());
     return kExitFailed;
+  }
+  HttpServiceInfo http_info;
+  if (options.http.port != 0) {
+    // The page and its plots speak the service's language (the adapter's opening read vantrel.ini).
+    if (hooks.choose_language) hooks.choose_language();
+    http_info.language = display_language() == DisplayLanguage::English ? "en" : "ru";
+    http_info.version = VANTREL_VERSION;
   }
   const sigset_t during_wait = catch_stop_signals();
   SocketServer server;
@@ -363,13 +370,6 @@ int run_service_command(int argc, const char* const* argv, const ServiceHooks& h
     report_error(remotes.message());
     return kExitFailed;
   }
-  if (options->command == ServiceCommand::Listen) return listen(*options, *remotes);
-  HttpServiceInfo http_info;
-  if (options->http.port != 0) {
-    // The page and its plots speak the service's language.
-    if (hooks.choose_language) hooks.choose_language();
-    http_info.language = display_language() == DisplayLanguage::English ? "en" : "ru";
-    http_info.version = VANTREL_VERSION;
-  }
-  return serve(*options, std::move(*remotes), std::move(http_info));
+  return options->command == ServiceCommand::Listen ? listen(*options, *remotes)
+                                                    : serve(*options, std::move(*remotes), hooks);
 }
