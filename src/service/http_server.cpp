@@ -317,6 +317,9 @@ class Server final : public HttpServer {
     return on_owner([work = std::move(work)](const std::shared_ptr<Completion>& completion) { completion->finish(work()); });
   }
 
+  // A body sent without its length is only measured once it has been read.
+  static Reply too_large() { return error_reply(413, "the body is larger than 64 KiB"); }
+
   static void answer(httplib::Response& response, const Reply& reply) {
     response.status = reply.status;
     response.set_content(reply.body, reply.type.c_str());
@@ -562,6 +565,7 @@ class Server final : public HttpServer {
   }
 
   Reply send_reply(const std::string& body) {
+    if (body.size() > kMaxJsonBody) return too_large();
     Result<IrSendRequest> request = read_irsend_json(body);
     if (!request) return error_reply(400, request.message());
     auto shared = std::make_shared<IrSendRequest>(std::move(*request));
@@ -600,6 +604,7 @@ class Server final : public HttpServer {
   }
 
   Reply ac_send_reply(const std::string& body) {
+    if (body.size() > kMaxJsonBody) return too_large();
     Result<AcRequest> request = read_ac_json(body);
     if (!request) return error_reply(400, request.message());
     Result<std::unique_ptr<Signal>> press = ac_press(*request);
@@ -628,6 +633,7 @@ class Server final : public HttpServer {
   }
 
   Reply learn_reply(const std::string& body) {
+    if (body.size() > kMaxJsonBody) return too_large();
     Result<LearnRequest> request = read_learn_json(body);
     if (!request) return error_reply(400, request.message());
     if (Result<std::string> name = remote_file_button_name(request->button, "Button"); !name) return error_reply(name.error());
@@ -710,6 +716,7 @@ class Server final : public HttpServer {
   }
 
   Reply rename_reply(const std::string& remote, const std::string& button, const std::string& body) {
+    if (body.size() > kMaxJsonBody) return too_large();
     Result<std::string> to = read_rename_json(body);
     if (!to) return error_reply(400, to.message());
     std::string path;
@@ -733,6 +740,7 @@ class Server final : public HttpServer {
   }
 
   Reply ac_save_reply(const std::string& remote, const std::string& button, const std::string& body) {
+    if (body.size() > kMaxJsonBody) return too_large();
     Result<AcRequest> request = read_ac_json(body);
     if (!request) return error_reply(400, request.message());
     Result<std::unique_ptr<Signal>> press = ac_press(*request);

@@ -249,6 +249,20 @@ TEST(HttpInterface, SendsOfAButtonAndOfCodesReachTheLedAndBadRequestsAreRefused)
     httplib::Client each = serve.client();
     expect_refused(each.Post("/api/send", c.headers, c.body, c.type.c_str()), c.status, c.part, c.body.substr(0, 60));
   }
+  // A body without its length (chunked) is measured once read.
+  httplib::Client chunked = serve.client();
+  std::string big_chunked = "{\"Remote\":\"tv_nec\",\"Button\":\"KEY_POWER\"}" + big;
+  expect_refused(chunked.Post("/api/send",
+                              [&](std::size_t offset, httplib::DataSink& sink) {
+                                if (offset >= big_chunked.size()) {
+                                  sink.done();
+                                  return true;
+                                }
+                                return sink.write(big_chunked.data() + offset,
+                                                  std::min<std::size_t>(big_chunked.size() - offset, 4096));
+                              },
+                              kJson),
+                 413, "64 KiB", "chunked");
   // The page's own origin may change things.
   const std::string own = "http://127.0.0.1:" + std::to_string(serve.port);
   httplib::Result same = client.Post("/api/send", {{"Origin", own}}, R"({"Remote":"tv_nec","Button":"KEY_POWER"})", kJson);
