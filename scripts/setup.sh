@@ -15,6 +15,8 @@ packages=(build-essential cmake ninja-build pkg-config
           nlohmann-json3-dev  # JSON of the home-automation formats and the service
           libmosquitto-dev mosquitto mosquitto-clients  # the service's MQTT client, and the broker its tests start
           lirc-compat-remotes  # the lircd.conf files that the converter's tests read
+          libcpp-httplib-dev  # the service's web page and its JSON interface
+          chromium chromium-driver python3-selenium  # the web page's tests in a headless browser
          )
 
 missing=()

@@ -169,6 +169,14 @@ Result<IrSendRequest> read_irsend_json(std::string_view payload) {
       return bad("Repeat: a whole number, 0 to " + std::to_string(kMaxIrSendRepeats));
     out.repeats = static_cast<int>(repeat->get<std::uint64_t>());
   }
+  // Count: the frames in all, as the command line's --count says it (Repeat: the frames after the first).
+  if (const json* count = field("Count")) {
+    if (field("Repeat") != nullptr) return bad("Count and Repeat: one or the other");
+    if (!count->is_number_unsigned() || count->get<std::uint64_t>() < 1 ||
+        count->get<std::uint64_t>() > kMaxIrSendRepeats + 1)
+      return bad("Count: a whole number, 1 to " + std::to_string(kMaxIrSendRepeats + 1));
+    out.repeats = static_cast<int>(count->get<std::uint64_t>()) - 1;
+  }
   const json* remote = field("Remote");
   const json* button = field("Button");
   if (remote != nullptr || button != nullptr) {
@@ -217,7 +225,7 @@ Result<IrSendRequest> read_irsend_json(std::string_view payload) {
     put(out.parameters, info[i].name, value->get<std::int64_t>());
   }
   for (auto it = document.begin(); it != document.end(); ++it) {
-    if (same(it.key(), "Protocol") || same(it.key(), "Repeat")) continue;
+    if (same(it.key(), "Protocol") || same(it.key(), "Repeat") || same(it.key(), "Count")) continue;
     bool known = false;
     for (int i = 0; i < count && i < kMaxProtocolParameters; ++i) known = known || same(it.key(), info[i].name);
     if (!known) return bad(it.key() + ": not a parameter of " + name);

@@ -26,6 +26,8 @@ class PressReceiver final : public EntrySink {
   // While deaf (the LED is sending), what comes in counts as silence.
   void set_deaf(bool deaf) { deaf_ = deaf; }
   std::uint64_t now_us() const { return splitter_.now_us(); }
+  // The remotes changed: a hold in progress no longer names a button.
+  void forget_hold() { holds_ = HoldCounter{}; }
 
  private:
   void report(const Press& press);

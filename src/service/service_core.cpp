@@ -10,6 +10,17 @@ std::uint64_t service_clock_us() {
 ServiceCore::ServiceCore(std::vector<ServiceRemote> remotes, std::unique_ptr<ServiceAdapter> adapter, OnPress on_press)
     : remotes_(std::move(remotes)), adapter_(std::move(adapter)), receiver_(remotes_, std::move(on_press)) {}
 
+void ServiceCore::set_remote(std::size_t index, ServiceRemote remote) {
+  if (index < remotes_.size()) {
+    if (sending()) retired_.push_back(std::move(remotes_[index]));
+    remotes_[index] = std::move(remote);
+  } else {
+    remotes_.push_back(std::move(remote));
+  }
+  // The hold counter names buttons by their place, which may have changed.
+  receiver_.forget_hold();
+}
+
 void ServiceCore::send(const Signal& signal, int repeats, Done done) {
   if (jobs_.size() >= kMaxWaitingSends) {
     done(fail(ErrorKind::Capacity, std::to_string(kMaxWaitingSends) + " sends are waiting already"));
@@ -89,6 +100,7 @@ Status ServiceCore::step() {
     busy_ = false;
     receiver_.set_deaf(false);
   }
+  if (!retired_.empty() && !sending()) retired_.clear();
   if (!busy_ && (!jobs_.empty() || held_ != nullptr)) {
     const bool waited_enough = now - waiting_since_us_ >= kMaxSendWaitUs;
     if (!receiver_.receiving() || waited_enough) return start_next(now);

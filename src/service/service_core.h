@@ -35,6 +35,10 @@ class ServiceCore {
   ServiceCore(std::vector<ServiceRemote> remotes, std::unique_ptr<ServiceAdapter> adapter, OnPress on_press);
 
   const std::vector<ServiceRemote>& remotes() const { return remotes_; }
+  // Puts remote in place of the one at index, or after the others (index
+  // remotes().size()). A send or a held button of the old one still goes out
+  // whole: the old remote is kept until nothing is being sent.
+  void set_remote(std::size_t index, ServiceRemote remote);
   ServiceAdapter& adapter() { return *adapter_; }
 
   // Queues a send of signal, its intro and then repeats more frames. The
@@ -69,6 +73,8 @@ class ServiceCore {
   Status start_next(std::uint64_t now_us);
 
   std::vector<ServiceRemote> remotes_;
+  // Remotes replaced while their signals were queued or held (a moved remote keeps its buttons where they are).
+  std::vector<ServiceRemote> retired_;
   std::unique_ptr<ServiceAdapter> adapter_;
   PressReceiver receiver_;
   std::deque<Job> jobs_;

@@ -19,6 +19,7 @@
 #include "service/lirc_service_device.h"
 #include "storage/settings_file.h"
 #include "service/lircd_protocol.h"
+#include "service/http_server.h"
 #include "service/mqtt_bridge.h"
 #include "service/press_receiver.h"
 #include "service/service_core.h"
@@ -26,6 +27,7 @@
 #include "service/sim_remote_script.h"
 #include "formats/format_codec.h"
 #include "service/socket_server.h"
+#include "windowing/display_language.h"
 
 namespace {
 
@@ -251,7 +253,7 @@ void answer(ServiceCore& core, SocketServer& server, std::uint64_t client, std::
   }
 }
 
-int serve(const ServiceOptions& options, std::vector<ServiceRemote> remotes) {
+int serve(const ServiceOptions& options, std::vector<ServiceRemote> remotes, HttpServiceInfo http_info) {
   Result<std::unique_ptr<ServiceAdapter>> adapter = open_adapter(options, remotes, true);
   if (!adapter) {
     report_error(adapter.message());
@@ -260,8 +262,11 @@ int serve(const ServiceOptions& options, std::vector<ServiceRemote> remotes) {
   const sigset_t during_wait = catch_stop_signals();
   SocketServer server;
   std::unique_ptr<MqttBridge> mqtt;
+  std::unique_ptr<HttpServer> http;
   ServiceCore* core_ref = nullptr;
   ServiceCore core(std::move(remotes), std::move(*adapter), [&](const Press& press, const PressReport& report) {
+    // A press that a web learn waits for is the learn's alone.
+    if (http && http->on_press(press, report)) return;
     if (mqtt) mqtt->publish_press(press, report, core_ref->remotes());
     if (!report.button.found()) return;
     const ServiceRemote& remote = remote_of(core_ref->remotes(), report.button);
@@ -286,6 +291,14 @@ int serve(const ServiceOptions& options, std::vector<ServiceRemote> remotes) {
     }
     mqtt = std::move(*bridge);
   }
+  if (options.http.port != 0) {
+    Result<std::unique_ptr<HttpServer>> opened_http = open_http_server(options.http, core, std::move(http_info));
+    if (!opened_http) {
+      report_error(opened_http.message());
+      return kExitFailed;
+    }
+    http = std::move(*opened_http);
+  }
   std::fprintf(stderr, "vantrel-cli: serving %zu remotes on %s through %s\n", core.remotes().size(),
                options.socket_path.c_str(), core.adapter().describe().c_str());
   std::vector<pollfd> fds;
@@ -298,15 +311,22 @@ int serve(const ServiceOptions& options, std::vector<ServiceRemote> remotes) {
     server.add_poll_fds(fds);
     const std::size_t mqtt_at = fds.size();
     if (mqtt) mqtt->add_poll_fds(fds);
+    const std::size_t http_at = fds.size();
+    if (http) http->add_poll_fds(fds);
     if (core.adapter().wait_fd() >= 0) fds.push_back({core.adapter().wait_fd(), POLLIN, 0});
     int wakeup = core.wakeup_ms();
     if (mqtt) {
       const int due = mqtt->wakeup_ms();
       if (wakeup < 0 || (due >= 0 && due < wakeup)) wakeup = due;
     }
+    if (http) {
+      const int due = http->wakeup_ms();
+      if (wakeup < 0 || (due >= 0 && due < wakeup)) wakeup = due;
+    }
     wait_for(fds, wakeup, during_wait);
     server.handle(fds);
-    if (mqtt) mqtt->handle(std::span<const pollfd>(fds).subspan(mqtt_at));
+    if (mqtt) mqtt->handle(std::span<const pollfd>(fds).subspan(mqtt_at, http_at - mqtt_at));
+    if (http) http->handle(std::span<const pollfd>(fds).subspan(http_at));
   }
   // What the LED has been given is sent whole before the end, a held button
   // let go with the repeats it owes; commands not yet taken are not.
@@ -317,6 +337,7 @@ int serve(const ServiceOptions& options, std::vector<ServiceRemote> remotes) {
     std::vector<pollfd> none;
     wait_for(none, std::max(core.wakeup_ms(), 1), during_wait);
   }
+  if (http) http->shut_down();
   if (mqtt) mqtt->shut_down();
   server.close_all();
   return kExitDone;
@@ -324,7 +345,7 @@ int serve(const ServiceOptions& options, std::vector<ServiceRemote> remotes) {
 
 }  // namespace
 
-int run_service_command(int argc, const char* const* argv) {
+int run_service_command(int argc, const char* const* argv, const ServiceHooks& hooks) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0) {
       const bool serve = std::strcmp(service_command_word(argc, argv), "serve") == 0;
@@ -342,6 +363,13 @@ int run_service_command(int argc, const char* const* argv) {
     report_error(remotes.message());
     return kExitFailed;
   }
-  return options->command == ServiceCommand::Listen ? listen(*options, *remotes)
-                                                    : serve(*options, std::move(*remotes));
+  if (options->command == ServiceCommand::Listen) return listen(*options, *remotes);
+  HttpServiceInfo http_info;
+  if (options->http.port != 0) {
+    // The page and its plots speak the service's language.
+    if (hooks.choose_language) hooks.choose_language();
+    http_info.language = display_language() == DisplayLanguage::English ? "en" : "ru";
+    http_info.version = VANTREL_VERSION;
+  }
+  return serve(*options, std::move(*remotes), std::move(http_info));
 }

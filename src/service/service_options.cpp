@@ -61,6 +61,10 @@ Status read_address(std::string_view text, bool host_required, std::string& host
 
 }  // namespace
 
+bool is_loopback_address(const std::string& address) {
+  return address == "127.0.0.1" || address == "localhost" || address == "::1" || address == "[::1]";
+}
+
 const char* service_command_word(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
@@ -121,6 +125,7 @@ Result<ServiceOptions> parse_service_options(int argc, const char* const* argv) 
     else if (serve && word == "--mqtt-cafile") status = value(options.mqtt.cafile);
     else if (serve && word == "--mqtt-cert") status = value(options.mqtt.certfile);
     else if (serve && word == "--mqtt-key") status = value(options.mqtt.keyfile);
+    else if (serve && word == "--http-token") status = value(options.http.token_file);
     else if (serve && word == "--socket-mode") {
       status = value(text);
       if (status) {
@@ -132,6 +137,9 @@ Result<ServiceOptions> parse_service_options(int argc, const char* const* argv) 
     } else if (serve && word == "--listen") {
       status = value(text);
       if (status) status = read_address(text, false, options.tcp_address, options.tcp_port);
+    } else if (serve && word == "--http") {
+      status = value(text);
+      if (status) status = read_address(text, false, options.http.address, options.http.port);
     } else if (serve && word == "--mqtt") {
       status = value(text);
       if (status) status = read_address(text, true, options.mqtt.host, options.mqtt.port);
@@ -157,6 +165,13 @@ Result<ServiceOptions> parse_service_options(int argc, const char* const* argv) 
       return usage("--mqtt-cert and --mqtt-key go together");
     if (!options.mqtt.certfile.empty() && options.mqtt.cafile.empty())
       return usage("--mqtt-cert needs --mqtt-cafile");
+    if (options.http.port == 0 && !options.http.token_file.empty()) return usage("--http-token needs --http [ADDRESS:]PORT");
+    if (options.http.port != 0) {
+      if (options.http.address.empty()) options.http.address = "127.0.0.1";
+      // Anyone who reaches the address could send and learn and delete: off this machine only with a secret.
+      if (!is_loopback_address(options.http.address) && options.http.token_file.empty())
+        return usage("--http " + options.http.address + " is reachable from other machines: give --http-token FILE");
+    }
   }
   return options;
 }
@@ -179,5 +194,8 @@ std::string service_help(ServiceCommand command) {
          "  --discovery              Home Assistant's discovery messages on start\n"
          "  --mqtt-user NAME --mqtt-password-file FILE\n"
          "  --mqtt-cafile FILE [--mqtt-cert FILE --mqtt-key FILE]   TLS\n"
+         "  --http [ADDRESS:]PORT    the web page and its JSON interface (ADDRESS 127.0.0.1 unless given)\n"
+         "  --http-token FILE        a secret every request carries (Authorization: Bearer ...); needed\n"
+         "                           for any address other than 127.0.0.1\n"
          "With --simulate, --sim-output FILE appends what the LED sends and --sim-input is received.\n";
 }

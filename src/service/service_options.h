@@ -3,7 +3,7 @@
 //   vantrel-cli [OPTIONS] serve --socket PATH [--listen [ADDRESS:]PORT] [--group NAME]
 //       [--socket-mode MODE] [--allow-simulate] [--mqtt HOST[:PORT] --topic NAME [--discovery]
 //       [--mqtt-user NAME --mqtt-password-file FILE] [--mqtt-cafile FILE [--mqtt-cert FILE --mqtt-key FILE]]]
-//       REMOTE ...
+//       [--http [ADDRESS:]PORT [--http-token FILE]] REMOTE ...
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,15 @@ struct MqttOptions {
   std::string keyfile;
 };
 
+struct HttpOptions {
+  std::string address;  // 127.0.0.1 unless given
+  int port = 0;         // 0: no HTTP
+  std::string token_file;
+};
+
+// The addresses the page may be served on without a token: this machine's own.
+bool is_loopback_address(const std::string& address);
+
 struct ServiceOptions {
   ServiceCommand command = ServiceCommand::Listen;
   bool simulate = false;
@@ -40,6 +49,7 @@ struct ServiceOptions {
   int tcp_port = 0;
   bool allow_simulate = false;
   MqttOptions mqtt;
+  HttpOptions http;
   std::vector<std::string> remotes;
 };
 

@@ -17,13 +17,14 @@ bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-ServiceRemote from_signals(SignalRemote& signals, const std::string& fallback_name) {
+ServiceRemote from_signals(SignalRemote& signals, const std::string& fallback_name, ButtonOrigin origin) {
   ServiceRemote remote;
   remote.name = signals.name.empty() ? fallback_name : signals.name;
   remote.min_repeat = static_cast<int>(std::min<std::uint32_t>(signals.min_repeat, 16));
   for (SignalButton& source : signals.buttons) {
     ServiceButton button;
     button.name = source.name;
+    button.origin = origin;
     button.signal = std::make_unique<Signal>(source.signal);
     if (!decode_signal(*button.signal, button.decoding)) button.decoding.protocol = nullptr;
     button.code = source.lirc_code != 0 ? source.lirc_code : decoding_code(button.decoding);
@@ -52,7 +53,19 @@ Result<ServiceRemote> load_service_remote(const std::string& path) {
     signals = std::move(read->file.remotes.front());
   }
   if (signals.buttons.empty()) return fail(ErrorKind::BadInput, path + ": holds no button that sends anything");
-  return from_signals(signals, stem);
+  ServiceRemote remote = from_signals(signals, stem, read->remote_file ? ButtonOrigin::Learned : ButtonOrigin::Imported);
+  remote.path = path;
+  remote.remote_file = read->remote_file;
+  return remote;
+}
+
+const char* origin_name(ButtonOrigin origin) {
+  switch (origin) {
+    case ButtonOrigin::Learned: return "learned";
+    case ButtonOrigin::Built: return "built";
+    case ButtonOrigin::Imported: return "imported";
+  }
+  return "imported";
 }
 
 const ServiceButton* find_service_button(const ServiceRemote& remote, std::string_view name) {

@@ -15,8 +15,14 @@
 // simulated adapter's sampling rate.
 inline constexpr double kServiceSamplesPerSecond = 700000;
 
+// Where a button came from, as the web page shows it: a remote file's buttons
+// were learned, another tool's file's imported, an air conditioner's state built.
+enum class ButtonOrigin { Learned, Built, Imported };
+const char* origin_name(ButtonOrigin origin);
+
 struct ServiceButton {
   std::string name;  // UTF-8
+  ButtonOrigin origin = ButtonOrigin::Imported;
   std::unique_ptr<Signal> signal;
   ProtocolDecoding decoding;  // protocol nullptr: none fits; matched by its timings
   // The code the socket names it by: a lircd.conf button's own, else one made of its parameters.
@@ -27,6 +33,8 @@ struct ServiceRemote {
   std::string name;  // UTF-8: the Model, else the file name without its suffix
   std::vector<ServiceButton> buttons;
   int min_repeat = 0;  // repeat frames every send adds, as the file asks (lircd.conf's min_repeat)
+  std::string path;     // the file it was loaded from
+  bool remote_file = false;  // ... a remote file (.ir), which the service may change
 };
 
 // A remote file (.ir) or any file the import reads (its first remote). The

@@ -5,11 +5,13 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/window_session.h"
+#include "app/english_texts.h"
 #include "service/service_main.h"
 #include "service/service_options.h"
 
 int main(int argc, char** argv) {
-  if (service_command_word(argc, argv) != nullptr) return run_service_command(argc, argv);
+  if (service_command_word(argc, argv) != nullptr)
+    return run_service_command(argc, argv, ServiceHooks{show_interface_in_chosen_language});
   CliOptions options;
   const ParseResult parsed = parse_command_line(argc, argv, options);
   switch (parsed.outcome) {
