@@ -72,6 +72,8 @@
       buttonName: 'Button name',
       import: 'Import a remote',
       importFile: 'File (lircd.conf, Flipper, Pronto, any importable format)',
+      chooseFile: 'Choose a file…',
+      noFile: 'no file chosen',
       remoteName: 'Name of the remote',
       importButton: 'Import',
       imported: 'Remote {0} imported',
@@ -83,6 +85,10 @@
       nameNeeded: 'Type the button\'s name',
       tokenNeeded: 'The service wants its token: open this page as http://HOST:PORT/#token=SECRET',
       folder: 'Remotes folder: {0}',
+      // The air conditioners' fields and values, by their names in the table.
+      ac_power: 'Power', ac_mode: 'Mode', ac_temp: 'Temperature, °C', ac_fan: 'Fan', ac_swing: 'Swing',
+      ac_swingh: 'Horizontal swing', ac_turbo: 'Turbo', ac_quiet: 'Quiet', ac_econo: 'Economy', ac_sleep: 'Sleep',
+      ac_light: 'Light', ac_health: 'Health',
     },
     ru: {
       remotes: 'Пульты',
@@ -133,6 +139,8 @@
       buttonName: 'Название кнопки',
       import: 'Загрузить пульт',
       importFile: 'Файл (lircd.conf, Flipper, Pronto, любой читаемый формат)',
+      chooseFile: 'Выбрать файл…',
+      noFile: 'файл не выбран',
       remoteName: 'Название пульта',
       importButton: 'Загрузить',
       imported: 'Пульт {0} загружен',
@@ -144,10 +152,20 @@
       nameNeeded: 'Введите название кнопки',
       tokenNeeded: 'Сервису нужен ключ: откройте страницу как http://АДРЕС:ПОРТ/#token=КЛЮЧ',
       folder: 'Папка пультов: {0}',
+      ac_power: 'Питание', ac_mode: 'Режим', ac_temp: 'Температура, °C', ac_fan: 'Вентилятор', ac_swing: 'Качание',
+      ac_swingh: 'Качание по горизонтали', ac_turbo: 'Турбо', ac_quiet: 'Тихий режим', ac_econo: 'Эконом',
+      ac_sleep: 'Ночной режим', ac_light: 'Подсветка', ac_health: 'Оздоровление',
+      acv_on: 'вкл', acv_off: 'выкл', acv_auto: 'авто', acv_cool: 'охлаждение', acv_heat: 'обогрев',
+      acv_dry: 'осушение', acv_fan: 'вентиляция', acv_quiet: 'тихо', acv_turbo: 'турбо',
+      acv_vertical: 'вертикально', acv_horizontal: 'горизонтально', acv_both: 'в обе стороны', acv_top: 'вверху',
+      acv_middle: 'посередине', acv_bottom: 'внизу', acv_down: 'вниз',
     },
   };
 
   let lang = 'en';
+
+  // The text of key in the page's language, else fallback (the service's own word).
+  const word = (key, fallback) => TEXTS[lang][key] ?? fallback;
 
   // The text of key with {0}, {1}... replaced by args.
   function t(key, ...args) {
@@ -561,19 +579,25 @@
 
   function setUpImport() {
     const file = $('import-file'), name = $('import-name');
-    file.addEventListener('change', () => {
-      if (file.files[0] && !name.value) name.value = file.files[0].name.replace(/\.[^.]*$/, '');
-    });
+    const shown = $('import-file-name');
+    const showChoice = () => {
+      const chosen = file.files[0];
+      shown.textContent = chosen ? chosen.name : t('noFile');
+      if (chosen && !name.value) name.value = chosen.name.replace(/\.[^.]*$/, '');
+    };
+    file.addEventListener('change', showChoice);
     const form = $('import-form');
     form.addEventListener('submit', (event) => {
       event.preventDefault();
       const chosen = file.files[0];
       const remote = name.value.trim();
-      if (!chosen || !remote) return;
+      if (!chosen) return notify(t('noFile'), true);
+      if (!remote) return;
       busy(form.querySelector('button'), async () => {
         await postJson('/api/import?name=' + enc(remote), chosen);
         notify(t('imported', remote));
         form.reset();
+        showChoice();
         await loadRemotes();
       });
     });
@@ -687,7 +711,7 @@
     $('ac-fields').replaceChildren(...fields.map((field) => {
       let control;
       if (Array.isArray(field.values)) {
-        control = el('select', {}, field.values.map((v) => el('option', { value: v }, v)));
+        control = el('select', {}, field.values.map((v) => el('option', { value: v }, word('acv_' + v, String(v)))));
         if (field.default !== undefined) control.value = String(field.default);
       } else {
         control = el('input', { type: 'number', min: field.min, max: field.max, step: field.step || 1,
@@ -695,7 +719,7 @@
       }
       control.dataset.field = field.name;
       control.dataset.numeric = Array.isArray(field.values) ? '' : '1';
-      return el('label', {}, el('span', {}, String(field.name)), control);
+      return el('label', {}, el('span', {}, word('ac_' + field.name, String(field.name))), control);
     }));
   }
 

@@ -36,6 +36,7 @@ except ImportError:
     webdriver = None
 
 CLI = ''
+DATA = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'data'))
 # The page's own names for what it shows, looked up by CSS selector.
 XSS_NAME = '<img src=x onerror=alert(1)>'
 STARTUP_S = 10.0
@@ -58,15 +59,24 @@ def free_port():
         return s.getsockname()[1]
 
 
-def nec_press(address, command):
-    """A NEC1 frame as mode2 lines, with silence before and after it."""
+def nec_press(address, command, silence_before_us=200000, repeats=0):
+    """A NEC1 press as mode2 lines: silence, the frame, its repeat frames at
+    NEC's 108 ms period (a button held), and 200 ms of silence."""
     bits = []
     for byte in (address, address ^ 0xFF, command, command ^ 0xFF):
         bits += [(byte >> i) & 1 for i in range(8)]
-    lines = ['space 200000', 'pulse 9000', 'space 4500']
+    frame = [9000, 4500]
     for bit in bits:
-        lines += ['pulse 560', 'space %d' % (1690 if bit else 560)]
-    lines += ['pulse 560', 'space 200000']
+        frame += [560, 1690 if bit else 560]
+    frame.append(560)
+    lines = ['space %d' % silence_before_us]
+    gap = 108000 - sum(frame)
+    for durations in [frame] + [[9000, 2250, 560]] * repeats:
+        if len(lines) > 1:
+            lines.append('space %d' % gap)
+            gap = 108000 - sum(durations)
+        lines += ['%s %d' % ('pulse' if i % 2 == 0 else 'space', d) for i, d in enumerate(durations)]
+    lines.append('space 200000')
     return '\n'.join(lines) + '\n'
 
 
@@ -89,16 +99,16 @@ class Serve:
         self.port = port or free_port()
         self.url = 'http://127.0.0.1:%d/' % self.port
         self.output = os.path.join(folder, 'led.mode2')
-        if language:
-            with open(os.path.join(folder, 'vantrel.ini'), 'w') as ini:
-                ini.write('[Options]\nLanguage=%s\n' % language)
+        # The service's language: the locale's, as no Language setting is given.
+        environment = {k: v for k, v in os.environ.items() if k not in ('LC_ALL', 'LC_MESSAGES', 'LANG')}
+        environment['LANG'] = 'ru_RU.UTF-8' if language == 'ru' else 'C.UTF-8'
         self.err_path = os.path.join(folder, 'serve.err')
         self.started_at = time.monotonic()
         with open(os.path.join(folder, 'serve.out'), 'w') as out, open(self.err_path, 'w') as err:
             self.process = subprocess.Popen(
                 [CLI, '--simulate', '--sim-output', self.output, *options, 'serve',
                  '--socket', os.path.join(folder, 'lircd.socket'), '--http', '127.0.0.1:%d' % self.port,
-                 *remotes], cwd=folder, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
+                 *remotes], cwd=folder, env=environment, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
         deadline = time.monotonic() + STARTUP_S
         while True:
             try:
@@ -116,7 +126,10 @@ class Serve:
             return err.read()
 
     def sent(self):
-        return open(self.output).read() if os.path.exists(self.output) else ''
+        if not os.path.exists(self.output):
+            return ''
+        with open(self.output) as recording:
+            return recording.read()
 
     def stop(self):
         if self.process.poll() is None:
@@ -225,6 +238,7 @@ class PageTest(unittest.TestCase):
     def open(self, service):
         self.browser.get(service.url)
         live(self.browser)
+        wait(self.browser, lambda d: d.find_elements(By.CSS_SELECTOR, '.button-row'), message='no buttons listed')
         return self.browser
 
     def assert_no_alerts(self, driver):
@@ -243,8 +257,9 @@ class PageTest(unittest.TestCase):
 
         row(driver, 'tv', 'KEY_MUTE').find_element(By.CSS_SELECTOR, 'button.play').click()
         sent = wait(driver, lambda d: service.sent(), message='the LED sent nothing')
-        self.assertIn('NEC1 D=4 F=9', decode(self.folder, sent))
-        self.assertNotIn('F=8', decode(self.folder, sent))
+        # Every copy sent decodes as the button (NEC1, or NEC2 for the copies sent whole).
+        decoded = decode(self.folder, sent)
+        self.assertRegex(decoded, r'^NEC\d? D=4 F=9\n$')
         self.assert_no_alerts(driver)
 
     def test_a_name_with_markup_shows_as_text_and_runs_nothing(self):
@@ -291,8 +306,9 @@ class PageTest(unittest.TestCase):
     def test_learn_shows_the_result_and_the_new_button(self):
         remotes = make_remotes(self.folder)
         press = os.path.join(self.folder, 'press.mode2')
+        press_at_s = 4  # the virtual remote presses the button then, after the learn has begun
         with open(press, 'w') as recording:
-            recording.write(nec_press(4, 0x21))
+            recording.write(nec_press(4, 0x21, press_at_s * 1000000))
         service = self.serve(remotes, options=['--sim-input', press])
         driver = self.open(service)
         tv = card(driver, 'tv')
@@ -300,16 +316,41 @@ class PageTest(unittest.TestCase):
         tv.find_element(By.CSS_SELECTOR, '.learn-start').click()
         wait(driver, lambda d: tv.find_elements(By.CSS_SELECTOR, '.learn-status .press-now'),
              message='no "press the button now"')
+        self.assertLess(time.monotonic() - service.started_at, press_at_s, 'the learn began after the press')
         result = wait(driver, lambda d: tv.find_elements(By.CSS_SELECTOR, '.learn-status .learned'), seconds=15,
                       message='no learn result: ' + tv.find_element(By.CSS_SELECTOR, '.learn-status').text)
         self.assertIn('KEY_NEW', result[0].text)
-        self.assertEqual(tv.find_element(By.CSS_SELECTOR, '.learn-line').text, 'NEC1 D=4 F=33')
+        # One frame alone says not whether the remote sends NEC1's repeat frame or NEC2's copies.
+        self.assertRegex(tv.find_element(By.CSS_SELECTOR, '.learn-line').text, r'^NEC\d? D=4 F=33$')
         self.assertTrue(tv.find_element(By.CSS_SELECTOR, '.verdict').text)
         wait(driver, lambda d: tv.find_elements(By.CSS_SELECTOR, '.learn-status .plot img'), message='no plot')
         wait(driver, lambda d: 'KEY_NEW' in button_names(d, 'tv'), message='the new button is not listed')
-        self.assertIn('NEC1 D=4 F=33', row(driver, 'tv', 'KEY_NEW').text)
+        self.assertRegex(row(driver, 'tv', 'KEY_NEW').text, r'NEC\d? D=4 F=33')
         with open(os.path.join(self.folder, 'tv.ir'), encoding='cp1251') as remote_file:
             self.assertIn('KEY_NEW=', remote_file.read())
+
+    def test_import_a_chosen_file_and_export_it_in_another_format(self):
+        service = self.serve(make_remotes(self.folder))
+        driver = self.open(service)
+        downloads = os.path.join(self.folder, 'downloads')
+        os.mkdir(downloads)
+        driver.execute_cdp_cmd('Page.setDownloadBehavior', {'behavior': 'allow', 'downloadPath': downloads})
+        driver.find_element(By.ID, 'import-file').send_keys(os.path.join(DATA, 'formats', 'nec.conf'))
+        self.assertEqual(driver.find_element(By.ID, 'import-name').get_attribute('value'), 'nec')
+        driver.find_element(By.CSS_SELECTOR, '#import-form button[type=submit]').click()
+        wait(driver, lambda d: button_names(d, 'nec') == ['KEY_POWER', 'KEY_VOLUMEUP', 'KEY_VOLUMEDOWN', 'KEY_MUTE'],
+             message='the imported remote is not listed: ' + driver.find_element(By.ID, 'notice').text)
+        self.assertIn('NEC1 D=4 F=8', row(driver, 'nec', 'KEY_POWER').text)
+
+        export = card(driver, 'nec').find_element(By.CSS_SELECTOR, 'form.export')
+        export.find_element(By.CSS_SELECTOR, 'select').send_keys('flipper')
+        export.find_element(By.CSS_SELECTOR, 'button').click()
+        saved = wait(driver, lambda d: [f for f in os.listdir(downloads) if not f.endswith('.crdownload')],
+                     message='nothing downloaded')
+        with open(os.path.join(downloads, saved[0])) as exported:
+            text = exported.read()
+        self.assertTrue(text.startswith('Filetype: IR signals file'), text[:200])
+        self.assertIn('name: KEY_MUTE', text)
 
     def test_the_page_follows_a_restarted_service(self):
         service = self.serve(make_remotes(self.folder))
