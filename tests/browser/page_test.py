@@ -94,7 +94,7 @@ command: 11 00 00 00
 class Serve:
     """vantrel-cli serve on the simulated adapter, with the page on a port of 127.0.0.1."""
 
-    def __init__(self, folder, remotes, options=(), port=None, language=None):
+    def __init__(self, folder, remotes, options=(), serve_options=(), port=None, language=None):
         self.folder = folder
         self.port = port or free_port()
         self.url = 'http://127.0.0.1:%d/' % self.port
@@ -108,13 +108,15 @@ class Serve:
             self.process = subprocess.Popen(
                 [CLI, '--simulate', '--sim-output', self.output, *options, 'serve',
                  '--socket', os.path.join(folder, 'lircd.socket'), '--http', '127.0.0.1:%d' % self.port,
-                 *remotes], cwd=folder, env=environment, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
+                 *serve_options, *remotes], cwd=folder, env=environment, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
         deadline = time.monotonic() + STARTUP_S
         while True:
             try:
                 with urllib.request.urlopen(self.url + 'api/service', timeout=1) as answer:
                     json.load(answer)
                 return
+            except urllib.error.HTTPError:
+                return  # it answers, if only that a token is needed
             except (OSError, ValueError):
                 if self.process.poll() is not None or time.monotonic() > deadline:
                     self.stop()
@@ -351,6 +353,31 @@ class PageTest(unittest.TestCase):
             text = exported.read()
         self.assertTrue(text.startswith('Filetype: IR signals file'), text[:200])
         self.assertIn('name: KEY_MUTE', text)
+
+    def test_the_token_from_the_address_goes_with_every_call(self):
+        token_file = os.path.join(self.folder, 'token')
+        with open(token_file, 'w') as secret:
+            secret.write('s3cret-of-the-test\n')
+        script = os.path.join(self.folder, 'presses.txt')
+        with open(script, 'w') as lines:
+            lines.write('4000 0 tv KEY_POWER\n')
+        service = self.serve(make_remotes(self.folder), options=['--sim-remote', script],
+                             serve_options=['--http-token', token_file])
+        driver = self.browser
+        # Without it the page says how to give it.
+        driver.get(service.url)
+        wait(driver, lambda d: 'token' in d.find_element(By.ID, 'notice').text, message='no word of the token')
+        self.assertEqual(button_names(driver, 'tv'), [])
+
+        driver.get(service.url + '#token=s3cret-of-the-test')
+        driver.refresh()  # a new page of the tab: the token is kept for it
+        self.assertEqual(driver.execute_script('return location.hash'), '')
+        live(driver)
+        wait(driver, lambda d: button_names(d, 'tv') == ['KEY_POWER', 'KEY_MUTE'])
+        row(driver, 'tv', 'KEY_POWER').find_element(By.CSS_SELECTOR, 'button.play').click()
+        wait(driver, lambda d: service.sent(), message='the LED sent nothing')
+        wait(driver, lambda d: d.find_elements(By.CSS_SELECTOR, '#feed .press'), seconds=6,
+             message='no press through the event stream')
 
     def test_the_page_follows_a_restarted_service(self):
         service = self.serve(make_remotes(self.folder))
