@@ -10,7 +10,7 @@ scripts/build.sh bench >/dev/null
 
 results=build/bench/results
 mkdir -p "$results"
-programs=(bench_line_io bench_analysis bench_playback bench_notation bench_formats bench_ac bench_view bench_protocols)
+programs=(bench_line_io bench_analysis bench_playback bench_notation bench_formats bench_ac bench_view bench_protocols bench_http)
 [ -x build/bench/bench/bench_programs ] && programs+=(bench_programs)
 [ -x build/bench/bench/bench_service ] && [ -x /usr/sbin/lircd ] && programs+=(bench_service)
 for program in "${programs[@]}"; do

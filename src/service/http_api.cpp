@@ -166,7 +166,7 @@ Result<AcRequest> read_ac_json(std::string_view body) {
       } else if (value.is_boolean()) {
         text = value.get<bool>() ? "on" : "off";
       } else {
-        return fail(ErrorKind::BadInput, "Settings: " + field + ": not a text or a number");
+        return fail(ErrorKind::BadInput, "Settings: " + dump(json(field)) + ": not a text or a number");
       }
       out.settings.emplace_back(field, std::move(text));
     }

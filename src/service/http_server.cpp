@@ -626,6 +626,17 @@ class Server final : public HttpServer {
     if (Result<std::string> name = remote_file_button_name(request->button, "Button"); !name) return error_reply(name.error());
     std::string path;
     if (Reply found = changeable_path(request->remote, path); found.status != 200) return found;
+    // A name that is taken is refused before the press, not after it.
+    if (!request->replace) {
+      const Reply free = on_owner_now([this, &request] {
+        const ServiceRemote* remote = find_service_remote(core_.remotes(), request->remote);
+        if (remote != nullptr && find_service_button(*remote, request->button) != nullptr)
+          return error_reply(409, "Button: " + remote->name + " has a button \"" + request->button +
+                                      "\" already (\"Replace\": true replaces it)");
+        return Reply{};
+      });
+      if (free.status != 200) return free;
+    }
     // The next press received is the learn's: on_press puts it here, then finishes the completion.
     auto durations = std::make_shared<std::vector<std::uint32_t>>();
     const Reply waited = on_owner(

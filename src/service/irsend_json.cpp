@@ -113,6 +113,14 @@ Status read_raw_durations(const json& list, IrSendRequest& out) {
   return {};
 }
 
+// A field of the payload as an error quotes it: on one line, and not too long to read.
+std::string quoted_field(std::string_view field) {
+  std::string out;
+  for (char c : field.substr(0, 24)) out.push_back(static_cast<unsigned char>(c) < ' ' || c == 127 ? '?' : c);
+  if (field.size() > 24) out += "...";
+  return "\"" + out + "\"";
+}
+
 // "FREQ,D1,D2,...": Tasmota's raw form; a frequency of 0 is 38 kHz.
 Result<IrSendRequest> read_raw_text(std::string_view text) {
   IrSendRequest out;
@@ -125,10 +133,10 @@ Result<IrSendRequest> read_raw_text(std::string_view text) {
     std::string_view field = text.substr(at, end - at);
     while (!field.empty() && std::isspace(static_cast<unsigned char>(field.front()))) field.remove_prefix(1);
     while (!field.empty() && std::isspace(static_cast<unsigned char>(field.back()))) field.remove_suffix(1);
-    if (field.empty() || field.size() > 8) return bad("raw text: \"" + std::string(field) + "\" is not a duration");
+    if (field.empty() || field.size() > 8) return bad("raw text: " + quoted_field(field) + " is not a duration");
     std::uint32_t value = 0;
     for (char c : field) {
-      if (c < '0' || c > '9') return bad("raw text: \"" + std::string(field) + "\" is not a whole number");
+      if (c < '0' || c > '9') return bad("raw text: " + quoted_field(field) + " is not a whole number");
       value = value * 10 + static_cast<std::uint32_t>(c - '0');
     }
     if (first) {
@@ -216,7 +224,7 @@ Result<IrSendRequest> read_irsend_json(std::string_view payload) {
   }
   ProtocolParameterInfo info[kMaxProtocolParameters];
   const int count = protocol_parameters(name, info, kMaxProtocolParameters);
-  if (count < 0) return bad("Protocol: \"" + name + "\" is not a protocol of the table (and there is no Data)");
+  if (count < 0) return bad("Protocol: " + quoted_field(name) + " is not a protocol of the table (and there is no Data)");
   out.protocol = name;
   for (int i = 0; i < count && i < kMaxProtocolParameters; ++i) {
     const json* value = field(info[i].name);
@@ -228,7 +236,7 @@ Result<IrSendRequest> read_irsend_json(std::string_view payload) {
     if (same(it.key(), "Protocol") || same(it.key(), "Repeat") || same(it.key(), "Count")) continue;
     bool known = false;
     for (int i = 0; i < count && i < kMaxProtocolParameters; ++i) known = known || same(it.key(), info[i].name);
-    if (!known) return bad(it.key() + ": not a parameter of " + name);
+    if (!known) return bad(quoted_field(it.key()) + ": not a parameter of " + name);
   }
   return out;
 }

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "service_fixture.h"
@@ -118,6 +121,109 @@ TEST(ServeUnderLoad, AHundredClientsAndTenThousandCommandsAreAllAnsweredOnceInOr
     starts = kind == "space" && duration == 100000;
   }
   EXPECT_EQ(sent, expected_sends);
+}
+
+// Resident memory of a running process, in kB.
+long resident_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+TEST(HttpUnderLoad, FiftyEventStreamsAndTwoThousandSendsFromTwentyClientsAreEachAnsweredOnce) {
+  constexpr int kStreams = 50, kSenders = 20, kRounds = 2, kSendsEachRound = 50;
+  constexpr int kSends = kSenders * kRounds * kSendsEachRound;
+  vantrel_test::write_file("fast.conf", kFastConf);
+  const int port = free_port();
+  // Under AddressSanitizer freed memory is held back for a while, which resident memory would count as growth.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string saved_asan = asan != nullptr ? asan : "";
+  setenv("ASAN_OPTIONS", (saved_asan + ":quarantine_size_mb=0").c_str(), 1);
+  Child serve(cli_program(),
+              {"--simulate", "--sim-output", "led.mode2", "serve", "--socket", vantrel_test::scratch_dir() + "/load.socket",
+               "--http", std::to_string(port), "fast.conf"},
+              "serve.out", "serve.err");
+  setenv("ASAN_OPTIONS", saved_asan.c_str(), 1);
+  httplib::Client probe("127.0.0.1", port);
+  for (int i = 0; i < 500 && !probe.Get("/api/service"); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(probe.Get("/api/service")) << vantrel_test::read_file("serve.err");
+
+  // The pages: each counts the sends it is told of.
+  std::vector<std::atomic<int>> told(kStreams);
+  std::atomic<int> open_streams{0};
+  std::vector<std::thread> pages;
+  for (int p = 0; p < kStreams; ++p)
+    pages.emplace_back([&, p] {
+      httplib::Client stream("127.0.0.1", port);
+      stream.set_read_timeout(60, 0);
+      std::string pending;
+      bool greeted = false;
+      stream.Get("/api/events", [&](const char* data, std::size_t size) {
+        pending.append(data, size);
+        if (!greeted && pending.find("retry:") != std::string::npos) {
+          greeted = true;
+          ++open_streams;
+        }
+        for (std::size_t at; (at = pending.find("event: sent\n")) != std::string::npos;) {
+          ++told[p];
+          pending.erase(0, at + 12);
+        }
+        if (pending.size() > 4096) pending.erase(0, pending.size() - 64);
+        return true;
+      });
+    });
+  for (int i = 0; i < 3000 && open_streams < kStreams; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(open_streams, kStreams);
+
+  std::map<std::string, int> expected_sends;
+  std::atomic<int> answered{0}, refused{0};
+  long after_first_round = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::thread> senders;
+    for (int c = 0; c < kSenders; ++c) {
+      for (int i = 0; i < kSendsEachRound; ++i) ++expected_sends[(c + i) % 3 == 0 ? "B" : "A"];
+      senders.emplace_back([&, c] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(60, 0);
+        for (int i = 0; i < kSendsEachRound; ++i) {
+          const std::string body = std::string(R"({"Remote":"fast","Button":")") + ((c + i) % 3 == 0 ? "B" : "A") + "\"}";
+          httplib::Result result = client.Post("/api/send", body, "application/json");
+          if (result && result->status == 200 && result->body == R"({"IRSend":"Done"})") ++answered;
+          else ++refused;
+        }
+      });
+    }
+    for (std::thread& sender : senders) sender.join();
+    if (round == 0) after_first_round = resident_kb(serve.pid());
+  }
+  const long at_end = resident_kb(serve.pid());
+  EXPECT_EQ(answered, kSends);
+  EXPECT_EQ(refused, 0);
+  // Every page was told of every send.
+  for (int p = 0; p < kStreams; ++p) {
+    while (told[p] < kSends && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(told[p], kSends) << "page " << p;
+  }
+  EXPECT_LE(at_end, after_first_round + 2048)
+      << "resident after " << kSends / 2 << " sends: " << after_first_round << " kB, after " << kSends << ": " << at_end;
+  EXPECT_EQ(serve.stop(SIGTERM), 0);
+  for (std::thread& page : pages) page.join();
+  // Each send went out once: A and B told apart by their first mark.
+  std::ifstream led("led.mode2");
+  std::map<std::string, int> sent;
+  std::string kind;
+  unsigned duration = 0;
+  bool starts = true;
+  while (led >> kind >> duration) {
+    if (starts && kind == "pulse") ++sent[duration == 500 ? "A" : duration == 1500 ? "B" : "?"];
+    starts = kind == "space" && duration == 100000;
+  }
+  EXPECT_EQ(sent, expected_sends);
+  RecordProperty("resident_kb_half", std::to_string(after_first_round));
+  RecordProperty("resident_kb_end", std::to_string(at_end));
 }
 
 // Peak memory of a listen over count presses of NEC, one every second of stream time.

@@ -40,6 +40,15 @@ TEST(ServiceOptions, TheCommandLinesOfTheIssueAreRead) {
             1883);
   EXPECT_EQ(parse({"--simulate", "serve", "--socket", "s", "--listen", "8765", "r.ir"})->tcp_address, "");
   EXPECT_EQ(parse({"--simulate", "serve", "--socket", "s", "--socket-mode", "0666", "r.ir"})->socket_mode, 0666u);
+  Result<ServiceOptions> web = parse({"--simulate", "serve", "--socket", "s", "--http", "8080", "r.ir"});
+  ASSERT_TRUE(web.ok()) << web.message();
+  EXPECT_EQ(web->http.address, "127.0.0.1");
+  EXPECT_EQ(web->http.port, 8080);
+  Result<ServiceOptions> open = parse({"--simulate", "serve", "--socket", "s", "--http", "0.0.0.0:80", "--http-token",
+                                       "/etc/vantrel/token", "r.ir"});
+  ASSERT_TRUE(open.ok()) << open.message();
+  EXPECT_EQ(open->http.address, "0.0.0.0");
+  EXPECT_EQ(open->http.token_file, "/etc/vantrel/token");
 }
 
 TEST(ServiceOptions, WrongUsageIsOneLineNamingTheProblem) {
@@ -60,6 +69,10 @@ TEST(ServiceOptions, WrongUsageIsOneLineNamingTheProblem) {
       {{"--simulate", "serve", "--socket", "s", "--listen", ":80", "r.ir"}, "address"},
       {{"--simulate", "serve", "--socket", "s", "--socket-mode", "999", "r.ir"}, "octal"},
       {{"--simulate", "serve", "--socket"}, "needs a value"},
+      {{"--simulate", "serve", "--socket", "s", "--http", "0.0.0.0:8080", "r.ir"}, "--http-token"},
+      {{"--simulate", "serve", "--socket", "s", "--http", "192.168.1.5:8080", "r.ir"}, "--http-token"},
+      {{"--simulate", "serve", "--socket", "s", "--http-token", "t", "r.ir"}, "--http [ADDRESS:]PORT"},
+      {{"--simulate", "serve", "--socket", "s", "--http", "80800", "r.ir"}, "port"},
       {{"--simulate", "listen", "--socket", "s"}, "not an option of listen"},
       {{"--sim-input", "x", "listen"}, "need --simulate"},
       {{"--simulate", "--sim-input", "x", "--sim-remote", "y", "listen"}, "one or the other"},
