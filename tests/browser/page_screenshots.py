@@ -12,7 +12,7 @@ import time
 
 WIDTHS = (1280, 390)
 LANGUAGES = ('en', 'ru')
-LEARN_AT_S = 5  # when the virtual remote sends the press to learn: the page is open by then
+LEARN_AT_S = 6  # when the virtual remote sends the press to learn: the page is open by then
 # The remotes served: file, NEC address, buttons and their commands.
 REMOTES = [('tv.ir', 4, [('KEY_POWER', 8), ('KEY_VOLUMEUP', 2), ('KEY_MUTE', 9)]),
            ('amp.ir', 122, [('Power', 29), ('Громкость +', 26)])]

@@ -28,16 +28,16 @@ CHROMEDRIVER = shutil.which('chromedriver') or '/usr/bin/chromedriver'
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import NoAlertPresentException, TimeoutException
+    from selenium.common.exceptions import NoAlertPresentException
     from selenium.webdriver.chrome.service import Service as DriverService
     from selenium.webdriver.common.by import By
-    from selenium.webdriver.support.ui import WebDriverWait
+    from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     webdriver = None
 
 CLI = ''
 DATA = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'data'))
-# The page's own names for what it shows, looked up by CSS selector.
+# A button's name that is markup, which the page must show as text.
 XSS_NAME = '<img src=x onerror=alert(1)>'
 STARTUP_S = 10.0
 
@@ -275,14 +275,13 @@ class PageTest(unittest.TestCase):
         wait(driver, lambda d: item.find_elements(By.CSS_SELECTOR, '.plot img'), message='no plot')
         sources = driver.execute_script('return [...document.images].map((i) => i.getAttribute("src"))')
         self.assertTrue(all(src.startswith('blob:') for src in sources), sources)
-        # A press of it in the feed shows the name as text too.
         self.assertEqual(driver.execute_script('return document.querySelectorAll("[onerror]").length'), 0)
         self.assert_no_alerts(driver)
 
     def test_a_simulated_press_reaches_the_feed_within_a_second(self):
         remotes = make_remotes(self.folder)
         script = os.path.join(self.folder, 'presses.txt')
-        press_at_ms = 4000  # late enough for the browser to have opened the page
+        press_at_ms = 6000  # late enough for the browser to have opened the page
         with open(script, 'w') as lines:
             lines.write('%d 0 tv KEY_MUTE\n%d 0 odd %s\n' % (press_at_ms, press_at_ms + 500, XSS_NAME))
         service = self.serve(remotes, options=['--sim-remote', script])
@@ -308,7 +307,7 @@ class PageTest(unittest.TestCase):
     def test_learn_shows_the_result_and_the_new_button(self):
         remotes = make_remotes(self.folder)
         press = os.path.join(self.folder, 'press.mode2')
-        press_at_s = 4  # the virtual remote presses the button then, after the learn has begun
+        press_at_s = 6  # the virtual remote presses the button then, after the learn has begun
         with open(press, 'w') as recording:
             recording.write(nec_press(4, 0x21, press_at_s * 1000000))
         service = self.serve(remotes, options=['--sim-input', press])
@@ -330,6 +329,55 @@ class PageTest(unittest.TestCase):
         self.assertRegex(row(driver, 'tv', 'KEY_NEW').text, r'NEC\d? D=4 F=33')
         with open(os.path.join(self.folder, 'tv.ir'), encoding='cp1251') as remote_file:
             self.assertIn('KEY_NEW=', remote_file.read())
+
+    def test_rename_and_delete_reach_the_file(self):
+        remotes = make_remotes(self.folder)
+        subprocess.run([CLI, 'add', 'tv.ir', '--name', 'Громкость +', 'NEC1', 'D=4', 'F=2'], cwd=self.folder,
+                       check=True, stdout=subprocess.DEVNULL)
+        service = self.serve(remotes)
+        driver = self.open(service)
+        wait(driver, lambda d: 'Громкость +' in button_names(d, 'tv'))
+        # A name with a space, a plus and Cyrillic letters goes into the call's path and comes back whole.
+        row(driver, 'tv', 'Громкость +').find_element(By.CSS_SELECTOR, 'button.rename').click()
+        field = row(driver, 'tv', 'Громкость +').find_element(By.CSS_SELECTOR, '.rename-form input')
+        field.clear()
+        field.send_keys('Громкость + (2)\n')
+        wait(driver, lambda d: button_names(d, 'tv') == ['KEY_POWER', 'KEY_MUTE', 'Громкость + (2)'],
+             message='not renamed: %s %s' % (button_names(driver, 'tv'), driver.find_element(By.ID, 'notice').text))
+
+        delete = row(driver, 'tv', 'KEY_MUTE').find_element(By.CSS_SELECTOR, 'button.delete')
+        delete.click()  # the first click only asks
+        time.sleep(0.3)
+        self.assertIn('KEY_MUTE', button_names(driver, 'tv'))
+        delete.click()
+        wait(driver, lambda d: button_names(d, 'tv') == ['KEY_POWER', 'Громкость + (2)'])
+        with open(os.path.join(self.folder, 'tv.ir'), encoding='cp1251') as remote_file:
+            text = remote_file.read()
+        self.assertNotIn('KEY_MUTE', text)
+        self.assertIn('Громкость + (2)=', text)
+
+    def test_the_air_conditioner_form_sends_and_saves_its_settings(self):
+        remotes = make_remotes(self.folder)
+        subprocess.run([CLI, 'add', 'ac.ir', '--name', 'Cool', '--ac', 'Daikin', 'mode=cool'], cwd=self.folder,
+                       check=True, stdout=subprocess.DEVNULL)
+        service = self.serve(remotes + ['ac.ir'])
+        driver = self.open(service)
+        wait(driver, lambda d: d.find_elements(By.CSS_SELECTOR, '#ac-fields select'), message='no form')
+        Select(driver.find_element(By.ID, 'ac-protocol')).select_by_value('Daikin')
+        Select(driver.find_element(By.CSS_SELECTOR, '#ac-fields [data-field=mode]')).select_by_value('heat')
+        temperature = driver.find_element(By.CSS_SELECTOR, '#ac-fields [data-field=temp]')
+        temperature.clear()
+        temperature.send_keys('22')
+        driver.find_element(By.CSS_SELECTOR, '#ac-form button[type=submit]').click()
+        sent = wait(driver, lambda d: service.sent(), message='the LED sent nothing')
+        self.assertIn('ac: Daikin power=on mode=heat temp=22 ', decode(self.folder, sent))
+
+        Select(driver.find_element(By.ID, 'ac-remote')).select_by_value('ac')
+        driver.find_element(By.ID, 'ac-name').send_keys('Heat 22')
+        driver.find_element(By.ID, 'ac-save').click()
+        wait(driver, lambda d: button_names(d, 'ac') == ['Cool', 'Heat 22'],
+             message='not saved: ' + driver.find_element(By.ID, 'notice').text)
+        self.assertIn('ac: Daikin power=on mode=heat temp=22 ', row(driver, 'ac', 'Heat 22').text)
 
     def test_import_a_chosen_file_and_export_it_in_another_format(self):
         service = self.serve(make_remotes(self.folder))
@@ -360,7 +408,7 @@ class PageTest(unittest.TestCase):
             secret.write('s3cret-of-the-test\n')
         script = os.path.join(self.folder, 'presses.txt')
         with open(script, 'w') as lines:
-            lines.write('4000 0 tv KEY_POWER\n')
+            lines.write('6000 0 tv KEY_POWER\n')
         service = self.serve(make_remotes(self.folder), options=['--sim-remote', script],
                              serve_options=['--http-token', token_file])
         driver = self.browser
@@ -376,7 +424,7 @@ class PageTest(unittest.TestCase):
         wait(driver, lambda d: button_names(d, 'tv') == ['KEY_POWER', 'KEY_MUTE'])
         row(driver, 'tv', 'KEY_POWER').find_element(By.CSS_SELECTOR, 'button.play').click()
         wait(driver, lambda d: service.sent(), message='the LED sent nothing')
-        wait(driver, lambda d: d.find_elements(By.CSS_SELECTOR, '#feed .press'), seconds=6,
+        wait(driver, lambda d: d.find_elements(By.CSS_SELECTOR, '#feed .press'), seconds=8,
              message='no press through the event stream')
 
     def test_the_page_follows_a_restarted_service(self):
