@@ -134,6 +134,7 @@ class Serve:
             return recording.read()
 
     def stop(self):
+        """Ends the service as systemd does (SIGTERM); its exit code."""
         if self.process.poll() is None:
             self.process.terminate()
             try:
@@ -141,6 +142,7 @@ class Serve:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        return self.process.returncode
 
 
 def make_remotes(folder):
@@ -228,9 +230,16 @@ class PageTest(unittest.TestCase):
         self.services = []
 
     def tearDown(self):
-        for service in self.services:
-            service.stop()
-        self.scratch.cleanup()
+        # However the browser left its connections (an event stream open), the
+        # service ends cleanly, and without a sanitizer's report in a sanitized build.
+        try:
+            for service in self.services:
+                self.assertEqual(service.stop(), 0, service.errors())
+                self.assertNotRegex(service.errors(), 'Sanitizer|runtime error')
+        finally:
+            for service in self.services:
+                service.stop()
+            self.scratch.cleanup()
 
     def serve(self, remotes, **kwargs):
         service = Serve(self.folder, remotes, **kwargs)
