@@ -608,8 +608,9 @@
   function addPress(data) {
     const press = (data && data.IrReceived) || data || {};
     const feed = $('feed');
-    const line = press.Decoded || (press.Protocol && press.Protocol !== 'UNKNOWN' ? String(press.Protocol) : '')
-      || t('unknownSignal', press.Marks ?? '?');
+    // The receiver's line (the protocol's, or the generic one of a press no protocol explains).
+    const line = String(press.Line || press.Decoded || '')
+      || (press.Protocol && press.Protocol !== 'UNKNOWN' ? String(press.Protocol) : t('unknownSignal', press.Marks ?? '?'));
     const matched = press.Remote !== undefined && press.Button !== undefined;
     const repeat = Number(press.Repeat) || 0;
     const key = line + '\n' + (matched ? press.Remote + '\n' + press.Button : '');
