@@ -4,7 +4,11 @@
 // on an open event stream (the receiver paced by the clock as a device delivers).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,10 +42,8 @@ ServiceButton nec_button(int device, int function) {
   signal_clear(*button.signal);
   ProtocolParameters parameters{};
   parameters.count = 2;
-  parameters.names[0] = "D";
-  parameters.values[0] = device;
-  parameters.names[1] = "F";
-  parameters.values[1] = function;
+  parameters.items[0] = ProtocolParameter{"D", device};
+  parameters.items[1] = ProtocolParameter{"F", function};
   std::string error;
   if (!encode_protocol("NEC1", parameters, *button.signal, error)) std::fprintf(stderr, "bench_http: %s\n", error.c_str());
   if (!decode_signal(*button.signal, button.decoding)) button.decoding.protocol = nullptr;
@@ -99,10 +101,17 @@ class Service {
   double started_us_ = 0;
 };
 
+// A port on 127.0.0.1 that nothing listens on just now.
 int pick_port() {
-  httplib::Server probe;
-  const int port = probe.bind_to_any_port("127.0.0.1");
-  return port;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
 }
 
 void BM_get_remotes(benchmark::State& state) {

@@ -215,6 +215,8 @@ class Server final : public HttpServer {
     server_.set_read_timeout(kHttpReadTimeout);
     server_.set_write_timeout(kHttpWriteTimeout);
     server_.set_keep_alive_timeout(5);
+    // An answer goes out as its header and its body, an event as soon as it is written: no waiting for ACKs.
+    server_.set_tcp_nodelay(true);
     server_.set_payload_max_length(kMaxImportBody);
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
       return pre_route(request, response);
@@ -474,8 +476,10 @@ class Server final : public HttpServer {
         if (named == button.name) code = text;
       if (!remote->remote_file) {
         // Another tool's file: the timings, as mode2 and the raw forms give them.
-        for (std::uint32_t duration : press_durations(*button.signal))
-          code += (code.empty() ? "" : " ") + std::to_string(duration);
+        for (std::uint32_t duration : press_durations(*button.signal)) {
+          if (!code.empty()) code.push_back(' ');
+          code.append(std::to_string(duration));
+        }
       }
       buttons.push_back({{"name", button.name}, {"code", code}, {"line", button_line(button)},
                          {"origin", origin_name(button.origin)}});
