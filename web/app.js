@@ -297,14 +297,12 @@
   // Runs action with the button disabled meanwhile; its error becomes a message.
   async function busy(button, action) {
     button.disabled = true;
-    button.classList.add('busy');
     try {
       await action();
     } catch (e) {
       fail(e);
     } finally {
       button.disabled = false;
-      button.classList.remove('busy');
     }
   }
 
@@ -531,7 +529,11 @@
     const plot = el('div', { class: 'plot' });
     if (typeof result.Plot === 'string' && result.Plot.startsWith('/api/')) {
       imageUrl(result.Plot)
-        .then((url) => plot.replaceChildren(el('img', { src: url, alt: t('signal') + ': ' + (result.Button || '') })))
+        .then((url) => {
+          if (status.plotUrl) URL.revokeObjectURL(status.plotUrl);  // the last learn's
+          status.plotUrl = url;
+          plot.replaceChildren(el('img', { src: url, alt: t('signal') + ': ' + (result.Button || '') }));
+        })
         .catch((e) => plot.replaceChildren(el('p', { class: 'error' }, e.message)));
     }
     const ok = check.Verdict === 'ok';
