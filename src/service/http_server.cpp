@@ -379,18 +379,21 @@ class Server final : public HttpServer {
     });
   }
 
-  // The path of a served remote file that may be changed, found by its name on the owner's thread.
+  // The path of a served remote file that may be changed, found by its name
+  // on the owner's thread. (Captured by value: a call that timed out has
+  // gone when its work runs.)
   Reply changeable_path(const std::string& name, std::string& path) {
-    return on_owner_now([this, name, &path] {
+    Reply found = on_owner_now([this, name] {
       Reply refusal;
       const ServiceRemote* remote = find_remote(name, nullptr, refusal);
       if (remote == nullptr) return refusal;
       if (!remote->remote_file)
         return error_reply(409, std::filesystem::path(remote->path).filename().string() +
                                     " is another tool's file, not a remote file (.ir): the service changes only remote files");
-      path = remote->path;
-      return Reply{};
+      return Reply{200, remote->path, {}};
     });
+    if (found.status == 200) path = found.body;
+    return found;
   }
 
   void routes() {
@@ -632,10 +635,10 @@ class Server final : public HttpServer {
     if (Reply found = changeable_path(request->remote, path); found.status != 200) return found;
     // A name that is taken is refused before the press, not after it.
     if (!request->replace) {
-      const Reply free = on_owner_now([this, &request] {
-        const ServiceRemote* remote = find_service_remote(core_.remotes(), request->remote);
-        if (remote != nullptr && find_service_button(*remote, request->button) != nullptr)
-          return error_reply(409, "Button: " + remote->name + " has a button \"" + request->button +
+      const Reply free = on_owner_now([this, remote_name = request->remote, button = request->button] {
+        const ServiceRemote* remote = find_service_remote(core_.remotes(), remote_name);
+        if (remote != nullptr && find_service_button(*remote, button) != nullptr)
+          return error_reply(409, "Button: " + remote->name + " has a button \"" + button +
                                       "\" already (\"Replace\": true replaces it)");
         return Reply{};
       });

@@ -141,11 +141,14 @@ TEST(HttpUnderLoad, FiftyEventStreamsAndTwoThousandSendsFromTwentyClientsAreEach
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string saved_asan = asan != nullptr ? asan : "";
   setenv("ASAN_OPTIONS", (saved_asan + ":quarantine_size_mb=0").c_str(), 1);
+  // Each connection thread's first allocation would make malloc an arena of its own, which is no growth per call.
+  setenv("MALLOC_ARENA_MAX", "2", 1);
   Child serve(cli_program(),
               {"--simulate", "--sim-output", "led.mode2", "serve", "--socket", vantrel_test::scratch_dir() + "/load.socket",
                "--http", std::to_string(port), "fast.conf"},
               "serve.out", "serve.err");
   setenv("ASAN_OPTIONS", saved_asan.c_str(), 1);
+  unsetenv("MALLOC_ARENA_MAX");
   httplib::Client probe("127.0.0.1", port);
   for (int i = 0; i < 500 && !probe.Get("/api/service"); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(probe.Get("/api/service")) << vantrel_test::read_file("serve.err");
