@@ -165,6 +165,7 @@ def start_browser(language='en', width=1280, height=900):
     options.set_capability('unhandledPromptBehavior', 'ignore')
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
     driver = webdriver.Chrome(service=DriverService(CHROMEDRIVER), options=options)
+    driver.set_window_size(width, height)  # --window-size is held to at least 500 pixels wide
     # Every alert() the page might run is counted, before any script of the page runs.
     driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {
         'source': 'window.__alerts = []; window.alert = (m) => { window.__alerts.push(String(m)); };'})
@@ -477,6 +478,36 @@ class LanguageTest(unittest.TestCase):
                     finally:
                         driver.quit()
                         service.stop()
+
+
+class PhoneTest(unittest.TestCase):
+    """At a phone's 390 pixels nothing reaches past the screen's edge, in either language."""
+
+    def test_nothing_is_wider_than_the_phone(self):
+        long_name = 'KEY_' + 'VERY_LONG_NAME_' * 3 + 'WITHOUT_SPACES'  # 63 characters, the longest
+        with tempfile.TemporaryDirectory(prefix='vantrel-page-') as folder:
+            remotes = make_remotes(folder)
+            subprocess.run([CLI, 'add', 'tv.ir', '--name', long_name, 'NEC1', 'D=4', 'F=3'], cwd=folder, check=True,
+                           stdout=subprocess.DEVNULL)
+            service = Serve(folder, remotes)
+            try:
+                for language in ('en', 'ru'):
+                    with self.subTest(language=language):
+                        driver = start_browser(language, 390, 800)
+                        try:
+                            driver.get(service.url)
+                            live(driver)
+                            wait(driver, lambda d: long_name in button_names(d, 'tv'))
+                            # A plot open, which is wider than the phone and scrolls in its own box.
+                            row(driver, 'tv', long_name).find_element(By.CSS_SELECTOR, 'button.signal').click()
+                            wait(driver, lambda d: d.find_elements(By.CSS_SELECTOR, '.plot img'))
+                            width = driver.execute_script('return [document.documentElement.scrollWidth, innerWidth]')
+                            self.assertEqual(width[1], 390)
+                            self.assertLessEqual(width[0], width[1])
+                        finally:
+                            driver.quit()
+            finally:
+                service.stop()
 
 
 def main():
