@@ -108,7 +108,8 @@ class Serve:
             self.process = subprocess.Popen(
                 [CLI, '--simulate', '--sim-output', self.output, *options, 'serve',
                  '--socket', os.path.join(folder, 'lircd.socket'), '--http', '127.0.0.1:%d' % self.port,
-                 *serve_options, *remotes], cwd=folder, env=environment, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
+                 *serve_options, *remotes],
+                cwd=folder, env=environment, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
         deadline = time.monotonic() + STARTUP_S
         while True:
             try:
@@ -163,7 +164,6 @@ def start_browser(language='en', width=1280, height=900):
         options.add_argument(argument)
     options.add_experimental_option('prefs', {'intl.accept_languages': language})
     options.set_capability('unhandledPromptBehavior', 'ignore')
-    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
     driver = webdriver.Chrome(service=DriverService(CHROMEDRIVER), options=options)
     driver.set_window_size(width, height)  # --window-size is held to at least 500 pixels wide
     # Every alert() the page might run is counted, before any script of the page runs.
@@ -174,10 +174,6 @@ def start_browser(language='en', width=1280, height=900):
 
 def wait(driver, condition, seconds=5.0, message=''):
     return WebDriverWait(driver, seconds, poll_frequency=0.02).until(lambda d: condition(d), message)
-
-
-def texts(driver, selector, within=None):
-    return [node.text for node in (within or driver).find_elements(By.CSS_SELECTOR, selector)]
 
 
 def button_names(driver, remote):
