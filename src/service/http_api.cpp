@@ -151,6 +151,10 @@ Result<AcRequest> read_ac_json(std::string_view body) {
   Result<std::string> protocol = text_field(*object, "Protocol");
   if (!protocol) return protocol.error();
   out.protocol = std::move(*protocol);
+  if (const auto replace = object->find("Replace"); replace != object->end()) {
+    if (!replace->is_boolean()) return fail(ErrorKind::BadInput, "Replace: not true or false");
+    out.replace = replace->get<bool>();
+  }
   if (const auto settings = object->find("Settings"); settings != object->end()) {
     if (!settings->is_object()) return fail(ErrorKind::BadInput, "Settings: not an object");
     for (const auto& [field, value] : settings->items()) {

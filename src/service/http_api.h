@@ -68,10 +68,12 @@ Result<LearnRequest> read_learn_json(std::string_view body);
 // {"To":"KEY_OTHER"}
 Result<std::string> read_rename_json(std::string_view body);
 
-// {"Protocol":"Daikin","Settings":{"power":"on","temp":24}}
+// {"Protocol":"Daikin","Settings":{"power":"on","temp":24}}, and when it is
+// saved as a button "Replace": true to put it in place of one of that name.
 struct AcRequest {
   std::string protocol;
   std::vector<std::pair<std::string, std::string>> settings;
+  bool replace = false;
 };
 Result<AcRequest> read_ac_json(std::string_view body);
 

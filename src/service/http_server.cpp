@@ -739,7 +739,7 @@ class Server final : public HttpServer {
     if (!press) return error_reply(press.error());
     json answer_body{{"Remote", remote}, {"Button", button}};
     if (Result<ac::Reading> reading = ac::read_press(**press); reading) answer_body["Line"] = ac::ac_line(*reading);
-    return save_reply(remote, button, **press, true, ButtonOrigin::Built, answer_body);
+    return save_reply(remote, button, **press, request->replace, ButtonOrigin::Built, answer_body);
   }
 
   Reply import_reply(const std::string& name, const std::string& body) {

@@ -184,7 +184,7 @@ std::string service_help(ServiceCommand command) {
            "' (repeat N)' while it is held. SIGINT or SIGTERM ends it. With --simulate the virtual remote\n"
            "sends --sim-input once (or presses the loaded buttons as --sim-remote FILE says, lines\n"
            "'AT_MS HOLD_MS REMOTE BUTTON'), and listen ends after it and 500 ms of silence.\n";
-  return "usage: vantrel-cli [OPTIONS] serve --socket PATH [--listen [ADDRESS:]PORT] REMOTE ...\n"
+  return "usage: vantrel-cli [OPTIONS] serve --socket PATH [--listen [ADDRESS:]PORT] [--http [ADDRESS:]PORT] REMOTE ...\n"
          "Serves lircd's socket protocol (irsend, irw, irexec) on PATH and, with --listen, on TCP\n"
          "(ADDRESS 127.0.0.1 unless given); runs until SIGINT or SIGTERM.\n"
          "  --group NAME             the socket's group (its mode is 0660)\n"

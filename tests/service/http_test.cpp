@@ -1,8 +1,13 @@
 // serve's web interface over loopback, against the service on the simulated
 // adapter: every call and its refusals, sends judged by decoding what the
 // virtual LED sent, a learn of a press given by --sim-input, the event stream.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -12,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "ac/ac_engine.h"
 #include "irp/protocol_engine.h"
 #include "service_fixture.h"
 #include "signal/signal.h"
@@ -333,6 +339,82 @@ TEST(HttpInterface, LearnSavesThePressAndTheButtonThenSendsAsIt) {
   EXPECT_EQ(sent_lines("led.mode2").at(lines.size()), "NEC D=4 F=2");
 }
 
+// The signals the virtual LED sent, each whole.
+std::vector<Signal> sent_signals(const std::string& path) {
+  std::vector<Signal> signals(1);
+  signal_clear(signals.back());
+  std::ifstream led(path);
+  std::string kind;
+  unsigned duration = 0;
+  while (led >> kind >> duration) {
+    if (kind == "space" && duration == 100000) {
+      signals.emplace_back();
+      signal_clear(signals.back());
+      continue;
+    }
+    signals.back().intro.durations_us.push_back(duration);
+  }
+  if (signals.back().intro.count() == 0) signals.pop_back();
+  return signals;
+}
+
+TEST(HttpInterface, AnAirConditionersStateIsSentAndSavedAsAButton) {
+  make_tv_remote();
+  Served serve = start_serve({"tv.ir"});
+  httplib::Client client = serve.client();
+  const json table = body_of(client.Get("/api/ac"));
+  ASSERT_TRUE(table.is_array() && !table.empty());
+  json daikin;
+  for (const json& row : table)
+    if (row["protocol"] == "Daikin") daikin = row;
+  ASSERT_TRUE(daikin.is_object()) << "the table has Daikin";
+  ASSERT_EQ(daikin["fields"][0]["name"], "power");
+  const std::string state = R"({"Protocol":"Daikin","Settings":{"power":"on","mode":"cool","temp":23}})";
+  httplib::Result sent = client.Post("/api/ac/send", state, kJson);
+  ASSERT_TRUE(sent);
+  ASSERT_EQ(sent->status, 200) << sent->body;
+  const std::vector<Signal> signals = sent_signals("led.mode2");
+  ASSERT_EQ(signals.size(), 1u);
+  Result<ac::Reading> reading = ac::read_press(signals[0]);
+  ASSERT_TRUE(reading) << reading.message();
+  const std::string line = ac::ac_line(*reading);
+  EXPECT_NE(line.find("Daikin"), std::string::npos) << line;
+  EXPECT_NE(line.find("temp=23"), std::string::npos) << line;
+
+  for (const auto& [body, part] : std::vector<std::pair<std::string, std::string>>{
+           {R"({"Protocol":"NoSuchAc"})", "NoSuchAc"},
+           {R"({"Protocol":"Daikin","Settings":{"temp":99}})", "temp"},
+           {R"({"Protocol":"Daikin","Settings":{"wind":"north"}})", "wind"},
+           {R"({"Protocol":"Daikin","Settings":[1]})", "Settings"},
+       }) {
+    httplib::Client each = serve.client();
+    expect_refused(each.Post("/api/ac/send", body, kJson), 400, part, body);
+  }
+  EXPECT_EQ(sent_signals("led.mode2").size(), 1u) << "nothing refused was sent";
+
+  httplib::Result saved = client.Post("/api/remotes/tv_nec/buttons/AC_23/ac", state, kJson);
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->status, 200) << saved->body;
+  EXPECT_NE(vantrel_test::read_file("tv.ir").find("AC_23="), std::string::npos);
+  const json tv = body_of(client.Get("/api/remotes/tv_nec"));
+  ASSERT_EQ(tv["buttons"].size(), 5u);
+  EXPECT_EQ(tv["buttons"][4]["origin"], "built");
+  EXPECT_NE(tv["buttons"][4]["line"].get<std::string>().find("temp=23"), std::string::npos) << tv.dump();
+  // Taken: replaced only when asked.
+  expect_refused(client.Post("/api/remotes/tv_nec/buttons/AC_23/ac", state, kJson), 409, "AC_23", "taken");
+  httplib::Result replaced = client.Post("/api/remotes/tv_nec/buttons/AC_23/ac",
+                                         R"({"Protocol":"Daikin","Settings":{"temp":25},"Replace":true})", kJson);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->status, 200) << replaced->body;
+  // What the button sends is the state saved.
+  ASSERT_TRUE(client.Post("/api/send", R"({"Remote":"tv_nec","Button":"AC_23"})", kJson));
+  const std::vector<Signal> after = sent_signals("led.mode2");
+  ASSERT_EQ(after.size(), 2u);
+  Result<ac::Reading> again = ac::read_press(after[1]);
+  ASSERT_TRUE(again) << again.message();
+  EXPECT_NE(ac::ac_line(*again).find("temp=25"), std::string::npos) << ac::ac_line(*again);
+}
+
 TEST(HttpInterface, RenameDeleteAndImportChangeTheFilesThroughTheServedNames) {
   make_tv_remote();
   make_conf_remote();
@@ -425,6 +507,55 @@ TEST(HttpInterface, EveryAnswerIsValidJsonWhateverTheButtonsAreCalled) {
   EXPECT_EQ(plot->status, 200);
   EXPECT_EQ(plot->body.find("<img"), std::string::npos) << "escaped in the SVG";
   expect_refused(client.Get("/api/remotes/odd/buttons/%3Cimg%20src%3Dy%3E/plot.svg"), 404, "<img src=y>", "unknown");
+}
+
+// A connection to the service that writes bytes and reads nothing unless asked.
+struct RawConnection {
+  int fd = -1;
+  RawConnection(int port, const std::string& bytes) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      ADD_FAILURE() << "cannot reach the service";
+  }
+  ~RawConnection() { close(fd); }
+  // True when the service ends the connection within timeout (what it said before is read and dropped).
+  bool ended_within(std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd wait{fd, POLLIN, 0};
+      if (poll(&wait, 1, 100) > 0 && read(fd, buffer, sizeof buffer) <= 0) return true;
+    }
+    return false;
+  }
+};
+
+TEST(HttpInterface, SlowAndStalledClientsHoldUpNoOneElse) {
+  make_tv_remote();
+  Served serve = start_serve({"tv.ir"});
+  // Half a request, a body promised and not sent, and event streams nobody reads.
+  std::vector<std::unique_ptr<RawConnection>> stalled;
+  stalled.push_back(std::make_unique<RawConnection>(serve.port, "GET /api/remotes HTTP/1.1\r\nHost: 127"));
+  stalled.push_back(std::make_unique<RawConnection>(
+      serve.port, "POST /api/send HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{"));
+  for (int i = 0; i < 10; ++i)
+    stalled.push_back(std::make_unique<RawConnection>(serve.port, "GET /api/events HTTP/1.1\r\nHost: x\r\n\r\n"));
+  httplib::Client client = serve.client();
+  for (int i = 0; i < 20; ++i) {
+    httplib::Result sent = client.Post("/api/send", R"({"Remote":"tv_nec","Button":"KEY_MUTE"})", kJson);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->status, 200);
+  }
+  EXPECT_EQ(sent_lines("led.mode2").size(), 20u);
+  // The stalled requests are given up after the read timeout; the streams stay.
+  EXPECT_TRUE(stalled[0]->ended_within(15s));
+  EXPECT_TRUE(stalled[1]->ended_within(15s));
+  EXPECT_FALSE(stalled[2]->ended_within(200ms));
 }
 
 TEST(HttpInterface, TheEventStreamTellsPressesSendsAndChanges) {

@@ -133,14 +133,15 @@ long resident_kb(pid_t pid) {
 }
 
 TEST(HttpUnderLoad, FiftyEventStreamsAndTwoThousandSendsFromTwentyClientsAreEachAnsweredOnce) {
-  constexpr int kStreams = 50, kSenders = 20, kRounds = 2, kSendsEachRound = 50;
+  constexpr int kStreams = 50, kSenders = 20, kRounds = 4, kSendsEachRound = 25;
   constexpr int kSends = kSenders * kRounds * kSendsEachRound;
   vantrel_test::write_file("fast.conf", kFastConf);
   const int port = free_port();
   // Under AddressSanitizer freed memory is held back for a while, which resident memory would count as growth.
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string saved_asan = asan != nullptr ? asan : "";
-  setenv("ASAN_OPTIONS", (saved_asan + ":quarantine_size_mb=0").c_str(), 1);
+  // (Each thread has a quarantine of its own as well: 96 connection threads.)
+  setenv("ASAN_OPTIONS", (saved_asan + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
   // Each connection thread's first allocation would make malloc an arena of its own, which is no growth per call.
   setenv("MALLOC_ARENA_MAX", "2", 1);
   Child serve(cli_program(),
@@ -182,7 +183,7 @@ TEST(HttpUnderLoad, FiftyEventStreamsAndTwoThousandSendsFromTwentyClientsAreEach
 
   std::map<std::string, int> expected_sends;
   std::atomic<int> answered{0}, refused{0};
-  long after_first_round = 0;
+  long after_half = 0;
   const auto deadline = std::chrono::steady_clock::now() + 120s;
   for (int round = 0; round < kRounds; ++round) {
     std::vector<std::thread> senders;
@@ -200,7 +201,8 @@ TEST(HttpUnderLoad, FiftyEventStreamsAndTwoThousandSendsFromTwentyClientsAreEach
       });
     }
     for (std::thread& sender : senders) sender.join();
-    if (round == 0) after_first_round = resident_kb(serve.pid());
+    // The first half warms up what stays (every connection thread has run); the second must add nothing.
+    if (round == kRounds / 2 - 1) after_half = resident_kb(serve.pid());
   }
   const long at_end = resident_kb(serve.pid());
   EXPECT_EQ(answered, kSends);
@@ -210,8 +212,8 @@ TEST(HttpUnderLoad, FiftyEventStreamsAndTwoThousandSendsFromTwentyClientsAreEach
     while (told[p] < kSends && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(told[p], kSends) << "page " << p;
   }
-  EXPECT_LE(at_end, after_first_round + 2048)
-      << "resident after " << kSends / 2 << " sends: " << after_first_round << " kB, after " << kSends << ": " << at_end;
+  EXPECT_LE(at_end, after_half + 2048)
+      << "resident after " << kSends / 2 << " sends: " << after_half << " kB, after " << kSends << ": " << at_end;
   EXPECT_EQ(serve.stop(SIGTERM), 0);
   for (std::thread& page : pages) page.join();
   // Each send went out once: A and B told apart by their first mark.
@@ -225,7 +227,7 @@ TEST(HttpUnderLoad, FiftyEventStreamsAndTwoThousandSendsFromTwentyClientsAreEach
     starts = kind == "space" && duration == 100000;
   }
   EXPECT_EQ(sent, expected_sends);
-  RecordProperty("resident_kb_half", std::to_string(after_first_round));
+  RecordProperty("resident_kb_half", std::to_string(after_half));
   RecordProperty("resident_kb_end", std::to_string(at_end));
 }
 
