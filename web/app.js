@@ -716,12 +716,15 @@
       if (Array.isArray(field.values)) {
         control = el('select', {}, field.values.map((v) => el('option', { value: v }, word('acv_' + v, String(v)))));
         if (field.default !== undefined) control.value = String(field.default);
+      } else if (field.kind === 'time') {
+        control = el('input', { type: 'time', step: 60 * (field.step_minutes || 1), value: field.default || '00:00',
+          required: true });
       } else {
         control = el('input', { type: 'number', min: field.min, max: field.max, step: field.step || 1,
           value: field.default ?? field.min ?? '', required: true });
       }
       control.dataset.field = field.name;
-      control.dataset.numeric = Array.isArray(field.values) ? '' : '1';
+      control.dataset.numeric = control.type === 'number' ? '1' : '';
       return el('label', {}, el('span', {}, word('ac_' + field.name, String(field.name))), control);
     }));
   }

@@ -240,29 +240,29 @@ std::string press_event_json(const Press& press, const PressReport& report, cons
 std::string ac_table_json() {
   json list = json::array();
   for (const ac::Row& row : ac::ac_rows()) {
-    // The defaults as the row's own state says them.
-    ac::Settings defaults;
-    if (Result<ac::State> state = ac::make_state(row, {}); state) defaults = ac::settings_of(*state);
     json fields = json::array();
-    for (const ac::Field& field : row.fields) {
-      json entry{{"name", std::string(field.name)}};
-      if (!field.values.empty()) {
-        json values = json::array();
-        for (const ac::Value& value : field.values) values.push_back(std::string(value.name));
-        entry["values"] = std::move(values);
-      } else if (field.mask == 0) {
-        entry["values"] = json::array({"off", "on"});
-      } else {
-        entry["min"] = field.min;
-        entry["max"] = field.max;
-        if (field.scale > 1) entry["step"] = 1.0 / field.scale;
-      }
-      for (const ac::Setting& setting : defaults) {
-        if (setting.field != field.name) continue;
-        const double number = std::atof(setting.value.c_str());
-        if (!entry.contains("min")) entry["default"] = setting.value;
-        else if (number == std::floor(number)) entry["default"] = static_cast<long long>(number);
-        else entry["default"] = number;
+    for (const ac::FieldInfo& field : ac::field_infos(row)) {
+      json entry{{"name", field.name}};
+      switch (field.kind) {
+        case ac::FieldKind::Named:
+          entry["values"] = field.values;
+          if (!field.default_value.empty()) entry["default"] = field.default_value;
+          break;
+        case ac::FieldKind::Number: {
+          entry["min"] = field.min;
+          entry["max"] = field.max;
+          if (field.step != 1) entry["step"] = field.step;
+          const double number = field.default_value.empty() ? field.min : std::atof(field.default_value.c_str());
+          if (number == std::floor(number)) entry["default"] = static_cast<long long>(number);
+          else entry["default"] = number;
+          break;
+        }
+        case ac::FieldKind::Time:
+          // A time of day, typed "07:30", in steps of whole minutes.
+          entry["kind"] = "time";
+          entry["step_minutes"] = static_cast<int>(field.step);
+          entry["default"] = field.default_value.empty() ? "00:00" : field.default_value;
+          break;
       }
       fields.push_back(std::move(entry));
     }

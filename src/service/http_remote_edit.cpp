@@ -136,9 +136,8 @@ Result<std::string> import_remote(const std::string& folder, const std::string& 
     made = imported_remote(*coded, notes);
   } else if (is_remote_file_text(body.data(), body.size())) {
     // A remote file is taken as it is: written, then read back whole as one.
-    std::string why;
     const std::string trial = path + ".upload";
-    if (!write_whole_file(trial.c_str(), body, why)) return fail(ErrorKind::Io, why);
+    if (Status written = write_whole_file(trial.c_str(), body); !written) return written.error();
     Result<RemoteRead> read = read_whole_remote_file(trial.c_str());
     std::filesystem::remove(trial, error);
     if (!read) return fail(read.error().kind, "the remote file " + read.message().substr(read.message().find(':') + 1));

@@ -134,11 +134,12 @@ class EventHub {
 };
 
 std::string read_token(const std::string& path, Status& status) {
-  std::string text, error;
-  if (!read_whole_file(path.c_str(), text, error)) {
-    status = fail(ErrorKind::Io, "--http-token " + path + ": " + error);
+  Result<std::string> read = read_whole_file(path.c_str());
+  if (!read) {
+    status = fail(read.error().kind, "--http-token " + path + ": " + read.message());
     return {};
   }
+  std::string text = std::move(*read);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   if (text.empty()) status = fail(ErrorKind::BadInput, "--http-token " + path + ": the file holds no token");
   for (char c : text)
@@ -180,12 +181,9 @@ Result<std::string> button_svg(const ServiceRemote& remote, const ServiceButton&
   close(fd);
   const std::string title = remote.name + ": " + button.name;
   const Status saved = save_svg(picture, picture.extent(), title.c_str(), path);
-  std::string text, error;
-  const bool read = saved && read_whole_file(path, text, error);
+  Result<std::string> read = saved ? read_whole_file(path) : Result<std::string>(saved.error());
   unlink(path);
-  if (!saved) return saved.error();
-  if (!read) return fail(ErrorKind::Io, error);
-  return text;
+  return read;
 }
 
 class Server final : public HttpServer {
@@ -678,8 +676,7 @@ class Server final : public HttpServer {
       line = text;
       Signal clean;
       signal_clear(clean);
-      std::string error;
-      if (encode_protocol(decoding.protocol, decoding.parameters, clean, error)) learned = clean;
+      if (encode_protocol(decoding.protocol, decoding.parameters, clean)) learned = clean;
     } else if (Result<ac::Reading> reading = ac::read_press(received); reading) {
       line = ac::ac_line(*reading);
     } else {

@@ -82,9 +82,13 @@ Result<std::vector<ServiceRemote>> load_remotes(const std::vector<std::string>& 
 
 // The simulated adapter; a LIRC device read as it reports; or the receive
 // line of a serial port sampled through its driver, or of the UART as
-// vantrel.ini says, with the current folder's vantrel.ini.
+// vantrel.ini says; each with the current folder's vantrel.ini.
 Result<std::unique_ptr<ServiceAdapter>> open_adapter(const ServiceOptions& options,
                                                     const std::vector<ServiceRemote>& remotes, bool paced) {
+  // The settings count on the simulator too: its Language is the page's and the plots'.
+  std::error_code error;
+  set_settings_directory(std::filesystem::current_path(error).c_str());
+  load_settings();
   if (options.simulate && !options.sim_remote.empty()) {
     Result<std::string> read = read_whole_file(options.sim_remote.c_str());
     if (!read) return fail(ErrorKind::NotFound, options.sim_remote + ": " + read.message());
@@ -94,9 +98,6 @@ Result<std::unique_ptr<ServiceAdapter>> open_adapter(const ServiceOptions& optio
     return open_simulated_adapter_text(std::move(*stream), options.sim_remote, options.sim_output, paced);
   }
   if (options.simulate) return open_simulated_adapter(options.sim_input, options.sim_output, paced);
-  std::error_code error;
-  set_settings_directory(std::filesystem::current_path(error).c_str());
-  load_settings();
   if (!options.device.empty()) {
     Result<std::unique_ptr<ServiceAdapter>> lirc = open_lirc_service_device(options.device);
     if (lirc || lirc.error().kind != ErrorKind::Unsupported) return lirc;

@@ -207,6 +207,15 @@ TEST(HttpInterface, ReadsTheServedRemotesTheirButtonsPlotsAndExports) {
     expect_refused(client.Get(c.path), c.status, c.part, c.path);
 }
 
+TEST(HttpInterface, ThePageSpeaksTheLanguageOfTheSettings) {
+  make_tv_remote();
+  for (const char* language : {"ru", "en"}) {
+    vantrel_test::write_file("vantrel.ini", std::string("[Options]\r\nLanguage=") + language + "\r\n");
+    Served serve = start_serve({"tv.ir"});
+    EXPECT_EQ(body_of(serve.client().Get("/api/service"))["language"], language);
+  }
+}
+
 TEST(HttpInterface, SendsOfAButtonAndOfCodesReachTheLedAndBadRequestsAreRefused) {
   make_tv_remote();
   Served serve = start_serve({"tv.ir"});
@@ -383,13 +392,23 @@ TEST(HttpInterface, AnAirConditionersStateIsSentAndSavedAsAButton) {
     if (row["protocol"] == "Daikin") daikin = row;
   ASSERT_TRUE(daikin.is_object()) << "the table has Daikin";
   ASSERT_EQ(daikin["fields"][0]["name"], "power");
+  // Every row's fields sent back as the table lists them (the page's form at its defaults) make a press.
+  for (const json& row : table) {
+    json settings = json::object();
+    for (const json& field : row["fields"]) settings[field["name"].get<std::string>()] = field["default"];
+    const json request{{"Protocol", row["protocol"]}, {"Settings", settings}};
+    httplib::Result made = client.Post("/api/ac/send", request.dump(), kJson);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->status, 200) << request.dump() << ": " << made->body;
+  }
+  const std::size_t before = sent_signals("led.mode2").size();
   const std::string state = R"({"Protocol":"Daikin","Settings":{"power":"on","mode":"cool","temp":23}})";
   httplib::Result sent = client.Post("/api/ac/send", state, kJson);
   ASSERT_TRUE(sent);
   ASSERT_EQ(sent->status, 200) << sent->body;
   const std::vector<Signal> signals = sent_signals("led.mode2");
-  ASSERT_EQ(signals.size(), 1u);
-  Result<ac::Reading> reading = ac::read_press(signals[0]);
+  ASSERT_EQ(signals.size(), before + 1);
+  Result<ac::Reading> reading = ac::read_press(signals.back());
   ASSERT_TRUE(reading) << reading.message();
   const std::string line = ac::ac_line(*reading);
   EXPECT_NE(line.find("Daikin"), std::string::npos) << line;
@@ -404,7 +423,7 @@ TEST(HttpInterface, AnAirConditionersStateIsSentAndSavedAsAButton) {
     httplib::Client each = serve.client();
     expect_refused(each.Post("/api/ac/send", body, kJson), 400, part, body);
   }
-  EXPECT_EQ(sent_signals("led.mode2").size(), 1u) << "nothing refused was sent";
+  EXPECT_EQ(sent_signals("led.mode2").size(), before + 1) << "nothing refused was sent";
 
   httplib::Result saved = client.Post("/api/remotes/tv_nec/buttons/AC_23/ac", state, kJson);
   ASSERT_TRUE(saved);
@@ -423,8 +442,8 @@ TEST(HttpInterface, AnAirConditionersStateIsSentAndSavedAsAButton) {
   // What the button sends is the state saved.
   ASSERT_TRUE(client.Post("/api/send", R"({"Remote":"tv_nec","Button":"AC_23"})", kJson));
   const std::vector<Signal> after = sent_signals("led.mode2");
-  ASSERT_EQ(after.size(), 2u);
-  Result<ac::Reading> again = ac::read_press(after[1]);
+  ASSERT_EQ(after.size(), before + 2);
+  Result<ac::Reading> again = ac::read_press(after.back());
   ASSERT_TRUE(again) << again.message();
   EXPECT_NE(ac::ac_line(*again).find("temp=25"), std::string::npos) << ac::ac_line(*again);
 }
