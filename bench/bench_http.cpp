@@ -44,8 +44,8 @@ ServiceButton nec_button(int device, int function) {
   parameters.count = 2;
   parameters.items[0] = ProtocolParameter{"D", device};
   parameters.items[1] = ProtocolParameter{"F", function};
-  std::string error;
-  if (!encode_protocol("NEC1", parameters, *button.signal, error)) std::fprintf(stderr, "bench_http: %s\n", error.c_str());
+  if (const Status encoded = encode_protocol("NEC1", parameters, *button.signal); !encoded)
+    std::fprintf(stderr, "bench_http: %s\n", encoded.message().c_str());
   if (!decode_signal(*button.signal, button.decoding)) button.decoding.protocol = nullptr;
   button.code = decoding_code(button.decoding);
   return button;
