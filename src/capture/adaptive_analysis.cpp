@@ -78,6 +78,11 @@ constexpr double kShortestPressUnitUs = 20;
 // Marks before the first frame, in the same press, that belong to no frame:
 // a lead-in the remote sends once, which belongs to the key.
 constexpr std::uint32_t kMaxLeadInMarks = 2;
+// A mark of a modulated remote lasts this many periods of its carrier at least.
+constexpr double kLeastCarrierPeriodsPerMark = 2;
+// A parting that leaves a mark out of every this many frames or more parts
+// inside the remote's frames (a lead-in's lone mark, once per press, is fewer).
+constexpr std::uint32_t kLeftOutMarksPerFrame = 4;
 
 // The envelope as runs: run i ends with sample run_end[i]; runs alternate.
 struct Runs {
@@ -252,6 +257,16 @@ void find_frames(double pause, double least_pause) {
     }
     open = i + 1 < runs.count ? static_cast<std::int64_t>(i + 1) : -1;
   }
+}
+
+// The marks of the capture that lie in no frame: the pieces a pause too
+// short for the remote parts off (a lone mark before the next pause).
+std::uint32_t marks_outside_frames() {
+  std::uint32_t marks = 0;
+  for (std::uint32_t i = 0; i < runs.count; ++i) marks += run_is_light(i) ? 1 : 0;
+  std::uint32_t framed = 0;
+  for (std::int32_t f = 0; f < frame_count; ++f) framed += (frames[f].gap_run - frames[f].first_run + 1) / 2;
+  return marks > framed ? marks - framed : 0;
 }
 
 bool same_frame(const Frame& a, const Frame& b) {
@@ -436,6 +451,9 @@ LearnedUnit flash_unit(bool with_repeat) {
   return {slicing, samples, samples_per_second / samples, characters};
 }
 
+LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double longest_miss_us, bool long_codes,
+                              bool with_repeat);
+
 // The plain bit clock where it fits the frames; else the largest unit that
 // fits them at the tightest tolerance that keeps them within a code, and
 // failing that (long_codes) the tightest whose compact form fits. A unit of
@@ -459,12 +477,36 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
   }
   if (const LearnedUnit flash = flash_unit(with_repeat); flash.slicing.samples > 0 && fits_code(flash, long_codes, with_repeat))
     return flash;
+  // Where no unit that misses no bit by more than kTimeUnitLongestMissUs
+  // makes a code, one that misses a lead's space in proportion may (an air
+  // conditioner's 1.7 ms lead space that no unit of its bits fits within 50 us
+  // leaves a unit of a third of a bit, whose press fits no code).
+  LearnedUnit finest{{0, 0}, 0, 0, 0};
+  for (const double longest_miss_us : {kTimeUnitLongestMissUs, 0.0}) {
+    const LearnedUnit unit = learn_fitted_unit(durations, longest_miss_us, long_codes, with_repeat);
+    if (unit.slicing.samples > 0 && (unit.characters < kCodeSize - 1 || fits_code(unit, long_codes, with_repeat)))
+      return unit;
+    if (finest.slicing.samples == 0) finest = unit;
+  }
+  return finest;  // characters tell whether it fits
+}
+
+// The largest unit of whole samples that fits the durations at the tightest
+// tolerance that keeps the frames within a code, failing that (long_codes)
+// the tightest whose compact form fits, else the tightest that fits at all.
+LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double longest_miss_us, bool long_codes,
+                              bool with_repeat) {
+  const double slack_us = samples_to_us(kSlackSamples);
+  auto longest_frame = [&](Slicing slicing) {
+    const std::uint64_t key = frame_characters(key_frame, slicing);
+    return with_repeat ? std::max(key, frame_characters(repeat_frame, slicing)) : key;
+  };
   LearnedUnit units[std::size(kTimeUnitTolerances)] = {};
   LearnedUnit finest{{0, 0}, 0, 0, 0};
   std::size_t unit_count = 0;
   for (const double tolerance : kTimeUnitTolerances) {
     const TimeUnit fit = fit_time_unit(durations, {samples_to_us(kShortestUnitSamples), tolerance, slack_us,
-                                                   kTimeUnitLongestMissUs, kTimeUnitLongestCappedUs});
+                                                   longest_miss_us, kTimeUnitLongestCappedUs});
     if (!(fit.unit_us > 0)) continue;
     const double exact = fit.unit_us * samples_per_second / kMicrosPerSecond;
     // Of the two whole numbers of samples around it, the one that misses least.
@@ -775,7 +817,7 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
   const std::int32_t rate = whole_samples_per_second();
   const std::int32_t longest_glitch = longest_glitch_run(rate, options.FillerFreqMax);
   filter_glitches(longest_glitch);
-  const double filler = estimate_carrier_and_log(options);
+  const double measured_filler = estimate_carrier_and_log(options);
   if (options.NoFill) {
     samples_per_period = kNoFillCarrierPeriod;
   } else if (!(measured_frequency > 0)) {
@@ -793,6 +835,12 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
   const std::int32_t plain_samples = samples_per_period;
 
   collect_runs();
+  // Flashes shorter than a few periods of the carrier (unmodulated ones, on a
+  // receiver that reports no carrier) carry none: they play unmodulated.
+  const double filler =
+      measured_filler > 0 && samples_to_us(median_mark()) < kLeastCarrierPeriodsPerMark * kMicrosPerSecond / measured_filler
+          ? 0
+          : measured_filler;
   // The shortest pause whose frames do not merely take turns in two kinds:
   // halves of one frame would, where a longer pause parts whole frames.
   double pauses[kMaxPauseKinds];
@@ -801,14 +849,35 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
       least_pause_samples(options.PauseMin, plain_clock_found ? samples_per_second / plain_clock + 1 : median_mark());
   bool widest_jump_only = false;
   const int pause_kinds = pause_thresholds(least_pause, pauses, widest_jump_only);
-  for (int kind = 0; kind < std::max(pause_kinds, 1); ++kind) {
+  const auto part_frames = [&](int kind) {
     find_frames(pause_kinds > 0 ? pauses[kind] : INFINITY, least_pause);
     group_frames();
-    if (kind + 1 >= pause_kinds || !frames_take_turns()) break;
+  };
+  part_frames(0);
+  for (int kind = 0; kind + 1 < pause_kinds;) {
+    if (frames_take_turns()) {
+      part_frames(++kind);
+      continue;
+    }
+    // A kind of space that parts a mark or more off every frame (flashes
+    // whose longest space is twice their shorter ones) is no pause of the
+    // remote's where a longer one parts frames that hold those marks.
+    const std::uint32_t left_out = marks_outside_frames();
+    if (left_out == 0 || frame_count == 0 || kLeftOutMarksPerFrame * left_out < static_cast<std::uint32_t>(frame_count))
+      break;
+    part_frames(kind + 1);
+    if (marks_outside_frames() < left_out && frames_repeat()) {
+      ++kind;
+      continue;
+    }
+    part_frames(kind);
+    break;
   }
   // Parted at a jump between kinds of space that no pause reaches, the parts
-  // of a press that does not repeat (an air conditioner's bits) are no frames.
-  if (widest_jump_only && !frames_repeat()) {
+  // of a press that does not repeat (an air conditioner's bits) are no
+  // frames; nor are parts that leave many marks out (a lone one bit between
+  // two long spaces of a frame's bits).
+  if (widest_jump_only && (!frames_repeat() || kLeftOutMarksPerFrame * marks_outside_frames() >= static_cast<std::uint32_t>(frame_count))) {
     frame_count = 0;
     group_count = 0;
   }

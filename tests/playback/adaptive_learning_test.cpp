@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/capture_worker.h"
 #include "capture/analysis_report.h"
@@ -93,6 +94,10 @@ class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testin
     sim_release();
     if (button_count() != 1) {
       why = "nothing learned:\n" + window->text(control::kLog);
+      if (std::getenv("VANTREL_CORPUS_FAILURES") != nullptr) {
+        why += "\nremote:";
+        for (std::uint32_t i = 0; i < button.frame.count(); ++i) why += " " + std::to_string(button.frame.durations_us[i]);
+      }
       return false;
     }
     window->list_select(control::kButtonList, 0);
@@ -169,9 +174,7 @@ TEST_P(AdaptiveLearningTest, NearlyEveryButtonOfEveryFamilyReplaysAsTheRemoteSen
 }
 
 // The families a remote sends once (air conditioners) or that the plain
-// parting of frames got wrong, learned from a single press and held. A
-// demodulating receiver module passes no unmodulated flash at all, so that
-// pair is left out of the judgement (the table below still shows it).
+// parting of frames got wrong, learned from a single press and held.
 TEST_P(AdaptiveLearningTest, NearlyEveryButtonLearnsFromOnePressAndHeld) {
   const Condition& condition = GetParam();
   int passed = 0;
@@ -180,7 +183,6 @@ TEST_P(AdaptiveLearningTest, NearlyEveryButtonLearnsFromOnePressAndHeld) {
   for (const Pressing pressing : {Pressing::Once, Pressing::Held}) {
     for (const auto& [family, tally] :
          run_corpus(condition, Analysis::Adaptive, false, kButtonsPerFamily, corpus::kPressFamilies, pressing)) {
-      if (family == Family::Flashes && condition.demodulating) continue;
       passed += tally.passed;
       tried += tally.tried;
       rates += std::string(corpus::family_name(family)) + (pressing == Pressing::Once ? ", once: " : ", held: ") +
@@ -203,7 +205,14 @@ TEST_P(AdaptiveLearningTest, DISABLED_PrintsPassRatesOfBothAnalyses) {
   const char* buttons = std::getenv("VANTREL_CORPUS_BUTTONS");
   const int per_family = buttons != nullptr ? std::max(1, std::atoi(buttons)) : kButtonsPerFamily;
   std::printf("| %-20s | %-28s | %-5s | %9s | %9s |\n", "condition", "family", "press", "Adaptive=0", "Adaptive=1");
-  const auto print = [&](const auto& families, Pressing pressing) {
+  // VANTREL_CORPUS_FAMILY=TEXT: only the families whose name holds TEXT.
+  const char* only = std::getenv("VANTREL_CORPUS_FAMILY");
+  const auto print = [&](const auto& all, Pressing pressing) {
+    std::vector<Family> families;
+    for (const Family family : all)
+      if (only == nullptr || std::string(corpus::family_name(family)).find(only) != std::string::npos)
+        families.push_back(family);
+    if (families.empty()) return;
     const auto plain = run_corpus(condition, Analysis::Plain, false, per_family, families, pressing);
     const auto adaptive = run_corpus(condition, Analysis::Adaptive, report, per_family, families, pressing);
     for (const Family family : families)
