@@ -78,6 +78,13 @@ constexpr double kShortestPressUnitUs = 20;
 // Marks before the first frame, in the same press, that belong to no frame:
 // a lead-in the remote sends once, which belongs to the key.
 constexpr std::uint32_t kMaxLeadInMarks = 2;
+// The longest of an air conditioner's bits (three units of 470 us).
+constexpr double kLongestCappedBitUs = 1500;
+// A receiver's skew is told from a remote's own marks and spaces where,
+// without it, all but this share of them lie within this share (of their
+// length, or of a unit) of whole units.
+constexpr double kSkewUnitMissShare = 0.10;
+constexpr double kSkewOffShare = 0.05;
 // A mark of a modulated remote lasts this many periods of its carrier at least.
 constexpr double kLeastCarrierPeriodsPerMark = 2;
 // A parting that leaves a mark out of every this many frames or more parts
@@ -451,7 +458,7 @@ LearnedUnit flash_unit(bool with_repeat) {
   return {slicing, samples, samples_per_second / samples, characters};
 }
 
-LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double longest_miss_us, bool long_codes,
+LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double longest_capped_us, bool long_codes,
                               bool with_repeat);
 
 // The plain bit clock where it fits the frames; else the largest unit that
@@ -477,13 +484,14 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
   }
   if (const LearnedUnit flash = flash_unit(with_repeat); flash.slicing.samples > 0 && fits_code(flash, long_codes, with_repeat))
     return flash;
-  // Where no unit that misses no bit by more than kTimeUnitLongestMissUs
-  // makes a code, one that misses a lead's space in proportion may (an air
-  // conditioner's 1.7 ms lead space that no unit of its bits fits within 50 us
-  // leaves a unit of a third of a bit, whose press fits no code).
+  // Where no unit that misses no duration up to kTimeUnitLongestCappedUs by
+  // more than kTimeUnitLongestMissUs makes a code, one that misses only the
+  // bits' by no more may (an air conditioner's 1.7 ms lead space that no unit
+  // of its bits fits within 50 us leaves a unit of a third of a bit, whose
+  // press fits no code).
   LearnedUnit finest{{0, 0}, 0, 0, 0};
-  for (const double longest_miss_us : {kTimeUnitLongestMissUs, 0.0}) {
-    const LearnedUnit unit = learn_fitted_unit(durations, longest_miss_us, long_codes, with_repeat);
+  for (const double longest_capped_us : {kTimeUnitLongestCappedUs, kLongestCappedBitUs}) {
+    const LearnedUnit unit = learn_fitted_unit(durations, longest_capped_us, long_codes, with_repeat);
     if (unit.slicing.samples > 0 && (unit.characters < kCodeSize - 1 || fits_code(unit, long_codes, with_repeat)))
       return unit;
     if (finest.slicing.samples == 0) finest = unit;
@@ -494,7 +502,7 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
 // The largest unit of whole samples that fits the durations at the tightest
 // tolerance that keeps the frames within a code, failing that (long_codes)
 // the tightest whose compact form fits, else the tightest that fits at all.
-LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double longest_miss_us, bool long_codes,
+LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double longest_capped_us, bool long_codes,
                               bool with_repeat) {
   const double slack_us = samples_to_us(kSlackSamples);
   auto longest_frame = [&](Slicing slicing) {
@@ -506,7 +514,7 @@ LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double l
   std::size_t unit_count = 0;
   for (const double tolerance : kTimeUnitTolerances) {
     const TimeUnit fit = fit_time_unit(durations, {samples_to_us(kShortestUnitSamples), tolerance, slack_us,
-                                                   longest_miss_us, kTimeUnitLongestCappedUs});
+                                                   kTimeUnitLongestMissUs, longest_capped_us});
     if (!(fit.unit_us > 0)) continue;
     const double exact = fit.unit_us * samples_per_second / kMicrosPerSecond;
     // Of the two whole numbers of samples around it, the one that misses least.
@@ -749,6 +757,27 @@ double receiver_skew(const Representative& frame) {
   return skew > 0 ? skew : 0;
 }
 
+// Whether a skew that receiver_skew estimated is the receiver's rather than
+// the remote's own: with it removed, nearly every mark and space lasts a
+// whole number of the typical mark (its bits are marks and spaces of a unit,
+// the leads aside). Remotes whose spaces are shorter than their marks (625 /
+// 375 / 1625 us) keep a share of their spaces off those multiples.
+bool skew_is_the_receivers(const Representative& frame, double skew) {
+  std::uint32_t marks = 0;
+  for (std::uint32_t k = 0; k < frame.count; k += 2)
+    fit_durations_us[marks++] = static_cast<std::uint32_t>(std::max(1.0, frame.samples[k] - skew));
+  if (marks < kLeastFrameMarks) return false;
+  std::nth_element(fit_durations_us, fit_durations_us + marks / 2, fit_durations_us + marks);
+  const double unit = fit_durations_us[marks / 2];
+  std::uint32_t off = 0;
+  for (std::uint32_t k = 0; k < frame.count; ++k) {
+    const double length = k % 2 == 0 ? frame.samples[k] - skew : frame.samples[k] + skew;
+    const double miss = std::fabs(length - std::max(1.0, std::round(length / unit)) * unit);
+    if (miss > std::max(kSkewUnitMissShare * length, kSkewUnitMissShare * unit)) ++off;
+  }
+  return off <= kSkewOffShare * frame.count;
+}
+
 void remove_skew(Representative& frame, double skew) {
   for (std::uint32_t k = 0; k <= frame.count; ++k)
     frame.samples[k] = k % 2 == 0 && k < frame.count ? std::max(1.0, frame.samples[k] - skew) : frame.samples[k] + skew;
@@ -935,6 +964,15 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
                    plain_clock_found ? samples_per_second / plain_clock + 1 : 0, plain_clock, 0};
   bool unit_fits = false;
   if (key_group >= 0 || whole_press) {
+    // A demodulating receiver module holds its marks on: where the remote's
+    // marks and shortest spaces are alike, the frame is learned as sent.
+    if (options.NoFill) {
+      const double skew = receiver_skew(key_frame);
+      if (skew > 0 && skew_is_the_receivers(key_frame, skew)) {
+        remove_skew(key_frame, skew);
+        if (repeat_group >= 0) remove_skew(repeat_frame, skew);
+      }
+    }
     LearnedUnit learned = learn_unit(repeat_group >= 0, plain_clock_found, plain_clock, plain_samples, true);
     // A receiver that holds its marks on makes every mark longer and every
     // space shorter than sent; where no unit makes a code of the frame as
