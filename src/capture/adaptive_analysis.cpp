@@ -577,12 +577,31 @@ std::int32_t frame_code(const Representative& frame, Slicing slicing, char* bits
   return compact_long_code(work, code);
 }
 
+// Compacting a long code is the costliest step of learning a long press, so
+// the codes fits_code made last are kept (in learned_key, learned_repeat_key
+// and the long bits) until another unit or other frames are tried.
+struct CodesMade {
+  bool valid;
+  Slicing slicing;
+  bool with_repeat;
+  bool fits;
+};
+CodesMade codes_made;
+
+// The key and repeat frames changed: the codes made of them are no longer theirs.
+void frames_changed() { codes_made.valid = false; }
+
 bool fits_code(const LearnedUnit& unit, bool long_codes, bool with_repeat) {
   if (unit.slicing.samples <= 0) return false;
   if (unit.characters < kCodeSize - 1) return true;
   if (!long_codes) return false;
-  if (frame_code(key_frame, unit.slicing, long_bits, learned_key) < 0) return false;
-  return !with_repeat || frame_code(repeat_frame, unit.slicing, long_repeat_bits, learned_repeat_key) >= 0;
+  if (codes_made.valid && codes_made.slicing.samples == unit.slicing.samples &&
+      codes_made.slicing.run_offset == unit.slicing.run_offset && codes_made.with_repeat == with_repeat)
+    return codes_made.fits;
+  const bool fits = frame_code(key_frame, unit.slicing, long_bits, learned_key) >= 0 &&
+                    (!with_repeat || frame_code(repeat_frame, unit.slicing, long_repeat_bits, learned_repeat_key) >= 0);
+  codes_made = {true, unit.slicing, with_repeat, fits};
+  return fits;
 }
 
 // The same for one captured frame, for the dumps.
@@ -779,6 +798,7 @@ bool skew_is_the_receivers(const Representative& frame, double skew) {
 }
 
 void remove_skew(Representative& frame, double skew) {
+  frames_changed();
   for (std::uint32_t k = 0; k <= frame.count; ++k)
     frame.samples[k] = k % 2 == 0 && k < frame.count ? std::max(1.0, frame.samples[k] - skew) : frame.samples[k] + skew;
 }
@@ -843,6 +863,7 @@ std::int32_t copies_to_check(std::uint32_t key_run, const Press& press) {
 
 void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, AnalysisReport& report) {
   const Settings& options = inputs.settings;
+  frames_changed();
   const std::int32_t rate = whole_samples_per_second();
   const std::int32_t longest_glitch = longest_glitch_run(rate, options.FillerFreqMax);
   filter_glitches(longest_glitch);
@@ -991,6 +1012,7 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
           learned = sent;
         } else {
           key_frame = received_key;
+          frames_changed();
           repeat_frame = received_repeat;
         }
       }
@@ -1072,17 +1094,19 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
 
   // Codes of plain bits are expanded with the window's prefix and suffix as
   // the plain analysis does; a compact code is kept as it is.
-  const bool long_key = frame_code(key_frame, unit.slicing, long_bits, learned_key) >= 0 && frame_characters(key_frame, unit.slicing) >= kCodeSize - 1;
+  // The code fits (checked above): where it is long, fits_code left its
+  // compact form in learned_key and its bits in long_bits.
+  const bool with_repeat = repeat_group >= 0;
+  const bool long_key = frame_characters(key_frame, unit.slicing) >= kCodeSize - 1;
   if (!long_key) {
     frame_to_bits(key_frame, unit.slicing, learned_key);
     expand_key(learned_key, inputs.affixes, expanded);
     std::memcpy(learned_key, expanded, kCodeSize);
   }
-  learned_repeat_key[0] = '\0';
-  bool long_repeat = false;
-  if (repeat_group >= 0) {
-    long_repeat = frame_code(repeat_frame, unit.slicing, long_repeat_bits, learned_repeat_key) >= 0 &&
-                  frame_characters(repeat_frame, unit.slicing) >= kCodeSize - 1;
+  const bool long_repeat = with_repeat && frame_characters(repeat_frame, unit.slicing) >= kCodeSize - 1;
+  if (!with_repeat) {
+    learned_repeat_key[0] = '\0';
+  } else {
     if (!long_repeat) {
       frame_to_bits(repeat_frame, unit.slicing, learned_repeat_key);
       expand_key(learned_repeat_key, inputs.affixes, expanded);
