@@ -266,11 +266,14 @@ void find_frames(double pause, double least_pause) {
   }
 }
 
-// The marks of the capture that lie in no frame: the pieces a pause too
-// short for the remote parts off (a lone mark before the next pause).
+// The marks between the first frame and the last that lie in no frame: the
+// pieces a pause too short for the remote parts off (a lone mark before the
+// next pause). A lead-in before the frames and a frame the end of the
+// capture cut are not between them.
 std::uint32_t marks_outside_frames() {
+  if (frame_count == 0) return 0;
   std::uint32_t marks = 0;
-  for (std::uint32_t i = 0; i < runs.count; ++i) marks += run_is_light(i) ? 1 : 0;
+  for (std::uint32_t i = frames[0].first_run; i < frames[frame_count - 1].gap_run; ++i) marks += run_is_light(i) ? 1 : 0;
   std::uint32_t framed = 0;
   for (std::int32_t f = 0; f < frame_count; ++f) framed += (frames[f].gap_run - frames[f].first_run + 1) / 2;
   return marks > framed ? marks - framed : 0;
