@@ -26,6 +26,7 @@
 #include "signal/compare.h"
 #include "signal/frame_split.h"
 #include "signal/press.h"
+#include "signal/receiver_skew.h"
 #include "signal/time_unit.h"
 #include "signal/timing.h"
 #include "text/dialog_number.h"
@@ -80,11 +81,6 @@ constexpr double kShortestPressUnitUs = 20;
 constexpr std::uint32_t kMaxLeadInMarks = 2;
 // The longest of an air conditioner's bits (three units of 470 us).
 constexpr double kLongestCappedBitUs = 1500;
-// A receiver's skew is told from a remote's own marks and spaces where,
-// without it, all but this share of them lie within this share (of their
-// length, or of a unit) of whole units.
-constexpr double kSkewUnitMissShare = 0.10;
-constexpr double kSkewOffShare = 0.05;
 // A mark of a modulated remote lasts this many periods of its carrier at least.
 constexpr double kLeastCarrierPeriodsPerMark = 2;
 // A parting that leaves a mark out of every this many frames or more parts
@@ -756,48 +752,9 @@ std::uint32_t joined_lead_in(const Frame& first, const Frame& frame) {
   return lead;
 }
 
-// How much longer than sent a receiver delivered the frame's marks, and its
-// spaces shorter: half the difference of a typical mark and the shortest
-// kind of space, where the marks are the longer (0 where they are not).
-double receiver_skew(const Representative& frame) {
-  std::uint32_t marks = 0;
-  std::uint32_t spaces = 0;
-  for (std::uint32_t k = 0; k < frame.count; ++k) {
-    const auto length = static_cast<std::uint32_t>(frame.samples[k]);
-    if (k % 2 == 0)
-      fit_durations_us[marks++] = length;
-    else
-      fit_durations_us[kMaxFrameRuns + spaces++] = length;
-  }
-  if (marks < kLeastFrameMarks || spaces == 0) return 0;
-  std::uint32_t* const mark = fit_durations_us;
-  std::uint32_t* const space = fit_durations_us + kMaxFrameRuns;
-  std::nth_element(mark, mark + marks / 2, mark + marks);
-  // The shortest kind of space, past the odd space that noise shortened.
-  std::nth_element(space, space + spaces / 10, space + spaces);
-  const double skew = (static_cast<double>(mark[marks / 2]) - space[spaces / 10]) / 2;
-  return skew > 0 ? skew : 0;
-}
-
-// Whether a skew that receiver_skew estimated is the receiver's rather than
-// the remote's own: with it removed, nearly every mark and space lasts a
-// whole number of the typical mark (its bits are marks and spaces of a unit,
-// the leads aside). Remotes whose spaces are shorter than their marks (625 /
-// 375 / 1625 us) keep a share of their spaces off those multiples.
-bool skew_is_the_receivers(const Representative& frame, double skew) {
-  std::uint32_t marks = 0;
-  for (std::uint32_t k = 0; k < frame.count; k += 2)
-    fit_durations_us[marks++] = static_cast<std::uint32_t>(std::max(1.0, frame.samples[k] - skew));
-  if (marks < kLeastFrameMarks) return false;
-  std::nth_element(fit_durations_us, fit_durations_us + marks / 2, fit_durations_us + marks);
-  const double unit = fit_durations_us[marks / 2];
-  std::uint32_t off = 0;
-  for (std::uint32_t k = 0; k < frame.count; ++k) {
-    const double length = k % 2 == 0 ? frame.samples[k] - skew : frame.samples[k] + skew;
-    const double miss = std::fabs(length - std::max(1.0, std::round(length / unit)) * unit);
-    if (miss > std::max(kSkewUnitMissShare * length, kSkewUnitMissShare * unit)) ++off;
-  }
-  return off <= kSkewOffShare * frame.count;
+// The receiver's skew in the frame's marks and spaces, in samples.
+ReceiverSkew frame_skew(const Representative& frame) {
+  return estimate_receiver_skew(std::span<const double>(frame.samples, frame.count), fit_durations_us);
 }
 
 void remove_skew(Representative& frame, double skew) {
@@ -821,11 +778,16 @@ void prepend_lead_in(std::uint32_t start, std::uint32_t frame_run, Representativ
 // it): a press learned whole must come back whole, a held button's copies as
 // far as the remote went on sending.
 void self_check(const char* key_bits, const char* repeat_bits, std::int32_t copies, std::int32_t data_clock,
-                std::uint32_t key_run, const Press& press, bool whole, AnalysisReport& report) {
+                std::uint32_t key_run, const Press& press, bool whole, bool demodulated, AnalysisReport& report) {
   const std::uint32_t from = key_run - press_first_run;
   const std::span<const std::uint32_t> captured(press_us + from, press.end - from);
-  const TimingDeviation deviation =
-      check_button(key_bits, repeat_bits, copies, data_clock, samples_per_second, captured, whole, played);
+  // A demodulating receiver's skew, learned away where it was told, is taken off the press too.
+  const ReceiverSkew skew = demodulated ? estimate_receiver_skew(captured, fit_durations_us) : ReceiverSkew{0, false};
+  const TimingDeviation deviation = check_button(key_bits, repeat_bits, copies, data_clock, samples_per_second,
+                                                 captured, whole, played, skew.the_receivers ? skew.skew : 0);
+  if (skew.the_receivers)
+    log_format("self-check: the receiver's marks %0.0f us longer and spaces as much shorter, taken off the capture\r\n",
+               skew.skew);
   report.self_checked = true;
   report.self_check = deviation;
   report.self_check_failed = !deviation.within;
@@ -991,10 +953,9 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
     // A demodulating receiver module holds its marks on: where the remote's
     // marks and shortest spaces are alike, the frame is learned as sent.
     if (options.NoFill) {
-      const double skew = receiver_skew(key_frame);
-      if (skew > 0 && skew_is_the_receivers(key_frame, skew)) {
-        remove_skew(key_frame, skew);
-        if (repeat_group >= 0) remove_skew(repeat_frame, skew);
+      if (const ReceiverSkew skew = frame_skew(key_frame); skew.the_receivers) {
+        remove_skew(key_frame, skew.skew);
+        if (repeat_group >= 0) remove_skew(repeat_frame, skew.skew);
       }
     }
     LearnedUnit learned = learn_unit(repeat_group >= 0, plain_clock_found, plain_clock, plain_samples, true);
@@ -1002,7 +963,7 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
     // space shorter than sent; where no unit makes a code of the frame as
     // received, one may of the frame as sent.
     if (!fits_code(learned, true, repeat_group >= 0)) {
-      const double skew = receiver_skew(key_frame);
+      const double skew = frame_skew(key_frame).skew;
       if (skew > 0) {
         static Representative received_key;
         static Representative received_repeat;
@@ -1123,5 +1084,5 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
   const Press press = whole_press ? presses[0] : key_press_or_rest(key_run, press_count);
   const std::int32_t copies = whole_press ? 1 : copies_to_check(key_run, press);
   self_check(long_key ? long_bits : learned_key, long_repeat ? long_repeat_bits : learned_repeat_key, copies,
-             played_clock(unit.clock), key_run, press, whole_press, report);
+             played_clock(unit.clock), key_run, press, whole_press, options.NoFill != 0, report);
 }

@@ -28,6 +28,7 @@
 #include "signal/code_layout.h"
 #include "signal/compare.h"
 #include "signal/press.h"
+#include "signal/receiver_skew.h"
 #include "sim/sim_adapter.h"
 #include "app/window_codes.h"
 
@@ -272,19 +273,43 @@ TEST_P(AdaptiveLearningTest, DISABLED_PrintsHowTheSelfCheckJudgesRightAndWrongBu
             start = i + 1;
           }
         }
-        Press presses[1];
-        if (part_presses(std::span(envelope_us, count), presses).count == 0) continue;
+        // The first press of two marks or more, from its first mark, as the analysis takes it.
+        static Press presses[64];
+        const PressParting parting = part_presses(std::span(envelope_us, count), presses);
+        std::uint32_t first = 0;
+        while (first < parting.count && presses[first].end - presses[first].first < 3) ++first;
+        if (first == parting.count) continue;
+        const Press& taken = presses[first];
+        const std::span<const std::uint32_t> press_us(envelope_us + taken.first, taken.end - taken.first);
+        static std::uint32_t scratch[2048];
+        const ReceiverSkew skew =
+            condition.demodulating ? estimate_receiver_skew(press_us, scratch) : ReceiverSkew{0, false};
         if (expand_long_code(code.c_str(), "", "", bits, sizeof bits) < 0) continue;
         if (expand_long_code(repeat.c_str(), "", "", repeat_bits, sizeof repeat_bits) < 0) repeat_bits[0] = '\0';
-        const TimingDeviation check =
-            check_button(bits, repeat_bits, 1, clock, samples_per_second,
-                         std::span(envelope_us, presses[0].end), press == Pressing::Once, played);
+        // As many copies as the remote sent frames, as the analysis checks its own.
+        const std::int32_t copies =
+            press == Pressing::Once ? 1 : std::max<std::int32_t>(1, last_capture.report.frame_count);
+        const TimingDeviation check = check_button(bits, repeat_bits, copies, clock, samples_per_second, press_us,
+                                                   press == Pressing::Once, played, skew.the_receivers ? skew.skew : 0);
         if (replays) {
           ++right;
           quiet_right += check.within ? 1 : 0;
         } else {
           ++wrong;
           flagged_wrong += check.within ? 0 : 1;
+        }
+        if (replays != check.within && std::getenv("VANTREL_CORPUS_FAILURES") != nullptr)
+          std::printf("%s button %d (%s, %s): %s; self-check %u marks for %u, worst %0.0f us (%0.1f %%) at entry %d\n%s\n",
+                      corpus::family_name(family), n, plain ? "plain" : "adaptive",
+                      press == Pressing::Once ? "once" : "held", replays ? "right but flagged" : "wrong but quiet",
+                      check.actual_marks, check.expected_marks, check.worst_us, check.worst_percent, check.worst_index,
+                      why.c_str());
+        if (replays != check.within && std::getenv("VANTREL_CORPUS_FAILURES") != nullptr) {
+          std::printf("code: %s (%d baud)\nplayed:", code.c_str(), clock);
+          for (std::uint32_t i = 0; i < std::min<std::uint32_t>(played.count(), 24); ++i) std::printf(" %u", played.durations_us[i]);
+          std::printf("\ncaptured:");
+          for (std::size_t i = 0; i < std::min<std::size_t>(press_us.size(), 24); ++i) std::printf(" %u", press_us[i]);
+          std::printf("\n");
         }
       }
     }
