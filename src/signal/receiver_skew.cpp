@@ -6,8 +6,11 @@
 namespace {
 
 // A receiver's skew is told from a remote's own marks and spaces where,
-// without it, all but kSkewOffShare of them lie within kSkewUnitMissShare (of
-// their length, or of the typical mark) of whole numbers of the typical mark.
+// without it, all but kSkewOffShare of them lie within kSkewLengthMissShare
+// of their length, or kSkewUnitMissShare of the typical mark (the skew
+// settles over the first frames of a press), of whole numbers of the
+// typical mark.
+constexpr double kSkewLengthMissShare = 0.06;
 constexpr double kSkewUnitMissShare = 0.10;
 constexpr double kSkewOffShare = 0.05;
 // The shortest kind of space is taken at this share of the spaces, past the
@@ -43,7 +46,7 @@ ReceiverSkew estimate(std::span<const T> durations, std::span<std::uint32_t> scr
   for (std::size_t k = 0; k < count; ++k) {
     const double length = static_cast<double>(durations[k]) + (k % 2 == 0 ? -skew : skew);
     const double miss = std::fabs(length - std::max(1.0, std::round(length / unit)) * unit);
-    if (miss > kSkewUnitMissShare * std::max(length, unit)) ++off;
+    if (miss > std::max(kSkewLengthMissShare * length, kSkewUnitMissShare * unit)) ++off;
   }
   return {skew, static_cast<double>(off) <= kSkewOffShare * static_cast<double>(count)};
 }
