@@ -37,8 +37,9 @@ namespace {
 constexpr std::uint32_t kMaxRuns = 131072;
 constexpr std::int32_t kMaxFrames = kReportedFrameCapacity;
 constexpr std::int32_t kMaxGroups = 64;
-// A code holds 1023 characters, so a frame of more marks and spaces cannot be one.
-constexpr std::uint32_t kMaxFrameRuns = kCodeSize - 1;
+// A code expands to at most kLongCodeBits, so a frame of more marks and
+// spaces (each a bit at least) cannot be one.
+constexpr std::uint32_t kMaxFrameRuns = kLongCodeBits;
 // A lone flash is no button's frame (the shortest, NEC's repeat, has two marks).
 constexpr std::int64_t kLeastFrameMarks = 2;
 // Two frames are the same frame sent again when every mark and space of one
@@ -127,7 +128,9 @@ Representative repeat_frame;
 std::uint32_t fit_durations_us[2 * kMaxFrameRuns];
 // The self-check's button as the play command lays it out; the room is taken
 // when the program starts, so that the analysis allocates nothing.
-TimingSequence played = fixed_timings(kMaxTimings);
+// It holds a key of the most marks and spaces a code expands to, twice over.
+constexpr std::uint32_t kPlayedCapacity = std::max<std::uint32_t>(kMaxTimings, 2 * (kMaxFrameRuns + 1));
+TimingSequence played = fixed_timings(kPlayedCapacity);
 // The envelope as timings from its first mark, the dark to the end of the
 // capture last: the presses are parted, and the self-check compares, there.
 std::uint32_t press_us[kMaxRuns + 1];
@@ -821,7 +824,7 @@ std::int32_t copies_to_check(std::uint32_t key_run, const Press& press) {
   for (std::int32_t f = 0; f < frame_count; ++f)
     if (frames[f].first_run >= key_run && frames[f].gap_run <= press.end + press_first_run) ++copies;
   const std::uint32_t per_copy = std::max<std::uint32_t>(key_frame.count + 1, 2);
-  return std::clamp<std::int32_t>(copies, 1, static_cast<std::int32_t>(kMaxTimings / per_copy));
+  return std::clamp<std::int32_t>(copies, 1, static_cast<std::int32_t>(kPlayedCapacity / per_copy));
 }
 
 }  // namespace
@@ -986,6 +989,15 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
   }
   if (unit.slicing.samples <= 0) {
     log_append("No data found!\r\n", kLogLineSize - 1);
+    return;
+  }
+  for (const std::int32_t group : {key_group, repeat_group}) {
+    if (group < 0) continue;
+    const Frame& frame = frames[groups[group].first_frame];
+    if (frame.gap_run - frame.first_run <= kMaxFrameRuns) continue;
+    log_format("adaptive: the frame of %u marks and spaces is more than a code holds (%u); press the button "
+               "briefly, and try again\r\n",
+               frame.gap_run - frame.first_run, static_cast<unsigned>(kMaxFrameRuns));
     return;
   }
   log_format("main data clock=%0.2f baud (~%d samples)\r\n", unit.clock, unit.slicing.samples);

@@ -28,3 +28,9 @@ std::int32_t compact_long_code(char* bits, char* out);
 // to. Writes nothing past out + capacity; allocates nothing.
 std::int32_t expand_long_code(const char* code, const char* prefix, const char* suffix, char* out,
                               std::size_t capacity);
+
+// out (kLongCodeSize bytes) := prefix + code + suffix as the play command
+// sends it: with long_codes (the adaptive analysis on) up to kLongCodeBits,
+// and where that expansion fails, or without long_codes, as expand_code
+// does, to at most 1023 bits. Allocates nothing.
+void expand_code_as_played(const char* code, const char* prefix, const char* suffix, bool long_codes, char* out);
