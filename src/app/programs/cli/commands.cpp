@@ -23,7 +23,6 @@
 #include "app/capture_worker.h"
 #include "formats/interchange_convert.h"
 #include "formats/remote_table.h"
-#include "model/settings.h"
 #include "irp/generic_decode.h"
 #include "irp/protocol_engine.h"
 #include "app/button_list.h"
@@ -690,8 +689,7 @@ int export_remote(const CliOptions& options) {
   if (const std::optional<int> failed = read_remote(remote, options.source_remote, values)) return *failed;
   std::vector<std::string> notes;
   const Status done =
-      export_coded(values, kOpeningSamplesPerSecond, *find_codec(options.format), options.other_path.c_str(), notes,
-                   settings.Adaptive != 0);
+      export_coded(values, kOpeningSamplesPerSecond, *find_codec(options.format), options.other_path.c_str(), notes);
   print_notes(notes);
   if (!done) report_error(options.other_path, done.message());
   return done ? kExitDone : kExitFailed;
