@@ -32,7 +32,7 @@ bool button_code_signal(const Remote& remote, const char* code, Signal& out) {
   static char repeat_bits[kCodeTextSize];
   // A whole press kept in the compact long form (as the adaptive analysis
   // learns it, or an air conditioner's press made from settings) is read whole.
-  expand_whole_code(code, remote.prefix.c_str(), remote.suffix.c_str(), bits);
+  expand_code_as_played(code, remote.prefix.c_str(), remote.suffix.c_str(), true, bits);
   bounded_copy(repeat_code, sizeof repeat_code, remote.repeat_code.c_str(), remote.repeat_code.size() + 1);
   expand_repeat_code(repeat_code, repeat_bits);
   const auto filler = static_cast<std::int32_t>(parse_dialog_number(remote.filler.c_str()));

@@ -11,6 +11,7 @@
 #include "model/activity_log.h"
 #include "app/main_window_controls.h"
 #include "model/sample_store.h"
+#include "model/settings.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -85,7 +86,7 @@ ImportOutcome import_interchange(const char* path, Window& window) {
 bool export_interchange(const char* path, const FormatCodec& codec, Window& window) {
   const Remote remote = remote_from_window(window);
   std::vector<std::string> notes;
-  const Status done = export_coded(remote, samples_per_second, codec, path, notes);
+  const Status done = export_coded(remote, samples_per_second, codec, path, notes, settings.Adaptive != 0);
   log_notes(notes);
   if (!done) log_format("Not exported: \"%s\": %s\r\n", path, utf8_to_cp1251(done.message()).c_str());
   return static_cast<bool>(done);

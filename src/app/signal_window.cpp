@@ -13,7 +13,9 @@
 #include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/text.h"
+#include "model/settings.h"
 #include "notation/code_notation.h"
+#include "notation/long_code.h"
 #include "text/cp1251.h"
 #include "windowing/display_language.h"
 #include "app/window_codes.h"
@@ -117,13 +119,17 @@ bool capture_behind(int button) {
 
 void picture_of_button(Window& window, int button, bool with_capture, SignalPictureModel& out) {
   char code[kCodeSize] = "";  // the whole code, as the play command sends it
-  char bits[kCodeTextSize] = "";
+  char bits[kLongCodeSize] = "";
   CodeSources code_sources{bits, field_number(window, control::kFiller), field_number(window, control::kDataClock),
                            samples_per_second};
   const bool has_code = button >= 0 && button < button_count();
   if (has_code) {
     get_button_code(button, code, sizeof code);
-    expand_code(code, bits);
+    // As the play command sends it: a long code of the adaptive analysis whole.
+    char prefix[kCodeTextSize] = "";
+    char suffix[kCodeTextSize] = "";
+    if (Window* main = main_window) WindowKeyAffixes(*main).read(prefix, suffix);
+    expand_code_as_played(code, prefix, suffix, settings.Adaptive != 0, bits);
   }
   const AnalysisReport& report = last_capture.report;
   const CaptureSources capture{{last_capture.samples, last_capture.count},

@@ -26,6 +26,7 @@
 #include "signal/compare.h"
 #include "signal/frame_split.h"
 #include "signal/press.h"
+#include "signal/receiver_skew.h"
 #include "signal/time_unit.h"
 #include "signal/timing.h"
 #include "text/dialog_number.h"
@@ -36,8 +37,9 @@ namespace {
 constexpr std::uint32_t kMaxRuns = 131072;
 constexpr std::int32_t kMaxFrames = kReportedFrameCapacity;
 constexpr std::int32_t kMaxGroups = 64;
-// A code holds 1023 characters, so a frame of more marks and spaces cannot be one.
-constexpr std::uint32_t kMaxFrameRuns = kCodeSize - 1;
+// A code expands to at most kLongCodeBits, so a frame of more marks and
+// spaces (each a bit at least) cannot be one.
+constexpr std::uint32_t kMaxFrameRuns = kLongCodeBits;
 // A lone flash is no button's frame (the shortest, NEC's repeat, has two marks).
 constexpr std::int64_t kLeastFrameMarks = 2;
 // Two frames are the same frame sent again when every mark and space of one
@@ -78,6 +80,13 @@ constexpr double kShortestPressUnitUs = 20;
 // Marks before the first frame, in the same press, that belong to no frame:
 // a lead-in the remote sends once, which belongs to the key.
 constexpr std::uint32_t kMaxLeadInMarks = 2;
+// The longest of an air conditioner's bits (three units of 470 us).
+constexpr double kLongestCappedBitUs = 1500;
+// A mark of a modulated remote lasts this many periods of its carrier at least.
+constexpr double kLeastCarrierPeriodsPerMark = 2;
+// A parting that leaves a mark out of every this many frames or more parts
+// inside the remote's frames (a lead-in's lone mark, once per press, is fewer).
+constexpr std::uint32_t kLeftOutMarksPerFrame = 4;
 
 // The envelope as runs: run i ends with sample run_end[i]; runs alternate.
 struct Runs {
@@ -119,7 +128,9 @@ Representative repeat_frame;
 std::uint32_t fit_durations_us[2 * kMaxFrameRuns];
 // The self-check's button as the play command lays it out; the room is taken
 // when the program starts, so that the analysis allocates nothing.
-TimingSequence played = fixed_timings(kMaxTimings);
+// It holds a key of the most marks and spaces a code expands to, twice over.
+constexpr std::uint32_t kPlayedCapacity = std::max<std::uint32_t>(kMaxTimings, 2 * (kMaxFrameRuns + 1));
+TimingSequence played = fixed_timings(kPlayedCapacity);
 // The envelope as timings from its first mark, the dark to the end of the
 // capture last: the presses are parted, and the self-check compares, there.
 std::uint32_t press_us[kMaxRuns + 1];
@@ -252,6 +263,19 @@ void find_frames(double pause, double least_pause) {
     }
     open = i + 1 < runs.count ? static_cast<std::int64_t>(i + 1) : -1;
   }
+}
+
+// The marks between the first frame and the last that lie in no frame: the
+// pieces a pause too short for the remote parts off (a lone mark before the
+// next pause). A lead-in before the frames and a frame the end of the
+// capture cut are not between them.
+std::uint32_t marks_outside_frames() {
+  if (frame_count == 0) return 0;
+  std::uint32_t marks = 0;
+  for (std::uint32_t i = frames[0].first_run; i < frames[frame_count - 1].gap_run; ++i) marks += run_is_light(i) ? 1 : 0;
+  std::uint32_t framed = 0;
+  for (std::int32_t f = 0; f < frame_count; ++f) framed += (frames[f].gap_run - frames[f].first_run + 1) / 2;
+  return marks > framed ? marks - framed : 0;
 }
 
 bool same_frame(const Frame& a, const Frame& b) {
@@ -436,6 +460,9 @@ LearnedUnit flash_unit(bool with_repeat) {
   return {slicing, samples, samples_per_second / samples, characters};
 }
 
+LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double longest_capped_us, bool long_codes,
+                              bool with_repeat);
+
 // The plain bit clock where it fits the frames; else the largest unit that
 // fits them at the tightest tolerance that keeps them within a code, and
 // failing that (long_codes) the tightest whose compact form fits. A unit of
@@ -459,12 +486,37 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
   }
   if (const LearnedUnit flash = flash_unit(with_repeat); flash.slicing.samples > 0 && fits_code(flash, long_codes, with_repeat))
     return flash;
+  // Where no unit that misses no duration up to kTimeUnitLongestCappedUs by
+  // more than kTimeUnitLongestMissUs makes a code, one that misses only the
+  // bits' by no more may (an air conditioner's 1.7 ms lead space that no unit
+  // of its bits fits within 50 us leaves a unit of a third of a bit, whose
+  // press fits no code).
+  LearnedUnit finest{{0, 0}, 0, 0, 0};
+  for (const double longest_capped_us : {kTimeUnitLongestCappedUs, kLongestCappedBitUs}) {
+    const LearnedUnit unit = learn_fitted_unit(durations, longest_capped_us, long_codes, with_repeat);
+    if (unit.slicing.samples > 0 && (unit.characters < kCodeSize - 1 || fits_code(unit, long_codes, with_repeat)))
+      return unit;
+    if (finest.slicing.samples == 0) finest = unit;
+  }
+  return finest;  // characters tell whether it fits
+}
+
+// The largest unit of whole samples that fits the durations at the tightest
+// tolerance that keeps the frames within a code, failing that (long_codes)
+// the tightest whose compact form fits, else the tightest that fits at all.
+LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double longest_capped_us, bool long_codes,
+                              bool with_repeat) {
+  const double slack_us = samples_to_us(kSlackSamples);
+  auto longest_frame = [&](Slicing slicing) {
+    const std::uint64_t key = frame_characters(key_frame, slicing);
+    return with_repeat ? std::max(key, frame_characters(repeat_frame, slicing)) : key;
+  };
   LearnedUnit units[std::size(kTimeUnitTolerances)] = {};
   LearnedUnit finest{{0, 0}, 0, 0, 0};
   std::size_t unit_count = 0;
   for (const double tolerance : kTimeUnitTolerances) {
     const TimeUnit fit = fit_time_unit(durations, {samples_to_us(kShortestUnitSamples), tolerance, slack_us,
-                                                   kTimeUnitLongestMissUs, kTimeUnitLongestCappedUs});
+                                                   kTimeUnitLongestMissUs, longest_capped_us});
     if (!(fit.unit_us > 0)) continue;
     const double exact = fit.unit_us * samples_per_second / kMicrosPerSecond;
     // Of the two whole numbers of samples around it, the one that misses least.
@@ -527,12 +579,31 @@ std::int32_t frame_code(const Representative& frame, Slicing slicing, char* bits
   return compact_long_code(work, code);
 }
 
+// Compacting a long code is the costliest step of learning a long press, so
+// the codes fits_code made last are kept (in learned_key, learned_repeat_key
+// and the long bits) until another unit or other frames are tried.
+struct CodesMade {
+  bool valid;
+  Slicing slicing;
+  bool with_repeat;
+  bool fits;
+};
+CodesMade codes_made;
+
+// The key and repeat frames changed: the codes made of them are no longer theirs.
+void frames_changed() { codes_made.valid = false; }
+
 bool fits_code(const LearnedUnit& unit, bool long_codes, bool with_repeat) {
   if (unit.slicing.samples <= 0) return false;
   if (unit.characters < kCodeSize - 1) return true;
   if (!long_codes) return false;
-  if (frame_code(key_frame, unit.slicing, long_bits, learned_key) < 0) return false;
-  return !with_repeat || frame_code(repeat_frame, unit.slicing, long_repeat_bits, learned_repeat_key) >= 0;
+  if (codes_made.valid && codes_made.slicing.samples == unit.slicing.samples &&
+      codes_made.slicing.run_offset == unit.slicing.run_offset && codes_made.with_repeat == with_repeat)
+    return codes_made.fits;
+  const bool fits = frame_code(key_frame, unit.slicing, long_bits, learned_key) >= 0 &&
+                    (!with_repeat || frame_code(repeat_frame, unit.slicing, long_repeat_bits, learned_repeat_key) >= 0);
+  codes_made = {true, unit.slicing, with_repeat, fits};
+  return fits;
 }
 
 // The same for one captured frame, for the dumps.
@@ -684,30 +755,13 @@ std::uint32_t joined_lead_in(const Frame& first, const Frame& frame) {
   return lead;
 }
 
-// How much longer than sent a receiver delivered the frame's marks, and its
-// spaces shorter: half the difference of a typical mark and the shortest
-// kind of space, where the marks are the longer (0 where they are not).
-double receiver_skew(const Representative& frame) {
-  std::uint32_t marks = 0;
-  std::uint32_t spaces = 0;
-  for (std::uint32_t k = 0; k < frame.count; ++k) {
-    const auto length = static_cast<std::uint32_t>(frame.samples[k]);
-    if (k % 2 == 0)
-      fit_durations_us[marks++] = length;
-    else
-      fit_durations_us[kMaxFrameRuns + spaces++] = length;
-  }
-  if (marks < kLeastFrameMarks || spaces == 0) return 0;
-  std::uint32_t* const mark = fit_durations_us;
-  std::uint32_t* const space = fit_durations_us + kMaxFrameRuns;
-  std::nth_element(mark, mark + marks / 2, mark + marks);
-  // The shortest kind of space, past the odd space that noise shortened.
-  std::nth_element(space, space + spaces / 10, space + spaces);
-  const double skew = (static_cast<double>(mark[marks / 2]) - space[spaces / 10]) / 2;
-  return skew > 0 ? skew : 0;
+// The receiver's skew in the frame's marks and spaces, in samples.
+ReceiverSkew frame_skew(const Representative& frame) {
+  return estimate_receiver_skew(std::span<const double>(frame.samples, frame.count), fit_durations_us);
 }
 
 void remove_skew(Representative& frame, double skew) {
+  frames_changed();
   for (std::uint32_t k = 0; k <= frame.count; ++k)
     frame.samples[k] = k % 2 == 0 && k < frame.count ? std::max(1.0, frame.samples[k] - skew) : frame.samples[k] + skew;
 }
@@ -727,11 +781,16 @@ void prepend_lead_in(std::uint32_t start, std::uint32_t frame_run, Representativ
 // it): a press learned whole must come back whole, a held button's copies as
 // far as the remote went on sending.
 void self_check(const char* key_bits, const char* repeat_bits, std::int32_t copies, std::int32_t data_clock,
-                std::uint32_t key_run, const Press& press, bool whole, AnalysisReport& report) {
+                std::uint32_t key_run, const Press& press, bool whole, bool demodulated, AnalysisReport& report) {
   const std::uint32_t from = key_run - press_first_run;
   const std::span<const std::uint32_t> captured(press_us + from, press.end - from);
-  const TimingDeviation deviation =
-      check_button(key_bits, repeat_bits, copies, data_clock, samples_per_second, captured, whole, played);
+  // A demodulating receiver's skew, learned away where it was told, is taken off the press too.
+  const ReceiverSkew skew = demodulated ? estimate_receiver_skew(captured, fit_durations_us) : ReceiverSkew{0, false};
+  const TimingDeviation deviation = check_button(key_bits, repeat_bits, copies, data_clock, samples_per_second,
+                                                 captured, whole, played, skew.the_receivers ? skew.skew : 0);
+  if (skew.the_receivers)
+    log_format("self-check: the receiver's marks %0.0f us longer and spaces as much shorter, taken off the capture\r\n",
+               skew.skew);
   report.self_checked = true;
   report.self_check = deviation;
   report.self_check_failed = !deviation.within;
@@ -765,17 +824,18 @@ std::int32_t copies_to_check(std::uint32_t key_run, const Press& press) {
   for (std::int32_t f = 0; f < frame_count; ++f)
     if (frames[f].first_run >= key_run && frames[f].gap_run <= press.end + press_first_run) ++copies;
   const std::uint32_t per_copy = std::max<std::uint32_t>(key_frame.count + 1, 2);
-  return std::clamp<std::int32_t>(copies, 1, static_cast<std::int32_t>(kMaxTimings / per_copy));
+  return std::clamp<std::int32_t>(copies, 1, static_cast<std::int32_t>(kPlayedCapacity / per_copy));
 }
 
 }  // namespace
 
 void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, AnalysisReport& report) {
   const Settings& options = inputs.settings;
+  frames_changed();
   const std::int32_t rate = whole_samples_per_second();
   const std::int32_t longest_glitch = longest_glitch_run(rate, options.FillerFreqMax);
   filter_glitches(longest_glitch);
-  const double filler = estimate_carrier_and_log(options);
+  const double measured_filler = estimate_carrier_and_log(options);
   if (options.NoFill) {
     samples_per_period = kNoFillCarrierPeriod;
   } else if (!(measured_frequency > 0)) {
@@ -793,6 +853,12 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
   const std::int32_t plain_samples = samples_per_period;
 
   collect_runs();
+  // Flashes shorter than a few periods of the carrier (unmodulated ones, on a
+  // receiver that reports no carrier) carry none: they play unmodulated.
+  const double filler =
+      measured_filler > 0 && samples_to_us(median_mark()) < kLeastCarrierPeriodsPerMark * kMicrosPerSecond / measured_filler
+          ? 0
+          : measured_filler;
   // The shortest pause whose frames do not merely take turns in two kinds:
   // halves of one frame would, where a longer pause parts whole frames.
   double pauses[kMaxPauseKinds];
@@ -801,14 +867,35 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
       least_pause_samples(options.PauseMin, plain_clock_found ? samples_per_second / plain_clock + 1 : median_mark());
   bool widest_jump_only = false;
   const int pause_kinds = pause_thresholds(least_pause, pauses, widest_jump_only);
-  for (int kind = 0; kind < std::max(pause_kinds, 1); ++kind) {
+  const auto part_frames = [&](int kind) {
     find_frames(pause_kinds > 0 ? pauses[kind] : INFINITY, least_pause);
     group_frames();
-    if (kind + 1 >= pause_kinds || !frames_take_turns()) break;
+  };
+  part_frames(0);
+  for (int kind = 0; kind + 1 < pause_kinds;) {
+    if (frames_take_turns()) {
+      part_frames(++kind);
+      continue;
+    }
+    // A kind of space that parts a mark or more off every frame (flashes
+    // whose longest space is twice their shorter ones) is no pause of the
+    // remote's where a longer one parts frames that hold those marks.
+    const std::uint32_t left_out = marks_outside_frames();
+    if (left_out == 0 || frame_count == 0 || kLeftOutMarksPerFrame * left_out < static_cast<std::uint32_t>(frame_count))
+      break;
+    part_frames(kind + 1);
+    if (marks_outside_frames() < left_out && frames_repeat()) {
+      ++kind;
+      continue;
+    }
+    part_frames(kind);
+    break;
   }
   // Parted at a jump between kinds of space that no pause reaches, the parts
-  // of a press that does not repeat (an air conditioner's bits) are no frames.
-  if (widest_jump_only && !frames_repeat()) {
+  // of a press that does not repeat (an air conditioner's bits) are no
+  // frames; nor are parts that leave many marks out (a lone one bit between
+  // two long spaces of a frame's bits).
+  if (widest_jump_only && (!frames_repeat() || kLeftOutMarksPerFrame * marks_outside_frames() >= static_cast<std::uint32_t>(frame_count))) {
     frame_count = 0;
     group_count = 0;
   }
@@ -866,12 +953,20 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
                    plain_clock_found ? samples_per_second / plain_clock + 1 : 0, plain_clock, 0};
   bool unit_fits = false;
   if (key_group >= 0 || whole_press) {
+    // A demodulating receiver module holds its marks on: where the remote's
+    // marks and shortest spaces are alike, the frame is learned as sent.
+    if (options.NoFill) {
+      if (const ReceiverSkew skew = frame_skew(key_frame); skew.the_receivers) {
+        remove_skew(key_frame, skew.skew);
+        if (repeat_group >= 0) remove_skew(repeat_frame, skew.skew);
+      }
+    }
     LearnedUnit learned = learn_unit(repeat_group >= 0, plain_clock_found, plain_clock, plain_samples, true);
     // A receiver that holds its marks on makes every mark longer and every
     // space shorter than sent; where no unit makes a code of the frame as
     // received, one may of the frame as sent.
     if (!fits_code(learned, true, repeat_group >= 0)) {
-      const double skew = receiver_skew(key_frame);
+      const double skew = frame_skew(key_frame).skew;
       if (skew > 0) {
         static Representative received_key;
         static Representative received_repeat;
@@ -884,6 +979,7 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
           learned = sent;
         } else {
           key_frame = received_key;
+          frames_changed();
           repeat_frame = received_repeat;
         }
       }
@@ -893,6 +989,15 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
   }
   if (unit.slicing.samples <= 0) {
     log_append("No data found!\r\n", kLogLineSize - 1);
+    return;
+  }
+  for (const std::int32_t group : {key_group, repeat_group}) {
+    if (group < 0) continue;
+    const Frame& frame = frames[groups[group].first_frame];
+    if (frame.gap_run - frame.first_run <= kMaxFrameRuns) continue;
+    log_format("adaptive: the frame of %u marks and spaces is more than a code holds (%u); press the button "
+               "briefly, and try again\r\n",
+               frame.gap_run - frame.first_run, static_cast<unsigned>(kMaxFrameRuns));
     return;
   }
   log_format("main data clock=%0.2f baud (~%d samples)\r\n", unit.clock, unit.slicing.samples);
@@ -965,17 +1070,19 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
 
   // Codes of plain bits are expanded with the window's prefix and suffix as
   // the plain analysis does; a compact code is kept as it is.
-  const bool long_key = frame_code(key_frame, unit.slicing, long_bits, learned_key) >= 0 && frame_characters(key_frame, unit.slicing) >= kCodeSize - 1;
+  // The code fits (checked above): where it is long, fits_code left its
+  // compact form in learned_key and its bits in long_bits.
+  const bool with_repeat = repeat_group >= 0;
+  const bool long_key = frame_characters(key_frame, unit.slicing) >= kCodeSize - 1;
   if (!long_key) {
     frame_to_bits(key_frame, unit.slicing, learned_key);
     expand_key(learned_key, inputs.affixes, expanded);
     std::memcpy(learned_key, expanded, kCodeSize);
   }
-  learned_repeat_key[0] = '\0';
-  bool long_repeat = false;
-  if (repeat_group >= 0) {
-    long_repeat = frame_code(repeat_frame, unit.slicing, long_repeat_bits, learned_repeat_key) >= 0 &&
-                  frame_characters(repeat_frame, unit.slicing) >= kCodeSize - 1;
+  const bool long_repeat = with_repeat && frame_characters(repeat_frame, unit.slicing) >= kCodeSize - 1;
+  if (!with_repeat) {
+    learned_repeat_key[0] = '\0';
+  } else {
     if (!long_repeat) {
       frame_to_bits(repeat_frame, unit.slicing, learned_repeat_key);
       expand_key(learned_repeat_key, inputs.affixes, expanded);
@@ -989,5 +1096,5 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
   const Press press = whole_press ? presses[0] : key_press_or_rest(key_run, press_count);
   const std::int32_t copies = whole_press ? 1 : copies_to_check(key_run, press);
   self_check(long_key ? long_bits : learned_key, long_repeat ? long_repeat_bits : learned_repeat_key, copies,
-             played_clock(unit.clock), key_run, press, whole_press, report);
+             played_clock(unit.clock), key_run, press, whole_press, options.NoFill != 0, report);
 }

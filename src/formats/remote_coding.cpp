@@ -287,20 +287,20 @@ Result<Remote> code_remote(const SignalRemote& remote, std::vector<std::string>&
 }
 
 Result<SignalRemote> signal_remote_from_codes(const Remote& remote, double samples_per_second,
-                                              std::vector<std::string>& notes) {
+                                              std::vector<std::string>& notes, bool long_codes) {
   SignalRemote out;
   out.name = cp1251_to_utf8(remote.model);
   const auto filler = static_cast<std::int32_t>(parse_dialog_number(remote.filler.c_str()));
   const auto data_clock = static_cast<std::int32_t>(parse_dialog_number(remote.data_clock.c_str()));
   if (data_clock <= 0) return fail(ErrorKind::BadInput, "the DataClock is 0, so no button has a length");
-  // A whole press kept in the compact long form is longer than a code text.
+  // As the play command expands them; a long code of the adaptive analysis whole.
   std::vector<char> bits(kLongCodeSize);
-  char repeat_bits[kCodeTextSize];
-  expand_code(remote.repeat_code.c_str(), repeat_bits, "", "");
+  std::vector<char> repeat_bits(kLongCodeSize);
+  expand_code_as_played(remote.repeat_code.c_str(), "", "", long_codes, repeat_bits.data());
   for (const RemoteButton& button : remote.buttons) {
-    expand_whole_code(button.code.c_str(), remote.prefix.c_str(), remote.suffix.c_str(), bits.data());
+    expand_code_as_played(button.code.c_str(), remote.prefix.c_str(), remote.suffix.c_str(), long_codes, bits.data());
     SignalButton signal_button(cp1251_to_utf8(button.name));
-    if (!code_signal(bits.data(), repeat_bits, filler, data_clock, samples_per_second, signal_button.signal)) {
+    if (!code_signal(bits.data(), repeat_bits.data(), filler, data_clock, samples_per_second, signal_button.signal)) {
       notes.push_back("left out \"" + button.name + "\": it sends nothing");
       continue;
     }

@@ -29,6 +29,8 @@ Result<Remote> code_remote(const SignalRemote& remote, std::vector<std::string>&
 // Prefix, its code and the Suffix expanded, one copy with the pause after it,
 // and the RepeatCode (where there is one) as what follows while held. Names
 // become UTF-8. Buttons that send nothing are left out with a note; an Error
-// when none is left.
+// when none is left. With long_codes (the adaptive analysis on, as the play
+// command then expands; and wherever a remote is converted or served) a code
+// expands up to kLongCodeBits; without, as the specified play command does.
 Result<SignalRemote> signal_remote_from_codes(const Remote& remote, double samples_per_second,
-                                              std::vector<std::string>& notes);
+                                              std::vector<std::string>& notes, bool long_codes = true);

@@ -78,8 +78,8 @@ Result<Remote> code_imported(const SignalRemote& remote, const char* shown_path,
 }
 
 Status export_coded(const Remote& remote, double samples_per_second, const FormatCodec& codec, const char* path,
-                    std::vector<std::string>& notes) {
-  const Result<SignalRemote> signals = signal_remote_from_codes(remote, samples_per_second, notes);
+                    std::vector<std::string>& notes, bool long_codes) {
+  const Result<SignalRemote> signals = signal_remote_from_codes(remote, samples_per_second, notes, long_codes);
   if (!signals) return signals.error();
   std::string text;
   std::string error;

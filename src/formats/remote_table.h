@@ -39,5 +39,7 @@ Result<Remote> code_imported(const SignalRemote& remote, const char* shown_path,
                              std::vector<std::string>& notes);
 
 // Writes the remote in the codec's format to path.
+// With long_codes, codes expand as the play command expands them with the
+// adaptive analysis on (up to kLongCodeBits).
 Status export_coded(const Remote& remote, double samples_per_second, const FormatCodec& codec, const char* path,
-                    std::vector<std::string>& notes);
+                    std::vector<std::string>& notes, bool long_codes = true);

@@ -86,6 +86,11 @@ std::int32_t compact_long_code(char* bits, char* out) {
   return static_cast<std::int32_t>(written);
 }
 
+void expand_code_as_played(const char* code, const char* prefix, const char* suffix, bool long_codes, char* out) {
+  if (!long_codes || expand_long_code(code, prefix, suffix, out, kLongCodeSize) < 0)
+    expand_code(code, out, prefix, suffix);
+}
+
 std::int32_t expand_long_code(const char* code, const char* prefix, const char* suffix, char* out,
                               std::size_t capacity) {
   if (capacity == 0) return -1;
@@ -109,8 +114,4 @@ std::int32_t expand_long_code(const char* code, const char* prefix, const char* 
     }
   }
   return static_cast<std::int32_t>(length);
-}
-
-void expand_whole_code(const char* code, const char* prefix, const char* suffix, char* bits) {
-  if (expand_long_code(code, prefix, suffix, bits, kLongCodeSize) < 0) expand_code(code, bits, prefix, suffix);
 }

@@ -29,8 +29,8 @@ std::int32_t compact_long_code(char* bits, char* out);
 std::int32_t expand_long_code(const char* code, const char* prefix, const char* suffix, char* out,
                               std::size_t capacity);
 
-// bits (kLongCodeSize bytes) := prefix + code + suffix expanded whole: as
-// expand_long_code does, or where that fails as expand_code does. What a code
-// holds, for reading or converting it; the play command expands a long code
-// whole only with the adaptive analysis on. Allocates nothing.
-void expand_whole_code(const char* code, const char* prefix, const char* suffix, char* bits);
+// out (kLongCodeSize bytes) := prefix + code + suffix as the play command
+// sends it: with long_codes (the adaptive analysis on) up to kLongCodeBits,
+// and where that expansion fails, or without long_codes, as expand_code
+// does, to at most 1023 bits. Allocates nothing.
+void expand_code_as_played(const char* code, const char* prefix, const char* suffix, bool long_codes, char* out);

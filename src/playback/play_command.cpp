@@ -10,12 +10,9 @@
 namespace {
 
 // bits (kLongCodeSize bytes) := the code as play sends it. The adaptive
-// analysis stores a whole press, up to kLongCodeBits, in the compact form;
-// elsewhere, and where that expansion fails, the code expands as specified,
-// to at most 1023 bits.
+// analysis stores a whole press, up to kLongCodeBits, in the compact form.
 void expand_played_code(const char* code, const char* prefix, const char* suffix, char* bits) {
-  if (settings.Adaptive == 0 || expand_long_code(code, prefix, suffix, bits, kLongCodeSize) < 0)
-    expand_code(code, bits, prefix, suffix);
+  expand_code_as_played(code, prefix, suffix, settings.Adaptive != 0, bits);
 }
 
 }  // namespace

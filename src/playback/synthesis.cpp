@@ -125,10 +125,11 @@ void lay_carrier(float span, const CarrierUnits& units, std::int64_t first, std:
   std::int64_t period_phase = period * units.span;  // m * span
   std::int64_t begin = first;
   if (span <= kShortPeriodSpan) {
-    // Far from the end each run is one 16-byte store, which covers it whole;
-    // each store's excess is rewritten by the stores after it.
+    // Far from the call's end each run is one 16-byte store, which covers it
+    // whole; each store's excess is rewritten by the stores after it, and so
+    // is the last period's part past this mark, by the runs that follow it.
     std::uint8_t* const call = SampleBuffer + origin;
-    while (begin + kShortPeriodMargin <= last) {
+    while (begin < last && origin + begin + kShortPeriodMargin <= limit) {
       const std::int64_t light_end = ((period_phase + light_bias) >> units.shift) + 1;
       period_phase += units.span;
       const std::int64_t end = (period_phase + start_bias) >> units.shift;

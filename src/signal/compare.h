@@ -37,13 +37,16 @@ TimingDeviation compare_timings(std::span<const std::uint32_t> expected, std::sp
 // too, where the press goes on after it. There a pause between copies (at
 // least copy_pause_us) matches any pause between the remote's frames (at
 // least least_pause_us) whatever their lengths, as a receiver takes both as
-// the end of a frame; {0, 0} compares them as any other space.
+// the end of a frame; {0, 0} compares them as any other space. A receiver's
+// skew (skew_us, see receiver_skew.h) is taken off the press's marks and put
+// on its spaces first.
 struct PressPauses {
   std::uint32_t copy_pause_us;
   std::uint32_t least_pause_us;
 };
 TimingDeviation compare_with_press(std::span<const std::uint32_t> press, std::span<const std::uint32_t> played,
-                                   bool whole, TimingTolerance tolerance, PressPauses pauses = {0, 0});
+                                   bool whole, TimingTolerance tolerance, PressPauses pauses = {0, 0},
+                                   double skew_us = 0);
 
 // The entries without a final space: a frame without the gap that follows it.
 std::span<const std::uint32_t> without_final_gap(std::span<const std::uint32_t> durations_us);

@@ -73,16 +73,19 @@ double allowed_miss(double duration, const TimeUnitLimits& limits) {
 double nearest_multiple(double duration, double unit) { return std::max(1.0, std::round(duration / unit)); }
 
 // The worst miss as a fraction of its duration; a negative result when some
-// duration misses by more than it may, or the cluster's ends fall on
-// different multiples.
+// duration misses by more than it may, or the ends of a cluster of a few
+// units fall on different multiples (one kind of mark or space would play as
+// two). Pauses of many units that lie within the cluster's spread, as an air
+// conditioner's 34 and 35 ms, are two pauses.
 double worst_miss(const Clusters& clusters, double unit, const TimeUnitLimits& limits) {
   double worst = 0;
   for (int c = 0; c < clusters.count; ++c) {
     const Cluster& cluster = clusters.items[c];
     const double multiple = nearest_multiple(cluster.shortest, unit);
-    if (nearest_multiple(cluster.longest, unit) != multiple) return -1;
+    const bool one_kind = multiple <= kShortMultiples;
+    if (one_kind && nearest_multiple(cluster.longest, unit) != multiple) return -1;
     for (double d : {cluster.shortest, cluster.longest}) {
-      const double miss = std::fabs(d - multiple * unit);
+      const double miss = std::fabs(d - (one_kind ? multiple : nearest_multiple(d, unit)) * unit);
       if (miss > allowed_miss(d, limits)) return -1;
       worst = std::max(worst, miss / d);
     }

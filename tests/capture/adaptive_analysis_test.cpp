@@ -14,6 +14,7 @@
 #include "app/main_window_controls.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
+#include "notation/long_code.h"
 #include "port/machine_ops.h"
 #include "sim/sample_remotes.h"
 #include "sim/sim_adapter.h"
@@ -183,6 +184,29 @@ TEST_F(AdaptiveAnalysisTest, APressThatDoesNotRepeatIsLearnedWholeAndPlaysOnce) 
   EXPECT_FALSE(last_capture.report.self_check_failed) << log();
   EXPECT_NE(log().find(" of 70\r\n"), std::string::npos) << "every mark of both parts is compared\n" << log();
   EXPECT_EQ(window().text(control::kRepeatCode), "");
+}
+
+// A held button whose frame has more marks and spaces than a code text has
+// characters (520 bits of 200 us units) is learned whole in compact form.
+TEST_F(AdaptiveAnalysisTest, AHeldFrameOfMoreThan1023MarksAndSpacesIsLearnedWhole) {
+  std::mt19937 random(7);
+  std::vector<std::uint32_t> frame;
+  for (int bit = 0; bit < 520; ++bit) {
+    frame.push_back(200);
+    frame.push_back(random() % 2 == 0 ? 200 : 600);
+  }
+  frame.push_back(200);
+  TimingSequence press{};
+  append_frames(press, frame, 4);
+  sim_send(press, 38000, 0.33, kStartDelayUs, false);
+  capture();
+  ASSERT_EQ(button_count(), 1) << log();
+  static char bits[kLongCodeSize];
+  ASSERT_GT(expand_long_code(button_table.codes[0], "", "", bits, sizeof bits), 1023);
+  std::size_t marks = 0;
+  for (std::size_t i = 0; bits[i] != '\0'; ++i) marks += bits[i] == '1' && (i == 0 || bits[i - 1] == '0') ? 1 : 0;
+  EXPECT_EQ(marks, 521u) << "every mark of the frame\n" << log();
+  EXPECT_FALSE(last_capture.report.self_check_failed) << log();
 }
 
 // What cannot be learned from one press gets a line that says what to do,

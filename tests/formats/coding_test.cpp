@@ -204,6 +204,22 @@ SignalRemote through(const Remote& codes, const FormatCodec& codec, std::string*
   return again.remotes.empty() ? SignalRemote{} : again.remotes.front();
 }
 
+// A code of the adaptive analysis that expands past 1023 bits (an air
+// conditioner's press in compact form) is exported whole as play sends it
+// with the adaptive analysis on; without it, play sends nothing of it.
+TEST(CodedExport, ALongCodeIsExportedAsPlaySendsIt) {
+  Remote codes;
+  codes.filler = "38000";
+  codes.data_clock = "2000";
+  // 700 bits of a mark and a space each, 1400 characters: 700 marks.
+  codes.buttons.push_back({"power", "[350:a][350:a]0"});
+  std::vector<std::string> notes;
+  const Result<SignalRemote> played = signal_remote_from_codes(codes, kSamplesPerSecond, notes, true);
+  ASSERT_TRUE(played.ok()) << played.message();
+  EXPECT_EQ((played.value().buttons.at(0).signal.intro.count() + 1) / 2, 700u);
+  EXPECT_FALSE(signal_remote_from_codes(codes, kSamplesPerSecond, notes, false).ok());
+}
+
 // The remote keeps one carrier, its Filler: each button comes back at it, and
 // a button that had another is named in the log.
 TEST_P(ImportExportTest, ImportThenExportGivesBackEveryMarkAndSpaceWithinABit) {

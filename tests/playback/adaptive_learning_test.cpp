@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/capture_worker.h"
 #include "capture/analysis_report.h"
@@ -27,6 +28,7 @@
 #include "signal/code_layout.h"
 #include "signal/compare.h"
 #include "signal/press.h"
+#include "signal/receiver_skew.h"
 #include "sim/sim_adapter.h"
 #include "app/window_codes.h"
 
@@ -38,10 +40,13 @@ using vantrel_test::Analysis;
 constexpr std::uint32_t kStartDelayUs = 20000;
 constexpr int kButtonsPerFamily = 16;
 constexpr double kLeastPassShare = 0.97;
-// Of a single press: a receiver skewed by 80 us, and by half again at the
-// start of a press, leaves a first mark of 400 us as learned within a few
-// microseconds of the 100 us a receiver forgives.
-constexpr double kLeastPressPassShare = 0.95;
+// Of a single press and held: a receiver skewed by 80 us, and by half again
+// at the start of a press, leaves a first mark of 400 us between spaces that
+// are no whole number of it (the lead-in at 57.6 kHz) as learned within a few
+// microseconds of the 100 us a receiver forgives, so that condition is held
+// to less.
+constexpr double kLeastPressPassShare = 0.98;
+constexpr double kLeastSkewedPressPassShare = 0.95;
 
 struct Condition {
   const char* name;
@@ -93,6 +98,10 @@ class AdaptiveLearningTest : public playback_test::PlayWindowTest, public testin
     sim_release();
     if (button_count() != 1) {
       why = "nothing learned:\n" + window->text(control::kLog);
+      if (std::getenv("VANTREL_CORPUS_FAILURES") != nullptr) {
+        why += "\nremote:";
+        for (std::uint32_t i = 0; i < button.frame.count(); ++i) why += " " + std::to_string(button.frame.durations_us[i]);
+      }
       return false;
     }
     window->list_select(control::kButtonList, 0);
@@ -169,9 +178,7 @@ TEST_P(AdaptiveLearningTest, NearlyEveryButtonOfEveryFamilyReplaysAsTheRemoteSen
 }
 
 // The families a remote sends once (air conditioners) or that the plain
-// parting of frames got wrong, learned from a single press and held. A
-// demodulating receiver module passes no unmodulated flash at all, so that
-// pair is left out of the judgement (the table below still shows it).
+// parting of frames got wrong, learned from a single press and held.
 TEST_P(AdaptiveLearningTest, NearlyEveryButtonLearnsFromOnePressAndHeld) {
   const Condition& condition = GetParam();
   int passed = 0;
@@ -180,14 +187,14 @@ TEST_P(AdaptiveLearningTest, NearlyEveryButtonLearnsFromOnePressAndHeld) {
   for (const Pressing pressing : {Pressing::Once, Pressing::Held}) {
     for (const auto& [family, tally] :
          run_corpus(condition, Analysis::Adaptive, false, kButtonsPerFamily, corpus::kPressFamilies, pressing)) {
-      if (family == Family::Flashes && condition.demodulating) continue;
       passed += tally.passed;
       tried += tally.tried;
       rates += std::string(corpus::family_name(family)) + (pressing == Pressing::Once ? ", once: " : ", held: ") +
                std::to_string(tally.passed) + "/" + std::to_string(tally.tried) + "\n";
     }
   }
-  EXPECT_GE(passed, kLeastPressPassShare * tried) << condition.name << "\n" << rates;
+  EXPECT_GE(passed, (condition.skew_us > 0 ? kLeastSkewedPressPassShare : kLeastPressPassShare) * tried)
+      << condition.name << "\n" << rates;
 }
 
 INSTANTIATE_TEST_SUITE_P(Conditions, AdaptiveLearningTest, testing::ValuesIn(kConditions),
@@ -203,7 +210,14 @@ TEST_P(AdaptiveLearningTest, DISABLED_PrintsPassRatesOfBothAnalyses) {
   const char* buttons = std::getenv("VANTREL_CORPUS_BUTTONS");
   const int per_family = buttons != nullptr ? std::max(1, std::atoi(buttons)) : kButtonsPerFamily;
   std::printf("| %-20s | %-28s | %-5s | %9s | %9s |\n", "condition", "family", "press", "Adaptive=0", "Adaptive=1");
-  const auto print = [&](const auto& families, Pressing pressing) {
+  // VANTREL_CORPUS_FAMILY=TEXT: only the families whose name holds TEXT.
+  const char* only = std::getenv("VANTREL_CORPUS_FAMILY");
+  const auto print = [&](const auto& all, Pressing pressing) {
+    std::vector<Family> families;
+    for (const Family family : all)
+      if (only == nullptr || std::string(corpus::family_name(family)).find(only) != std::string::npos)
+        families.push_back(family);
+    if (families.empty()) return;
     const auto plain = run_corpus(condition, Analysis::Plain, false, per_family, families, pressing);
     const auto adaptive = run_corpus(condition, Analysis::Adaptive, report, per_family, families, pressing);
     for (const Family family : families)
@@ -259,19 +273,43 @@ TEST_P(AdaptiveLearningTest, DISABLED_PrintsHowTheSelfCheckJudgesRightAndWrongBu
             start = i + 1;
           }
         }
-        Press presses[1];
-        if (part_presses(std::span(envelope_us, count), presses).count == 0) continue;
+        // The first press of two marks or more, from its first mark, as the analysis takes it.
+        static Press presses[64];
+        const PressParting parting = part_presses(std::span(envelope_us, count), presses);
+        std::uint32_t first = 0;
+        while (first < parting.count && presses[first].end - presses[first].first < 3) ++first;
+        if (first == parting.count) continue;
+        const Press& taken = presses[first];
+        const std::span<const std::uint32_t> press_us(envelope_us + taken.first, taken.end - taken.first);
+        static std::uint32_t scratch[2048];
+        const ReceiverSkew skew =
+            condition.demodulating ? estimate_receiver_skew(press_us, scratch) : ReceiverSkew{0, false};
         if (expand_long_code(code.c_str(), "", "", bits, sizeof bits) < 0) continue;
         if (expand_long_code(repeat.c_str(), "", "", repeat_bits, sizeof repeat_bits) < 0) repeat_bits[0] = '\0';
-        const TimingDeviation check =
-            check_button(bits, repeat_bits, 1, clock, samples_per_second,
-                         std::span(envelope_us, presses[0].end), press == Pressing::Once, played);
+        // As many copies as the remote sent frames, as the analysis checks its own.
+        const std::int32_t copies =
+            press == Pressing::Once ? 1 : std::max<std::int32_t>(1, last_capture.report.frame_count);
+        const TimingDeviation check = check_button(bits, repeat_bits, copies, clock, samples_per_second, press_us,
+                                                   press == Pressing::Once, played, skew.the_receivers ? skew.skew : 0);
         if (replays) {
           ++right;
           quiet_right += check.within ? 1 : 0;
         } else {
           ++wrong;
           flagged_wrong += check.within ? 0 : 1;
+        }
+        if (replays != check.within && std::getenv("VANTREL_CORPUS_FAILURES") != nullptr)
+          std::printf("%s button %d (%s, %s): %s; self-check %u marks for %u, worst %0.0f us (%0.1f %%) at entry %d\n%s\n",
+                      corpus::family_name(family), n, plain ? "plain" : "adaptive",
+                      press == Pressing::Once ? "once" : "held", replays ? "right but flagged" : "wrong but quiet",
+                      check.actual_marks, check.expected_marks, check.worst_us, check.worst_percent, check.worst_index,
+                      why.c_str());
+        if (replays != check.within && std::getenv("VANTREL_CORPUS_FAILURES") != nullptr) {
+          std::printf("code: %s (%d baud)\nplayed:", code.c_str(), clock);
+          for (std::uint32_t i = 0; i < std::min<std::uint32_t>(played.count(), 24); ++i) std::printf(" %u", played.durations_us[i]);
+          std::printf("\ncaptured:");
+          for (std::size_t i = 0; i < std::min<std::size_t>(press_us.size(), 24); ++i) std::printf(" %u", press_us[i]);
+          std::printf("\n");
         }
       }
     }

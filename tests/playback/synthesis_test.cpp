@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,46 @@ TEST_F(SynthesisTest, CarrierRunsFromTheStartOfEachCallAndAcrossBits) {
   synthesize_code("11", 35000, 1000);
   EXPECT_EQ(sample_count, 1401u);
   EXPECT_EQ(runs(0, 1401), carrier(10, 9, 11, 69));
+}
+
+// The waveform as it is defined, a sample at a time: the phase advances by
+// 2 per sample and a carrier period spans 2 rate / filler of it.
+std::vector<std::uint8_t> defined_waveform(const std::string& bits, std::int32_t filler, std::int32_t data_clock) {
+  const auto span = static_cast<float>(2.0 * samples_per_second / filler);
+  const double bit_length = static_cast<double>(samples_per_second) / data_clock;
+  std::vector<std::uint8_t> out;
+  double phase = 0;
+  std::int32_t samples_in_bit = 0;
+  for (std::size_t bit = 0; bit < bits.size() && out.size() < kSampleCapacity;) {
+    phase += 1.0;
+    out.push_back(bits[bit] == '1' && phase <= span * 0.5 ? kLight : kDark);
+    if (phase >= span) phase -= span;
+    phase += 1.0;
+    if (samples_in_bit >= bit_length) {
+      ++bit;
+      samples_in_bit = static_cast<std::int32_t>(samples_in_bit - std::trunc(bit_length) + 1);
+    } else {
+      ++samples_in_bit;
+    }
+  }
+  return out;
+}
+
+// Long codes of short bits (a few carrier periods each, as a 16,384-bit code
+// at the clock that fills the buffer has) come out sample for sample as defined.
+TEST_F(SynthesisTest, ShortBitsOfALongCodeAreLaidOutAsDefined) {
+  std::mt19937 random(3);
+  for (const std::int32_t filler : {30000, 38000, 56000}) {
+    for (const std::int32_t data_clock : {10939, 25000, 70000}) {
+      std::string bits;
+      while (bits.size() < 6000) bits += std::string(1 + random() % 4, '1') + std::string(1 + random() % 6, '0');
+      sample_count = 0;
+      synthesize_code(bits.c_str(), filler, data_clock);
+      const std::vector<std::uint8_t> want = defined_waveform(bits, filler, data_clock);
+      ASSERT_EQ(sample_count, want.size()) << filler << " Hz, " << data_clock << " baud";
+      EXPECT_EQ(std::memcmp(SampleBuffer, want.data(), want.size()), 0) << filler << " Hz, " << data_clock << " baud";
+    }
+  }
 }
 
 TEST_F(SynthesisTest, EveryCharacterButOneIsSilence) {

@@ -36,6 +36,19 @@ TEST(TimeUnit, FindsTheLargestUnitOfWhichEveryDurationIsAMultiple) {
   }
 }
 
+TEST(TimeUnit, TwoPausesOfManyUnitsCloserThanAClusterAreTwoMultiples) {
+  // An air conditioner's bits of 419 us and pauses of 34.08 and 34.96 ms
+  // between its parts: the pauses lie 2.6 % apart, one cluster of lengths,
+  // yet 81 and 83 units.
+  const std::vector<std::uint32_t> press{3495, 1697, 419, 1257, 419, 419, 419, 34080, 3495, 1697, 419, 34957, 419};
+  const TimeUnit unit = fit_time_unit(press, {2.9, 0.05, 2.1, kTimeUnitLongestMissUs, kTimeUnitLongestCappedUs});
+  EXPECT_GT(unit.unit_us, 400);
+  EXPECT_LT(unit.unit_us, 440);
+  // Marks or spaces of a few units that far apart are one kind, so no unit
+  // may play them as two.
+  EXPECT_EQ(fit_time_unit(std::vector<std::uint32_t>{400, 1000, 1025}, {400, 0.05, 0}).unit_us, 0);
+}
+
 TEST(TimeUnit, NoUnitAboveTheResolutionFitsDurationsWithoutACommonMeasure) {
   const std::vector<std::uint32_t> durations{100, 173, 241, 317};
   EXPECT_EQ(fit_time_unit(durations, {30, 0.02, 0}).unit_us, 0);

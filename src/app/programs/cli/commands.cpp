@@ -507,7 +507,7 @@ int show(const CliOptions& options) {
   static char bits[kLongCodeSize];
   for (std::size_t i = 0; i < values.buttons.size(); ++i) {
     const RemoteButton& button = values.buttons[i];
-    expand_whole_code(button.code.c_str(), values.prefix.c_str(), values.suffix.c_str(), bits);
+    expand_code_as_played(button.code.c_str(), values.prefix.c_str(), values.suffix.c_str(), true, bits);
     std::printf("\n");
     print_field(("Button " + std::to_string(i + 1) + ":").c_str(), button.name);
     print_field("  Code:", button.code);

@@ -1,0 +1,27 @@
+// A demodulating receiver module holds its marks on past their end: it
+// delivers every mark longer and every space shorter than the remote sent
+// them, by about the same amount (50 to 100 us, more at the start of a
+// press). The analysis learns the frame as sent, and the self-check compares
+// the code with the press as sent, where that skew can be told from the
+// remote's own timing.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+struct ReceiverSkew {
+  // Half the difference of the typical mark and the shortest kind of space,
+  // where the marks are the longer; 0 where they are not.
+  double skew;
+  // Whether it is the receiver's rather than the remote's own: with it taken
+  // off the marks and put on the spaces, nearly every mark and space lasts a
+  // whole number of the typical mark (remotes whose spaces are shorter than
+  // their marks, 625 / 375 / 1625 us, keep a share of their spaces off them).
+  bool the_receivers;
+};
+
+// Of marks and spaces in turn, a mark first, in any one unit (samples or
+// microseconds); long pauses among them do no harm. scratch is the room to
+// sort in: up to scratch.size() durations are looked at. Allocates nothing.
+ReceiverSkew estimate_receiver_skew(std::span<const double> durations, std::span<std::uint32_t> scratch);
+ReceiverSkew estimate_receiver_skew(std::span<const std::uint32_t> durations, std::span<std::uint32_t> scratch);

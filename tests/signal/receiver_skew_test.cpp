@@ -1,0 +1,61 @@
+#include "signal/receiver_skew.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "signal/compare.h"
+
+namespace {
+
+// Frames of bits as sent, then as a receiver that holds its marks on by
+// skew_us delivers them.
+std::vector<std::uint32_t> frame(std::uint32_t lead_mark, std::uint32_t lead_space, std::uint32_t mark,
+                                 std::uint32_t zero, std::uint32_t one, double skew_us) {
+  std::vector<std::uint32_t> out{lead_mark, lead_space};
+  for (int bit = 0; bit < 32; ++bit) {
+    out.push_back(mark);
+    out.push_back(bit % 3 == 0 ? one : zero);
+  }
+  out.push_back(mark);
+  for (std::size_t k = 0; k < out.size(); ++k)
+    out[k] = static_cast<std::uint32_t>(static_cast<double>(out[k]) + (k % 2 == 0 ? skew_us : -skew_us));
+  return out;
+}
+
+TEST(ReceiverSkew, TheReceiversSkewIsToldFromARemoteWhoseMarksAndShortSpacesAreAlike) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> durations;
+    bool the_receivers;
+    double skew_us;  // when told
+  };
+  const Case cases[] = {
+      {"pulse distance, skewed by 80 us", frame(9000, 4500, 560, 560, 1690, 80), true, 80},
+      {"pulse distance as sent", frame(9000, 4500, 560, 560, 1690, 0), false, 0},
+      // Marks longer than the short spaces by the remote's own design: half
+      // their difference is no skew, as the long spaces then fall between units.
+      {"spaces shorter than the mark", frame(5000, 2500, 625, 375, 1625, 0), false, 0},
+      {"spaces shorter than the mark, 663 / 497 / 1503", frame(3315, 3006, 663, 497, 1503, 0), false, 0},
+  };
+  std::uint32_t scratch[256];
+  for (const Case& c : cases) {
+    const ReceiverSkew skew = estimate_receiver_skew(c.durations, scratch);
+    EXPECT_EQ(skew.the_receivers, c.the_receivers) << c.what;
+    if (c.the_receivers) {
+      EXPECT_NEAR(skew.skew, c.skew_us, 1) << c.what;
+    }
+  }
+}
+
+TEST(ReceiverSkew, ThePressIsComparedAsSentWithTheSkewTakenOff) {
+  const std::vector<std::uint32_t> sent = frame(3500, 1600, 400, 400, 1200, 0);
+  const std::vector<std::uint32_t> received = frame(3500, 1600, 400, 400, 1200, 120);
+  // 120 us is within what a receiver forgives of a 1200 us space, not of a 400 us one.
+  EXPECT_FALSE(compare_with_press(received, sent, true, kReceiverTolerance).within);
+  EXPECT_TRUE(compare_with_press(received, sent, true, kReceiverTolerance, {0, 0}, 120).within);
+  // Taken off a press of the remote's own timing, it makes a right code wrong.
+  EXPECT_FALSE(compare_with_press(sent, sent, true, kReceiverTolerance, {0, 0}, 150).within);
+}
+
+}  // namespace
