@@ -1,13 +1,12 @@
 #include "formats/remote_coding.h"
 
-#include "formats/timings_code.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <span>
 
+#include "formats/timings_code.h"
 #include "model/remote.h"
 #include "notation/code_notation.h"
 #include "notation/long_code.h"
