@@ -115,9 +115,6 @@ Result<Remote> ac_code_set(const Remote& header, const ac::State& base, const Ac
     if (!state) return state.error();
     return add_ac_button(remote, name.c_str(), *state);
   };
-  if (has_power) {
-    if (Status added = add("off", {{"power", "off"}}); !added) return added.error();
-  }
   for (const std::string& m : modes)
     for (const std::string& f : fans)
       for (const std::string& t : temps) {
@@ -130,5 +127,12 @@ Result<Remote> ac_code_set(const Remote& header, const ac::State& base, const Ac
         name += t;
         if (Status added = add(name, settings); !added) return added.error();
       }
+  // "off" comes first in the list but is laid out last: the first button
+  // sets the DataClock, and the off press of some rows (Fujitsu's) is a short
+  // frame whose own finer unit lays the full presses out too long.
+  if (has_power) {
+    if (Status added = add("off", {{"power", "off"}}); !added) return added.error();
+    std::rotate(remote.buttons.begin(), remote.buttons.end() - 1, remote.buttons.end());
+  }
   return remote;
 }

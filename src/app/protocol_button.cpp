@@ -12,6 +12,7 @@
 #include "model/button_table.h"
 #include "app/main_window_controls.h"
 #include "app/remote_window.h"
+#include "formats/timings_code.h"
 #include "model/sample_store.h"
 #include "notation/long_code.h"
 #include "signal/code_layout.h"
@@ -106,38 +107,6 @@ bool expresses_exactly(const Timings& durations, double unit_us) {
   return true;
 }
 
-bool short_enough(const Timings& code, const Timings& repeat, double unit_us) {
-  return bits_needed(code, unit_us) <= kPlayedCodeLength && bits_needed(repeat, unit_us) <= kRepeatCodeLength;
-}
-
-// The code for a frame: its bits where they fit a code text, else, where long
-// codes are allowed, their compact form, as the adaptive analysis keeps a
-// whole press it learned. sent (kLongCodeSize bytes) := the bits the code
-// expands to. The number of bits the frame needs when neither fits (code
-// then empty), else 0.
-std::uint64_t frame_code(const Timings& frame, double unit_us, bool long_code, char* code, char* sent) {
-  const std::uint64_t needed = bits_needed(frame, unit_us);
-  code[0] = sent[0] = '\0';
-  if (needed <= kPlayedCodeLength) {
-    timings_to_bits(frame, unit_us, code, kCodeSize);
-    std::memcpy(sent, code, needed + 1);
-    return 0;
-  }
-  if (!long_code || timings_to_bits(frame, unit_us, sent, kLongCodeSize) < 0 || compact_long_code(sent, code) < 0 ||
-      expand_long_code(code, "", "", sent, kLongCodeSize) < 0) {
-    code[0] = '\0';
-    return needed;
-  }
-  return 0;
-}
-
-// A code longer than a code text that still fits one in its compact form.
-bool compact_enough(const Timings& code, const Timings& repeat, double unit_us) {
-  static char text[kCodeSize];
-  static char bits[kLongCodeSize];
-  return bits_needed(repeat, unit_us) <= kRepeatCodeLength && frame_code(code, unit_us, true, text, bits) == 0;
-}
-
 // For a remote without buttons: the signal's own unit when it expresses every
 // duration, else the largest unit that expresses them within the tightest
 // tolerance that still gives a code short enough; where long codes are
@@ -146,16 +115,13 @@ bool compact_enough(const Timings& code, const Timings& repeat, double unit_us) 
 // repeat: the shortest code and the repeat code that must fit.
 double unit_for_new_remote(double unit_us, const Timings& durations, const Timings& code, const Timings& repeat,
                            bool long_code) {
-  const double shortest_us = kShortestBitSamples * 1e6 / samples_per_second;
-  for (const auto fits : {short_enough, compact_enough}) {
-    if (fits == compact_enough && !long_code) break;
-    if (unit_us > 0 && expresses_exactly(durations, unit_us) && fits(code, repeat, unit_us)) return unit_us;
-    for (double tolerance : kTimeUnitTolerances) {
-      const TimeUnit fitted = fit_time_unit(durations, {shortest_us, tolerance, 0});
-      if (fitted.unit_us > 0 && fits(code, repeat, fitted.unit_us)) return fitted.unit_us;
-    }
-  }
-  return 0;
+  const CodeUnit own{unit_us > 0 && expresses_exactly(durations, unit_us) ? unit_us : 0, 0, false};
+  return find_code_unit(durations, kShortestBitSamples * 1e6 / samples_per_second, own, long_code,
+                        [&code, &repeat](const CodeUnit& at) {
+                          return bits_needed(repeat, at.unit_us) <= kRepeatCodeLength &&
+                                 timings_code_fits(code, at.unit_us, at.long_code);
+                        })
+      .unit_us;
 }
 
 std::string number_text(double value) {
@@ -275,7 +241,7 @@ Status add_signal_button(Remote& remote, const char* name, const Signal& signal,
     Timings candidate = with_lead_out(candidates[c], with_gaps[c], unit_us, kPlayedCodeLength);
     if (check.long_code && bits_needed(candidate, unit_us) > kPlayedCodeLength)
       candidate = with_lead_out(candidates[c], with_gaps[c], unit_us, kLongCodeBits - 1);
-    if (const std::uint64_t needed = frame_code(candidate, unit_us, check.long_code, code, sent); needed > 0) {
+    if (const std::uint64_t needed = timings_code(candidate, unit_us, check.long_code, code, sent); needed > 0) {
       const char* compact = check.long_code ? ", more than the 1023 a code holds even in its compact form"
                                             : ", more than the 1023 a code holds";
       return fail(ErrorKind::Capacity, what + " needs " + std::to_string(needed) + " characters at DataClock " +

@@ -42,8 +42,10 @@ bool is_one_press(std::span<const std::uint32_t> durations) {
   // one press have lengths of their own.
   const std::size_t longer = std::max(first.size(), second.size()), shorter = std::min(first.size(), second.size());
   if (longer - shorter <= kSameFrameLengthSlack) return false;
-  for (std::size_t p = 0; p + 1 < parts.size(); ++p)
-    if (durations[parts[p].end] > kLongestInnerPauseUs) return false;
+  for (std::size_t p = 0; p + 1 < parts.size(); ++p) {
+    const bool leader = parts[p].end - parts[p].begin == 1;
+    if (durations[parts[p].end] > (leader ? kLongestLeaderPauseUs : kLongestInnerPauseUs)) return false;
+  }
   return true;
 }
 

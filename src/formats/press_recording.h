@@ -13,13 +13,17 @@
 // The longest pause inside one press: air conditioners send their state in
 // parts 10 to 40 ms apart (Sharp's two frames are about 40 ms apart too).
 inline constexpr std::uint32_t kLongestInnerPauseUs = 45000;
+// ... and after a leader, a part of one mark alone: Hitachi's 30 ms leader
+// is followed by 49 ms before its data.
+inline constexpr std::uint32_t kLongestLeaderPauseUs = 60000;
 
 // A recording whose frames (split at spaces of kFrameGapUs or more) repeat,
 // the second about as long as the first or a short repeat frame, is read as
 // signal_from_recording reads it. One whose parts are of other lengths, each
-// pause between them at most kLongestInnerPauseUs, is one press: the intro holds every part
-// with its pauses, and the repeat is the whole press again. False when the
-// recording holds no mark or does not fit a Signal.
+// pause between them at most kLongestInnerPauseUs (kLongestLeaderPauseUs
+// after a leader), is one press: the intro holds every part with its pauses,
+// and the repeat is the whole press again. False when the recording holds no
+// mark or does not fit a Signal.
 bool signal_from_press(std::span<const std::uint32_t> durations_us, double carrier_hz, double duty, Signal& out);
 
 // What a format that holds one list of timings per button writes: the intro

@@ -6,6 +6,7 @@
 #include <map>
 #include <span>
 
+#include "formats/timings_code.h"
 #include "model/remote.h"
 #include "notation/code_notation.h"
 #include "notation/long_code.h"
@@ -62,15 +63,26 @@ double exact_unit(const std::vector<std::uint32_t>& durations) {
   return fit_time_unit(durations, limits).unit_us;
 }
 
-bool frame_fits(const Frame& frame, double unit_us, double tolerance) {
-  return !frame.body.empty() && check_time_unit(frame.body, unit_us, limits_at(tolerance)).unit_us > 0 &&
-         code_length(frame, unit_us) <= kMaxCodeLength;
+// The frame's marks and spaces with its trailing zeros as a last space.
+std::vector<std::uint32_t> code_timings(const Frame& frame, double unit_us) {
+  std::vector<std::uint32_t> timings(frame.body.begin(), frame.body.end());
+  if (const std::uint64_t zeros = trailing_zeros(frame.gap_us, unit_us); zeros > 0)
+    timings.push_back(static_cast<std::uint32_t>(std::llround(static_cast<double>(zeros) * unit_us)));
+  return timings;
 }
 
-std::string frame_code(const Frame& frame, double unit_us) {
-  char bits[kCodeSize];
-  if (timings_to_bits(frame.body, unit_us, bits, sizeof bits) < 0) return "";
-  return std::string(bits) + std::string(trailing_zeros(frame.gap_us, unit_us), '0');
+// The frame as a code text at unit_us; long_code: in the compact long form
+// where its bits are more than a code text holds.
+bool frame_fits(const Frame& frame, double unit_us, double tolerance, bool long_code) {
+  if (frame.body.empty() || check_time_unit(frame.body, unit_us, limits_at(tolerance)).unit_us <= 0) return false;
+  return code_length(frame, unit_us) <= kMaxCodeLength ||
+         (long_code && timings_code_fits(code_timings(frame, unit_us), unit_us, true));
+}
+
+std::string frame_code(const Frame& frame, double unit_us, bool long_code) {
+  std::vector<char> code(kCodeSize), sent(kLongCodeSize);
+  if (timings_code(code_timings(frame, unit_us), unit_us, long_code, code.data(), sent.data()) > 0) return "";
+  return code.data();
 }
 
 // A button's key frame and, where it differs from the key, what it repeats while held.
@@ -78,7 +90,19 @@ struct ButtonFrames {
   Frame key;
   Frame repeat;
   bool has_repeat;
+  // No unit of its own lays the key out within a code text: only such a key
+  // is kept in the compact long form, the others as plain bits as ever.
+  bool needs_long = false;
 };
+
+bool needs_long_code(const Frame& key) {
+  if (key.body.empty()) return false;
+  for (double tolerance : kTimeUnitTolerances) {
+    const double unit_us = fit_time_unit(key.body, limits_at(tolerance)).unit_us;
+    if (unit_us > 0 && code_length(key, unit_us) <= kMaxCodeLength) return false;
+  }
+  return true;
+}
 
 ButtonFrames frames_of(const Signal& signal) {
   if (signal.intro.count() == 0) return {split_frame(signal.repeat), {}, false};
@@ -86,10 +110,7 @@ ButtonFrames frames_of(const Signal& signal) {
   return {split_frame(signal.intro), own_repeat ? split_frame(signal.repeat) : Frame{}, own_repeat};
 }
 
-struct UnitChoice {
-  double unit_us;
-  double tolerance;
-};
+using UnitChoice = CodeUnit;
 
 std::vector<std::uint32_t> all_durations(const std::vector<ButtonFrames>& frames) {
   std::vector<std::uint32_t> durations;
@@ -102,35 +123,43 @@ std::vector<std::uint32_t> all_durations(const std::vector<ButtonFrames>& frames
 
 int buttons_fitting(const std::vector<ButtonFrames>& frames, const UnitChoice& choice) {
   int fitting = 0;
-  for (const ButtonFrames& f : frames) fitting += frame_fits(f.key, choice.unit_us, choice.tolerance) ? 1 : 0;
+  for (const ButtonFrames& f : frames)
+    fitting += frame_fits(f.key, choice.unit_us, choice.tolerance, choice.long_code && f.needs_long) ? 1 : 0;
   return fitting;
 }
 
-// The unit over all buttons at the tightest tolerance where it fits them all;
+// The unit over all buttons at the tightest tolerance where it fits them all,
+// as plain bits, else with the keys that need it in the compact long form;
 // otherwise, of the units that fit the whole remote or single buttons, the
-// finest of those that fit the most.
-UnitChoice choose_unit(const std::vector<ButtonFrames>& frames) {
+// finest of those that fit the most. Sets each frame's needs_long where no
+// unit fits every button as plain bits.
+UnitChoice choose_unit(std::vector<ButtonFrames>& frames) {
   const std::vector<std::uint32_t> durations = all_durations(frames);
+  const int all = static_cast<int>(frames.size());
+  const UnitChoice exact{exact_unit(durations), kExactTolerance, false};
+  auto fit_all = [&](const UnitChoice& at) { return buttons_fitting(frames, at) == all; };
+  if (const UnitChoice every = find_code_unit(durations, kShortestUnitUs, exact, false, fit_all); every.unit_us > 0)
+    return every;
+  bool long_codes = false;
+  for (ButtonFrames& f : frames) {
+    f.needs_long = needs_long_code(f.key);
+    long_codes = long_codes || f.needs_long;
+  }
+  if (long_codes)
+    if (const UnitChoice every = find_code_unit(durations, kShortestUnitUs, exact, true, fit_all); every.unit_us > 0)
+      return every;
   std::vector<UnitChoice> candidates;
-  auto consider = [&candidates](double unit_us, double tolerance) {
+  auto consider = [&candidates, long_codes](double unit_us, double tolerance) {
     if (!(unit_us > 0)) return;
     for (const UnitChoice& known : candidates)
       if (std::fabs(known.unit_us - unit_us) <= kSameUnitFraction * unit_us && known.tolerance <= tolerance) return;
-    candidates.push_back({unit_us, tolerance});
+    candidates.push_back({unit_us, tolerance, long_codes});
   };
-  const double exact = exact_unit(durations);
-  if (exact > 0 && buttons_fitting(frames, {exact, kExactTolerance}) == static_cast<int>(frames.size()))
-    return {exact, kExactTolerance};
-  for (double tolerance : kTimeUnitTolerances) {
-    const TimeUnit unit = fit_time_unit(durations, limits_at(tolerance));
-    if (unit.unit_us > 0 && buttons_fitting(frames, {unit.unit_us, tolerance}) == static_cast<int>(frames.size()))
-      return {unit.unit_us, tolerance};
-    consider(unit.unit_us, tolerance);
-  }
+  for (double tolerance : kTimeUnitTolerances) consider(fit_time_unit(durations, limits_at(tolerance)).unit_us, tolerance);
   for (double tolerance : kTimeUnitTolerances)
     for (const ButtonFrames& f : frames)
       if (!f.key.body.empty()) consider(fit_time_unit(f.key.body, limits_at(tolerance)).unit_us, tolerance);
-  UnitChoice best{0, 0};
+  UnitChoice best{};
   int best_fitting = 0;
   for (const UnitChoice& candidate : candidates) {
     const int fitting = buttons_fitting(frames, candidate);
@@ -216,6 +245,16 @@ std::string unique_name(const std::string& name, std::map<std::string, int>& tak
   }
 }
 
+// Why frame_fits does not hold for frame at unit.
+std::string why_left_out(const Frame& frame, const UnitChoice& unit, bool long_code) {
+  if (frame.body.empty()) return "it sends nothing";
+  const bool multiples = check_time_unit(frame.body, unit.unit_us, limits_at(unit.tolerance)).unit_us > 0;
+  const std::string at = format_number(unit.unit_us) + " us";
+  if (!long_code && code_length(frame, unit.unit_us) > kMaxCodeLength) return "longer than 1023 characters at " + at;
+  if (!multiples) return "its marks and spaces are no multiples of " + at;
+  return "longer than 1023 characters at " + at + ", even in a long code's compact form";
+}
+
 std::string shown_name(const std::string& utf8) { return std::string(1, '"').append(utf8_to_cp1251(utf8)).append(1, '"'); }
 
 }  // namespace
@@ -225,11 +264,12 @@ Result<Remote> code_remote(const SignalRemote& remote, std::vector<std::string>&
   std::vector<ButtonFrames> frames;
   frames.reserve(remote.buttons.size());
   for (const SignalButton& button : remote.buttons) frames.push_back(frames_of(button.signal));
-  const UnitChoice unit = choose_unit(frames);
+  const UnitChoice unit = choose_unit(frames);  // after which frames know which need a long code
+  if (remote.buttons.empty()) return fail(ErrorKind::NotFound, "holds no button");
   if (unit.unit_us <= 0)
-    return remote.buttons.empty()
-               ? fail(ErrorKind::NotFound, "holds no button")
-               : fail(ErrorKind::Capacity, "no time unit fits the marks and spaces of any button within 1023 characters");
+    return fail(ErrorKind::Capacity, "no time unit fits the marks and spaces of any button within 1023 characters, "
+                                     "even in a long code's compact form (the first: " +
+                                         shown_name(remote.buttons.front().name) + ")");
 
   const double carrier_hz = common_carrier(remote);
   std::map<std::string, int> taken;
@@ -238,13 +278,9 @@ Result<Remote> code_remote(const SignalRemote& remote, std::vector<std::string>&
   for (std::size_t i = 0; i < remote.buttons.size(); ++i) {
     const SignalButton& button = remote.buttons[i];
     const ButtonFrames& f = frames[i];
-    if (!frame_fits(f.key, unit.unit_us, unit.tolerance)) {
-      notes.push_back("left out " + shown_name(button.name) + ": " +
-                      (f.key.body.empty() ? std::string("it sends nothing")
-                                          : code_length(f.key, unit.unit_us) > kMaxCodeLength
-                                                ? "longer than 1023 characters at " + format_number(unit.unit_us) + " us"
-                                                : "its marks and spaces are no multiples of " +
-                                                      format_number(unit.unit_us) + " us"));
+    const bool long_code = unit.long_code && f.needs_long;
+    if (!frame_fits(f.key, unit.unit_us, unit.tolerance, long_code)) {
+      notes.push_back("left out " + shown_name(button.name) + ": " + why_left_out(f.key, unit, long_code));
       continue;
     }
     std::string why;
@@ -259,9 +295,10 @@ Result<Remote> code_remote(const SignalRemote& remote, std::vector<std::string>&
     if (std::fabs(button.signal.carrier_hz - carrier_hz) > kSameCarrierFraction * carrier_hz)
       notes.push_back("\"" + unique + "\": its carrier of " + format_number(button.signal.carrier_hz) +
                       " Hz plays at " + format_number(carrier_hz) + " Hz");
-    out.buttons.push_back({unique, frame_code(f.key, unit.unit_us)});
-    if (f.has_repeat && frame_fits(f.repeat, unit.unit_us, unit.tolerance)) {
-      repeat_codes[i] = frame_code(f.repeat, unit.unit_us);
+    out.buttons.push_back({unique, frame_code(f.key, unit.unit_us, long_code)});
+    // The repeat code is played as plain bits, never in the long form.
+    if (f.has_repeat && frame_fits(f.repeat, unit.unit_us, unit.tolerance, false)) {
+      repeat_codes[i] = frame_code(f.repeat, unit.unit_us, false);
       ++repeat_votes[repeat_codes[i]];
     }
   }

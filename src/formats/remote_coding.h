@@ -14,8 +14,11 @@
 
 // Codes the buttons of remote. The time unit is the largest that fits every
 // button's marks and spaces (the tolerances tried in turn, tightest first);
-// where no unit fits every button within a code's 1023 characters, the finest
-// of those that fit the most buttons, and the others are left out. A frame's
+// where no unit fits every button within a code's 1023 characters, a key
+// that no unit of its own fits in a code text (a whole press of an air
+// conditioner's button) is kept in the notation's compact long form; failing
+// that, the finest of the units that fit the most buttons, and the others are
+// left out (a lone button too long even so is refused by name). A frame's
 // final gap less the pause that the play command adds after every copy
 // becomes its trailing zeros. A signal whose repeat differs from its intro
 // keeps the intro as its code, and the repeat most buttons share becomes the

@@ -161,6 +161,34 @@ TEST_F(AcCliTest, ASmartIrClimateFileOfTheCodeSetReadsBackAsTheSamePresses) {
   }
 }
 
+// For every air conditioner, the presses longer than a code text among them:
+// each command of the climate file imports as the press the code set has
+// under its name.
+TEST_F(AcCliTest, EveryAirConditionersClimateFileImportsAsTheSamePresses) {
+  for (const char* ac : {"Daikin", "Daikin216", "Mitsubishi", "Gree", "Coolix", "Fujitsu", "LG", "Samsung", "Panasonic",
+                         "Toshiba", "Haier", "Hitachi", "Kelvinator"}) {
+    SCOPED_TRACE(ac);
+    const std::string remote = std::string(ac) + ".ir";
+    expect_run({"add", remote, "--name", "Learned", "--ac", ac, "mode=cool", "temp=25", "fan=2"}, 0);
+    const std::vector<std::string> set = {"--modes", "cool,heat", "--temps", "23-24", "--fans", "auto"};
+    auto written = [&](const std::string& out, bool smartir) {
+      std::vector<std::string> arguments = {"ac", remote, "Learned", "--out", out};
+      arguments.insert(arguments.end(), set.begin(), set.end());
+      if (smartir) arguments.insert(arguments.end(), {"--format", "smartir"});
+      expect_run(arguments, 0);
+    };
+    written("codes.ir", false);
+    written("climate.json", true);
+    expect_run({"import", "climate.json", "back.ir"}, 0);
+    const std::string expected = expect_run({"decode", "codes.ir"}, 0).out;
+    const std::vector<std::string> lines = lines_of(expected);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("ac: ", 0) == 0; }),
+              5)
+        << expected;  // off and 2 x 2 combinations
+    EXPECT_EQ(expect_run({"decode", "back.ir"}, 0).out, expected);
+  }
+}
+
 TEST_F(AcCliTest, WrongAirConditionersFieldsAndValuesAreUsageErrorsNamingWhatIsValid) {
   struct Case {
     std::vector<std::string> arguments;

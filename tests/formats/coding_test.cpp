@@ -158,6 +158,50 @@ void expect_same_frame(const TimingSequence& expected, const TimingSequence& act
 
 const TimingSequence& key_frame(const Signal& signal) { return signal.intro.count() > 0 ? signal.intro : signal.repeat; }
 
+// An air conditioner's press of two parts, more bits than a code text holds,
+// keeps the compact long form and plays back whole; a short button beside it
+// keeps plain bits; a press too long even for the long form
+// is left out, or refused when it is all there is, by name.
+TEST(RemoteCoding, APressLongerThanACodeTextKeepsTheCompactLongForm) {
+  auto part = [](int bits, std::vector<std::uint32_t>& into) {
+    into.insert(into.end(), {9000, 4500});
+    for (int i = 0; i < bits; ++i) into.insert(into.end(), {560u, i % 3 == 0 || i % 7 == 0 ? 1690u : 560u});
+    into.push_back(560);
+  };
+  std::vector<std::uint32_t> press;
+  part(300, press);
+  press.push_back(20000);
+  part(300, press);
+  press.push_back(100000);
+  std::vector<std::uint32_t> noise;  // 3, 4 and 5 units of 562.5 us: some 18,000 bits
+  for (int i = 0; i < 4501; ++i) noise.push_back(i % 3 == 0 ? 1690 : (i * 7) % 5 < 2 ? 2250 : 2810);
+  noise.push_back(100000);
+  const std::vector<std::uint32_t> nec{9000, 4500, 560, 560, 560, 1690, 560, 100000};
+
+  SignalRemote remote;
+  remote.buttons = {button("Power", nec), button("Climate", press), button("Noise", noise)};
+  std::vector<std::string> notes;
+  const Remote result = coded(remote, &notes);
+  ASSERT_EQ(result.buttons.size(), 2u);
+  EXPECT_EQ(result.buttons[0].code.find_first_not_of("01"), std::string::npos) << result.buttons[0].code;
+  EXPECT_LE(result.buttons[1].code.size(), 1023u);
+  EXPECT_NE(result.buttons[1].code.find('['), std::string::npos) << result.buttons[1].code;
+  EXPECT_TRUE(contains(notes, "left out \"Noise\": longer than 1023 characters at ")) << notes.front();
+  EXPECT_TRUE(contains(notes, " us, even in a long code's compact form")) << notes.front();
+
+  const Result<SignalRemote> played = signal_remote_from_codes(result, kSamplesPerSecond, notes);
+  ASSERT_TRUE(played.ok()) << played.message();
+  const double unit_us = 1e6 / std::atof(result.data_clock.c_str());
+  expect_same_frame(sequence_of(nec), played->buttons.at(0).signal.intro, unit_us, "Power");
+  expect_same_frame(sequence_of(press), played->buttons.at(1).signal.intro, unit_us, "Climate");
+
+  SignalRemote too_long;
+  too_long.buttons = {button("Noise", noise)};
+  const Result<Remote> refused = code_remote(too_long, notes);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.message().find("\"Noise\""), std::string::npos) << refused.message();
+}
+
 std::string up_to_last_mark(const std::string& code) { return code.substr(0, code.find_last_of('1') + 1); }
 
 // Whether one gap for the whole remote spaces every button's copies as its

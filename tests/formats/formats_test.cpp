@@ -125,7 +125,7 @@ TEST(Formats, AByteOrderMarkAndCrLfLineEndsChangeNothing) {
 }
 
 // What a recording of one press becomes: an air conditioner's parts with the
-// pauses between them stay one intro; a frame that repeats, the same again or
+// pauses between them (a longer one after a leader mark) stay one intro; a frame that repeats, the same again or
 // a short repeat frame after it, is split into the intro and the repeat.
 TEST(Formats, AnAirConditionersPressKeepsEveryPartWithItsPauses) {
   auto frame = [](int bits, unsigned header_us, int ones_every = 3) {
@@ -154,6 +154,8 @@ TEST(Formats, AnAirConditionersPressKeepsEveryPartWithItsPauses) {
        join({leader, frame(64, 3440), frame(152, 3440)}, {25000, 35000}), {}},
       {"two parts 40 ms apart", join({frame(35, 9000), frame(32, 9000, 2)}, {40000}),
        join({frame(35, 9000), frame(32, 9000, 2)}, {40000}), {}},
+      {"a leader mark 49 ms before the data", join({{29800}, frame(64, 3400)}, {49300}),
+       join({{29800}, frame(64, 3400)}, {49300}), {}},
       {"parts 50 ms apart: frames", join({frame(35, 9000), frame(32, 9000, 2), frame(32, 9000, 2)}, {50000, 50000}),
        join({frame(35, 9000)}, {50000}), join({frame(32, 9000, 2)}, {50000})},
       {"a frame held", join({frame(12, 2400), frame(12, 2400), frame(12, 2400)}, {25000, 25000}),
