@@ -202,7 +202,11 @@ double least_pause_samples(std::int32_t pause_min, double bit_samples) {
 // shortest such kind parts them best; a frame in two halves, as XMP sends,
 // has a longer one beyond). Where no kind reaches the least pause, the widest
 // marked jump between kinds is the one pause (widest_jump_only), which the
-// caller keeps only where the frames it parts repeat. Returns how many.
+// caller keeps only where the frames it parts repeat; where another marked
+// jump lies beyond it, none is: a remote's pause is the longest space of its
+// press, and a space markedly longer inside the press (a lead's, before an
+// air conditioner's bits) shows that the widest jump lies between its bits.
+// Returns how many.
 int pause_thresholds(double least_pause, double (&pauses)[kMaxPauseKinds], bool& widest_jump_only) {
   static std::uint32_t shortest[kSpaceBins];
   static std::uint32_t longest[kSpaceBins];
@@ -218,6 +222,7 @@ int pause_thresholds(double least_pause, double (&pauses)[kMaxPauseKinds], bool&
   int count = 0;
   double widest_jump = 0;
   double widest_jump_kind = INFINITY;
+  double last_marked_kind = INFINITY;  // the kind after the last marked jump
   double kind_longest = -1;  // the longest space of the kind below, -1 before the first
   int empty_run = kClusterGapBins;
   for (int bin = 0; bin < kSpaceBins; ++bin) {
@@ -234,11 +239,12 @@ int pause_thresholds(double least_pause, double (&pauses)[kMaxPauseKinds], bool&
         widest_jump = jump;
         widest_jump_kind = kind_shortest;
       }
+      if (jump >= kLeastPauseJump) last_marked_kind = kind_shortest;
     }
     kind_longest = longest[bin];
     empty_run = 0;
   }
-  widest_jump_only = count == 0 && widest_jump >= kLeastPauseJump;
+  widest_jump_only = count == 0 && widest_jump >= kLeastPauseJump && widest_jump_kind == last_marked_kind;
   if (widest_jump_only) pauses[count++] = widest_jump_kind;
   return count;
 }

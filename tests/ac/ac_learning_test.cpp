@@ -3,6 +3,7 @@
 // window does, and the learned button read back as its settings.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -42,11 +43,8 @@ struct Shortfall {
   std::string_view row;
   const char* why;
 };
-constexpr Shortfall kShortfalls[] = {
-    {"LG",
-     "a single 28-bit press whose data holds runs of 0001 (power off in heat) is parted at its 1600 us data "
-     "spaces into frames that repeat, and the button learned so is kept though its self-check fails"},
-};
+// None wait at present.
+constexpr std::array<Shortfall, 0> kShortfalls{};
 
 const Shortfall* shortfall_of(const ac::Row& row) {
   for (const Shortfall& s : kShortfalls)

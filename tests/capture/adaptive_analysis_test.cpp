@@ -6,17 +6,21 @@
 
 #include <string>
 
+#include "ac/ac_engine.h"
+#include "app/ac_buttons.h"
 #include "app/capture_worker.h"
 #include "capture/analysis_report.h"
 #include "capture/capture_run.h"
 #include "capture_fixtures.h"
 #include "model/button_table.h"
 #include "app/main_window_controls.h"
+#include "app/remote_window.h"
 #include "model/sample_store.h"
 #include "model/settings.h"
 #include "notation/long_code.h"
 #include "port/machine_ops.h"
 #include "sim/sample_remotes.h"
+#include "signal/signal.h"
 #include "sim/sim_adapter.h"
 
 namespace {
@@ -184,6 +188,33 @@ TEST_F(AdaptiveAnalysisTest, APressThatDoesNotRepeatIsLearnedWholeAndPlaysOnce) 
   EXPECT_FALSE(last_capture.report.self_check_failed) << log();
   EXPECT_NE(log().find(" of 70\r\n"), std::string::npos) << "every mark of both parts is compared\n" << log();
   EXPECT_EQ(window().text(control::kRepeatCode), "");
+}
+
+// An air conditioner's 28-bit press has no pause inside it: its one-bit
+// spaces are the widest jump between its kinds of space, and the runs of
+// zeros between them (power off in heat) look like frames that repeat. The
+// lead's space, longer still, shows that they are the press's bits: it is
+// learned whole and reads back as the settings it was sent with.
+TEST_F(AdaptiveAnalysisTest, AnAirConditionersPressWithoutPausesIsNotPartedAtItsBits) {
+  const ac::Row* row = ac::find_row("LG");
+  ASSERT_NE(row, nullptr);
+  const ac::Settings settings{{"power", "off"}, {"mode", "heat"}, {"fan", "4"}};
+  const auto state = ac::make_state(*row, settings);
+  ASSERT_TRUE(state) << state.message();
+  static Signal press;
+  ASSERT_TRUE(ac::render(*state, press).ok());
+  sim_send(press.intro, press.carrier_hz, 0.33, kStartDelayUs, false);
+  capture();
+  ASSERT_EQ(button_count(), 1) << log();
+  EXPECT_TRUE(last_capture.report.self_checked) << log();
+  EXPECT_FALSE(last_capture.report.self_check_failed) << log();
+  EXPECT_EQ(window().text(control::kRepeatCode), "") << log();
+  const auto reading = read_ac_button(remote_header_from_window(window()), button_table.codes[0]);
+  ASSERT_TRUE(reading) << reading.message() << "\n" << log();
+  ac::Reading sent;
+  sent.state = *state;
+  sent.settings = ac::settings_of(*state);
+  EXPECT_EQ(ac::ac_line(*reading), ac::ac_line(sent)) << log();
 }
 
 // A held button whose frame has more marks and spaces than a code text has
