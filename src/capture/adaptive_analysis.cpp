@@ -471,7 +471,8 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
     double best_samples = 0;
     double best_worst = INFINITY;
     for (const double whole : {std::floor(exact), std::ceil(exact)}) {
-      if (whole < kShortestUnitSamples) continue;
+      // A cell longer than the buffer is no clock (and past what an int holds at absurd rates).
+      if (whole < kShortestUnitSamples || whole > kSampleCapacity) continue;
       const TimeUnit check = check_time_unit(durations, samples_to_us(whole), {0, 1.0, 0});
       if (check.unit_us > 0 && check.worst_fraction < best_worst) {
         best_worst = check.worst_fraction;
