@@ -412,7 +412,8 @@ bool fits_code(const LearnedUnit& unit, bool long_codes, bool with_repeat);
 // typical flash, and the spaces whole numbers of it: no finer unit tells more
 // of a flash whose length a receiver does not keep anyway.
 LearnedUnit flash_unit(bool with_repeat) {
-  static std::uint32_t mark_samples[kMaxFrameRuns];
+  // The marks of both frames: each has at most half its runs, rounded up.
+  static std::uint32_t mark_samples[kMaxFrameRuns + 1];
   double longest_mark = 0;
   double shortest_space = INFINITY;
   std::uint32_t marks = 0;
