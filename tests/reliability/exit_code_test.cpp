@@ -105,3 +105,16 @@ TEST_F(ExitCodeTest, ControlCharactersOfAPathAreEscapedWhereverItIsPrinted) {
   }
   EXPECT_NE(run.err.find("\\x1b]0;owned\\x07\\x1b[2J"), std::string::npos) << run.err;
 }
+
+// A recording whose only time unit is longer than a second would make a remote
+// of DataClock 0 (whole bits per second), which plays every button as one long
+// mark: the import refuses it and leaves the target as it was.
+TEST_F(ExitCodeTest, AnImportThatWouldGiveDataClockZeroIsRefusedAndWritesNothing) {
+  write_file("long.mode2", "pulse 1500000\n");
+  const std::string before = read_file("tv.ir");
+  const CliRun run = run_cli({"import", "long.mode2", "tv.ir"});
+  EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+  EXPECT_EQ(count_of(run.err, "\n"), 1u) << run.err;
+  EXPECT_NE(run.err.find("long.mode2: gives DataClock 0.67"), std::string::npos) << run.err;
+  EXPECT_EQ(read_file("tv.ir"), before);
+}
