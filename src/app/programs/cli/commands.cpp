@@ -255,6 +255,17 @@ const FormatCodec* foreign_format(const std::string& path) {
   return read ? read->codec : nullptr;
 }
 
+// The line in which the device backend said that the lines read as silent and
+// nothing went out (the device could not be opened, is no device it knows, or
+// failed midway), from the log; empty when it said nothing of the kind.
+std::string device_failure(const std::string& added) {
+  const std::size_t at = added.find("nothing is sent");
+  if (at == std::string::npos) return {};
+  const std::size_t start = added.rfind('\n', at);
+  const std::size_t from = start == std::string::npos ? 0 : start + 1;
+  return cp1251_to_utf8(added.substr(from, added.find('\r', at) - from));
+}
+
 // After a capture into a remote with buttons: the capture set the window's
 // clocks to its own, which would make every other button play wrong. The
 // remote's clocks stay when the learned button (and repeat code) can be
@@ -319,8 +330,18 @@ int learn(const CliOptions& options) {
     report_error(remote.shown, "holds 256 buttons already, the most a remote can have");
     return kExitFailed;
   }
+  // A device that cannot be used said so as the window opened; a capture would read silence.
+  if (const std::string failure = device_failure(session.window().text(control::kLog)); !failure.empty()) {
+    report_error(remote.shown, "no button learned: " + failure + "; the file was not changed");
+    return kExitFailed;
+  }
   if (options.sim.enabled) start_virtual_remote(options.sim);
   session.read_from_remote(remote.shown);
+  // One that failed midway leaves a capture of which only a part was read: nothing to keep.
+  if (const std::string failure = device_failure(session.window().text(control::kLog)); !failure.empty()) {
+    report_error(remote.shown, "no button learned: " + failure + "; the file was not changed");
+    return kExitFailed;
+  }
   if (button_count() == before) {
     report_error(remote.shown,
                  "no button learned: no clear code was received (the log above tells more); "
@@ -366,17 +387,6 @@ int learn(const CliOptions& options) {
 
 // The most copies one play sends, as --count allows.
 constexpr std::uint32_t kMostCopies = 1000;
-
-// The line in which the device backend said that a play's samples went nowhere
-// (it could not be opened, is no device it knows, or failed midway), from the
-// log; empty when it said nothing of the kind.
-std::string device_failure(const std::string& added) {
-  const std::size_t at = added.find("nothing is sent");
-  if (at == std::string::npos) return {};
-  const std::size_t start = added.rfind('\n', at);
-  const std::size_t from = start == std::string::npos ? 0 : start + 1;
-  return cp1251_to_utf8(added.substr(from, added.find('\r', at) - from));
-}
 
 int play(const CliOptions& options) {
   NamedFile remote;
