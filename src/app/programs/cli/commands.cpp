@@ -261,8 +261,12 @@ const FormatCodec* foreign_format(const std::string& path) {
 std::string device_failure(const std::string& added) {
   const std::size_t at = added.find("nothing is sent");
   if (at == std::string::npos) return {};
+  // The line begins after the last line end, or after what the capture left
+  // open before it ("sampling...").
   const std::size_t start = added.rfind('\n', at);
-  const std::size_t from = start == std::string::npos ? 0 : start + 1;
+  const std::size_t open = added.rfind("...", at);
+  std::size_t from = start == std::string::npos ? 0 : start + 1;
+  if (open != std::string::npos && open + 3 > from) from = open + 3;
   return cp1251_to_utf8(added.substr(from, added.find('\r', at) - from));
 }
 
