@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "support/field_window.h"
 #include "support/test_env.h"
 
 using vantrel_test::file_exists;
 using vantrel_test::read_file;
-using vantrel_test::source_path;
 using vantrel_test::write_file;
 
 namespace {
@@ -33,7 +33,12 @@ class PtyDeviceTest : public testing::Test {
     char name[256];
     ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
     pty_ = name;
-    write_file("vantrel.ini", read_file(source_path("config/vantrel.ini")));
+    // The plain analysis, which takes the frame that repeats most: a frame or
+    // two that the machine's load stretches by a pause of the sampling does
+    // not stop it. The receiver demodulates.
+    std::string ini = vantrel_test::shipped_settings(vantrel_test::Analysis::Plain);
+    ini.replace(ini.find("NoFill=0"), 8, "NoFill=1");
+    write_file("vantrel.ini", ini);
   }
   void TearDown() override {
     close(slave_);

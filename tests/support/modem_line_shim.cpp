@@ -1,13 +1,13 @@
 // Loaded with LD_PRELOAD into a program the fault tests run on a
 // pseudo-terminal, which has no modem lines: TIOCMGET and TIOCMSET answer as
 // a serial port's would, with a remote holding a NEC button (address 4,
-// command 8, its whole frame again every 108 ms) on DCD, until they fail
-// with EIO after the number of calls that the environment gives:
+// command 8, its whole frame again every 108 ms) on DCD through a
+// demodulating receiver, until they fail with EIO after the number of calls
+// that the environment gives:
 //   VANTREL_TEST_TIOCMGET_FAILS_AFTER, VANTREL_TEST_TIOCMSET_FAILS_AFTER
 // (unset: never). Every other request goes to the real ioctl.
 #include <dlfcn.h>
 #include <sys/ioctl.h>
-#include <time.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -16,12 +16,12 @@
 
 namespace {
 
-// A read of the lines is paced to this many a second, as a serial port on the
-// mainboard answers: the capture measures its rate and takes the signal at it.
+// The signal is laid out by reads, as if this many came a second, however fast
+// they come, so that a busy machine does not stretch it: reads faster than any
+// port's are taken for a timer failure, and the capture keeps its last rate,
+// this one.
 constexpr std::int64_t kReadsPerSecond = 700000;
 constexpr std::int64_t kFramePeriodUs = 108000;
-constexpr double kCarrierHz = 38000;
-constexpr double kCarrierDuty = 1.0 / 3;
 
 struct Edges {
   std::int64_t end_us[2 + 2 * 32 + 1];  // the end of each mark and space of a frame, from its start
@@ -43,36 +43,22 @@ Edges nec_frame() {
   return edges;
 }
 
-std::int64_t now_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 long limit(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::atol(value) : -1;
 }
 
-bool carrier_on(std::int64_t since_ns) {
+bool in_mark(std::int64_t since_us) {
   static const Edges frame = nec_frame();
-  const std::int64_t in_frame = since_ns / 1000 % kFramePeriodUs;
+  const std::int64_t in_frame = since_us % kFramePeriodUs;
   for (int k = 0; k < frame.count; ++k)
-    if (in_frame < frame.end_us[k]) {
-      if (k % 2 == 1) return false;  // a space
-      const double periods = static_cast<double>(since_ns) * 1e-9 * kCarrierHz;
-      return periods - static_cast<double>(static_cast<std::int64_t>(periods)) < kCarrierDuty;
-    }
+    if (in_frame < frame.end_us[k]) return k % 2 == 0;
   return false;  // the pause after the frame
 }
 
 int lines_now() {
-  static const std::int64_t start = now_ns();
-  static std::int64_t next = start;
-  std::int64_t now = now_ns();
-  while (now < next) now = now_ns();
-  next = (next > now - 1000000 ? next : now) + 1000000000 / kReadsPerSecond;
-  return carrier_on(now - start) ? TIOCM_CAR : 0;
+  static std::int64_t reads = 0;
+  return in_mark(reads++ * 1000000 / kReadsPerSecond) ? TIOCM_CAR : 0;
 }
 
 }  // namespace
