@@ -124,9 +124,9 @@ void show_protocol(Window& window) {
   window.set_text(control::kProtocol, text);
 }
 
-// What the capture worker is given: its window, and when the window asks
-// about differing clocks, the remote's header and whether it had buttons as
-// the capture began.
+// What the capture worker is given: its window, whether it asks about
+// differing clocks (it does, and the remote had buttons as the capture
+// began), and then the remote's header as it was.
 struct CaptureJob {
   Window& window;
   bool ask_about_clocks;
@@ -146,9 +146,13 @@ void settle_clocks(Window& window, const Remote& held) {
   get_button_code(learned, code, sizeof code);
   const Result<CodesAtRemoteClocks> codes = codes_at_remote_clocks(held, now, code);
   // Clocks that differ by what one measurement does from the next write the
-  // same bits at the remote's: nothing to ask, the remote keeps its clocks.
+  // same bits at the remote's: nothing to ask, the remote keeps its clocks
+  // (and its repeat code, where the capture brought none). The button's code
+  // stays in the form the analysis gave it.
   if (codes && codes->unchanged) {
-    keep_remote_clocks(window, held, learned, *codes);
+    window.set_text(control::kFiller, held.filler.c_str());
+    window.set_text(control::kDataClock, held.data_clock.c_str());
+    window.set_text(control::kRepeatCode, codes->repeat_code.c_str());
     return;
   }
   char text[1024];

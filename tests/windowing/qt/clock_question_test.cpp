@@ -32,7 +32,7 @@ using namespace qt_test;
 
 namespace {
 
-enum class Pressed { ButtonClocks, RemoteClocks, Cancel };
+enum class Pressed { ButtonClocks, RemoteClocks, Cancel, NothingAsked };
 
 struct Captions {
   const char* button_clocks;
@@ -67,9 +67,10 @@ class QtClockQuestion : public testing::TestWithParam<DisplayLanguage> {
     switch (pressed) {
       case Pressed::ButtonClocks: return captions().button_clocks;
       case Pressed::RemoteClocks: return captions().remote_clocks;
-      case Pressed::Cancel: break;
+      case Pressed::Cancel: return captions().cancel;
+      case Pressed::NothingAsked: break;
     }
-    return captions().cancel;
+    return "";
   }
 
   void learn() {
@@ -111,9 +112,10 @@ TEST_P(QtClockQuestion, ALearnAtOtherClocksAsksWhetherTheRemoteKeepsItsOwn) {
     Pressed pressed;
   };
   // At twice the clock every mark and space is a whole number of the remote's
-  // bits; at one and a half times a bit of the button is none.
+  // bits; at one and a half times a bit of the button is none; a clock as
+  // close as two measurements of one remote gives the same bits.
   const Case cases[] = {{2.0, Pressed::RemoteClocks}, {2.0, Pressed::ButtonClocks}, {2.0, Pressed::Cancel},
-                        {1.5, Pressed::ButtonClocks}, {1.5, Pressed::Cancel}};
+                        {1.5, Pressed::ButtonClocks}, {1.5, Pressed::Cancel},      {1.003, Pressed::NothingAsked}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.clock_factor << " " << caption(c.pressed));
     clear_buttons();
@@ -127,7 +129,7 @@ TEST_P(QtClockQuestion, ALearnAtOtherClocksAsksWhetherTheRemoteKeepsItsOwn) {
     main_->set_text(control::kDataClock, remote_clock.c_str());
 
     bool asked = false;
-    system_.on_next_modal([&](Window* window) {
+    if (c.pressed != Pressed::NothingAsked) system_.on_next_modal([&](Window* window) {
       EXPECT_EQ(window, nullptr);
       const QtWindowSystem::ShownMessage shown = system_.shown_message();
       asked = true;
@@ -150,10 +152,16 @@ TEST_P(QtClockQuestion, ALearnAtOtherClocksAsksWhetherTheRemoteKeepsItsOwn) {
       EXPECT_TRUE(system_.press_message_button(caption(c.pressed)));
     });
     learn();
-    ASSERT_TRUE(asked);
+    ASSERT_EQ(asked, c.pressed != Pressed::NothingAsked);
     char code[kCodeSize] = "";
     if (button_count() > 1) get_button_code(1, code, sizeof code);
     switch (c.pressed) {
+      case Pressed::NothingAsked:
+        ASSERT_EQ(button_count(), 2);
+        EXPECT_EQ(text_of(*main_, control::kDataClock), remote_clock);
+        EXPECT_EQ(code, std::string(key_text));
+        EXPECT_EQ(text_of(*main_, control::kRepeatCode), remote_repeat);
+        break;
       case Pressed::RemoteClocks:
         ASSERT_EQ(button_count(), 2);
         EXPECT_EQ(text_of(*main_, control::kDataClock), remote_clock);
