@@ -268,10 +268,14 @@ std::string format(const char* pattern, double a, double b = 0) {
   return text;
 }
 
+// The worst over the captures of protocol (nullptr: of every remote's button;
+// the air conditioner's press, which has its own row, only where asked by name).
 double worst_ratio(const char* what, const char* protocol, std::string* worst_name) {
   double worst = std::nan("");
   for (int i = 0; i < capture_count; ++i) {
-    if (protocol != nullptr && std::strcmp(captures[i].button->protocol, protocol) != 0) continue;
+    if (protocol != nullptr ? std::strcmp(captures[i].button->protocol, protocol) != 0
+                            : std::strcmp(captures[i].button->protocol, "AC") == 0)
+      continue;
     const double ratio = bench::median_ratio(std::string(what) + "/" + captures[i].button->name);
     if (ratio > worst || (std::isnan(worst) && !std::isnan(ratio))) {
       worst = ratio;

@@ -5,7 +5,9 @@
 // samples as LEB128 numbers, alternating between the two levels and repeated
 // from the first until the SampleBuffer is full. Within light runs a carrier
 // period above 0 lays pulses of the given length, so that a whole capture of a
-// remote fits in a few hundred bytes; noise then inverts samples at random.
+// remote fits in a few hundred bytes; noise then inverts samples at random
+// places. The samples are then made the lesser part light, as the capture run
+// leaves them for the analysis.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +33,10 @@ inline constexpr std::size_t kPauseMin = 9;         // signed 8 bits
 inline constexpr std::size_t kRate = 10;            // 32 bits
 inline constexpr std::size_t kCarrierPeriod = 14;   // samples; 0: the runs are the samples as they are
 inline constexpr std::size_t kCarrierLight = 15;    // light samples of each period
-inline constexpr std::size_t kNoise = 16;           // chance in 256 that a sample reads inverted
+inline constexpr std::size_t kNoise = 16;           // times kFlipsPerNoiseStep samples read inverted
 inline constexpr std::size_t kNoiseSeed = 17;       // 32 bits
 inline constexpr std::size_t kHeaderSize = 21;
+
+inline constexpr std::uint32_t kFlipsPerNoiseStep = 16;
 
 }  // namespace analysis_input

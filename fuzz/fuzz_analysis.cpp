@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app/capture_worker.h"
 #include "app/window_codes.h"
 #include "analysis_input.h"
 #include "capture/analysis_report.h"
 #include "capture/bit_slicing.h"
-#include "capture/capture_run.h"
 #include "capture/interval_histogram.h"
 #include "capture/key_selection.h"
 #include "capture/signal_analysis.h"
@@ -88,15 +88,23 @@ __attribute__((noinline, no_sanitize("address", "undefined", "coverage"))) void 
   }
   std::memset(SampleBuffer + filled, level, kSampleCapacity - filled);
 
-  const std::uint32_t noise = input.header(kNoise, 1);
+  // Noise: samples inverted at random places, a bounded number of them, so
+  // that a noisy input costs what a clean one does.
+  const std::uint32_t flips = input.header(kNoise, 1) * kFlipsPerNoiseStep;
   std::uint32_t random = input.header(kNoiseSeed, 4) | 1;
-  if (noise == 0) return;
-  for (std::uint32_t i = 0; i < kSampleCapacity; ++i) {
+  for (std::uint32_t n = 0; n < flips; ++n) {
     random ^= random << 13;
     random ^= random >> 17;
     random ^= random << 5;
-    if ((random & 0xFF) < noise) SampleBuffer[i] = SampleBuffer[i] == kLight ? kDark : kLight;
+    std::uint8_t& sample = SampleBuffer[random % kSampleCapacity];
+    sample = sample == kLight ? kDark : kLight;
   }
+
+  // As the capture run leaves it: light the lesser part of the samples.
+  std::uint32_t light = 0;
+  for (std::uint32_t i = 0; i < kSampleCapacity; ++i) light += SampleBuffer[i] == kLight ? 1 : 0;
+  if (light > kSampleCapacity - light)
+    for (std::uint32_t i = 0; i < kSampleCapacity; ++i) SampleBuffer[i] = SampleBuffer[i] == kLight ? kDark : kLight;
 }
 
 void set_up(Input& input) {
@@ -141,13 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lay_samples(input);
   sample_count = kSampleCapacity;
 
-  register_main_window(&window);
+  fuzz::register_unpaced_main_window(&window);
   window.set_text(control::kPrefix, "");
   window.set_text(control::kSuffix, "");
   window.set_text(control::kRepeatCode, "");
   window.list_clear(control::kButtonList);
   log_clear();
-  if (needs_inversion()) invert_samples();
   static AnalysisReport report;
   show_learned_key(window, analyse_capture({settings, WindowKeyAffixes(window)}, report));
   register_main_window(nullptr);
@@ -174,7 +181,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       static char bits[kLongCodeSize];
       FUZZ_CHECK(expand_long_code(button_table.codes[0], "", "", bits, sizeof bits) > 0);
       FUZZ_CHECK(only_bits(bits) && bits[0] == '1');
-      FUZZ_CHECK(only_bits(window.text(control::kRepeatCode).c_str()));
+      // So is a repeat code longer than a text.
+      const std::string repeat = window.text(control::kRepeatCode);
+      FUZZ_CHECK(repeat.empty() || expand_long_code(repeat.c_str(), "", "", bits, sizeof bits) > 0);
+      FUZZ_CHECK(repeat.empty() || only_bits(bits));
       FUZZ_CHECK(report.self_checked);
     }
     return 0;

@@ -19,6 +19,12 @@ namespace {
 
 enum class TableKind { Bits, Rc5Frames, AnyText };
 
+// A table past a few dozen buttons shows the optimiser nothing new (the
+// common prefix, suffix and repeat are the same question for 2 buttons as for
+// 256) and only makes a run slow: each button's code is rewritten pattern
+// after pattern.
+constexpr std::int32_t kMostButtons = 24;
+
 // Each byte is 7 literal bits, or a run of one bit (up to 1024 long, past
 // what one group can count).
 std::string bits(FuzzedDataProvider& input, std::size_t most_bytes) {
@@ -93,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string start = bits(input, 40);
   const std::string end = bits(input, 16) + "1";
-  while (input.remaining_bytes() > 0 && button_count() < kButtonCapacity) {
+  while (input.remaining_bytes() > 0 && button_count() < kMostButtons) {
     std::string code;
     switch (kind) {
       case TableKind::Bits:

@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "app/dialog_templates.h"
+#include "app/main_window_controls.h"
+#include "model/activity_log.h"
 
 namespace fuzz {
 
@@ -41,7 +43,27 @@ class NoBehaviour : public DialogHandler {
   void on_command(Window&, int, Notification) override {}
 };
 
+// The window's own log, which keeps the text as the program does; answering
+// that it kept nothing is what spares the pause.
+class UnpacedLog final : public LogSink {
+ public:
+  bool append(const char* text, std::size_t max_chars) override {
+    log_.append(text, max_chars);
+    return false;
+  }
+  void clear() override { log_.clear(); }
+
+ private:
+  WindowLog log_{main_window, control::kLog};
+};
+
 }  // namespace
+
+void register_unpaced_main_window(Window* window) {
+  static UnpacedLog log;
+  register_main_window(window);
+  set_log_sink(&log);
+}
 
 const std::string& scratch_folder() {
   static const std::string made = make_folder();

@@ -19,6 +19,12 @@ void write_file(const std::string& path, const std::uint8_t* data, std::size_t s
 // The main window's dialog (130) without its behaviour, opened once.
 HeadlessDialog& main_dialog();
 
+// Makes window the main window (null: none) with its log pane as the
+// ActivityLog, as the program does, but without the millisecond's pause after
+// each line that lets a user read along: a fuzz run has no reader, and the
+// pauses were most of an analysis run's time.
+void register_unpaced_main_window(Window* window);
+
 // True when text holds a terminator within its first size bytes.
 bool terminated_within(const char* text, std::size_t size);
 

@@ -47,6 +47,13 @@ constexpr TextTranslation kRows[] = {
     {"Сохранить..."_cp1251, "Save..."},
     {"Не сохранять"_cp1251, "Don't save"},
     {"Кнопка не выбрана: переданы только префикс и суффикс"_cp1251, "No button selected: only the prefix and suffix were sent"},
+    // the question after a button was learned at other clocks than the remote's
+    {"Кнопка считана при Filler=%s, DataClock=%s, а кнопки пульта — при Filler=%s, DataClock=%s. Оставить частоты пульта (код кнопки пересчитывается под них) или взять частоты кнопки (другие кнопки пульта могут перестать работать)?"_cp1251,
+     "The button was learned at Filler=%s, DataClock=%s, the remote's buttons at Filler=%s, DataClock=%s. Keep the remote's clocks (the button's code is rewritten for them) or take the button's (the remote's other buttons may stop working)?"},
+    {"Кнопка считана при Filler=%s, DataClock=%s, а кнопки пульта — при Filler=%s, DataClock=%s. Под частоты пульта её код не пересчитывается. Взять частоты кнопки (другие кнопки пульта могут перестать работать)?"_cp1251,
+     "The button was learned at Filler=%s, DataClock=%s, the remote's buttons at Filler=%s, DataClock=%s. Its code cannot be rewritten for the remote's clocks. Take the button's clocks (the remote's other buttons may stop working)?"},
+    {"Частоты пульта"_cp1251, "Remote's clocks"},
+    {"Частоты кнопки"_cp1251, "Button's clocks"},
     // tooltips
     {"Закрыть программу (о несохранённом пульте она спросит)"_cp1251, "Quit the program (it asks about an unsaved remote)"},
     {"Записать кнопку пульта, нажатую перед приёмником"_cp1251, "Record the remote's button held before the receiver"},

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/about_box.h"
@@ -38,6 +39,7 @@
 #include "storage/remote_file.h"
 #include "storage/settings_file.h"
 #include "text/cp1251.h"
+#include "text/dialog_number.h"
 #include "app/window_codes.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -122,14 +124,70 @@ void show_protocol(Window& window) {
   window.set_text(control::kProtocol, text);
 }
 
+// What the capture worker is given: its window, whether it asks about
+// differing clocks (it does, and the remote had buttons as the capture
+// began), and then the remote's header as it was.
+struct CaptureJob {
+  Window& window;
+  bool ask_about_clocks;
+  Remote held;
+};
+
+// After a button was learned into a remote with buttons (the last of the
+// table, the window's clocks the capture's): when its clocks differ from
+// held's, the user chooses between the remote's clocks (offered when the
+// button can be written at them), the button's, and giving the button up.
+void settle_clocks(Window& window, const Remote& held) {
+  // Buttons added by hand, which have no clocks, leave none to keep.
+  const Remote now = remote_header_from_window(window);
+  if (parse_dialog_number(held.data_clock.c_str()) == 0 || !clocks_differ(held, now)) return;
+  const int learned = button_count() - 1;
+  char code[kCodeSize];
+  get_button_code(learned, code, sizeof code);
+  const Result<CodesAtRemoteClocks> codes = codes_at_remote_clocks(held, now, code);
+  // Clocks that differ by what one measurement does from the next write the
+  // same bits at the remote's: nothing to ask, the remote keeps its clocks
+  // (and its repeat code, where the capture brought none). The button's code
+  // stays in the form the analysis gave it.
+  if (codes && codes->unchanged) {
+    window.set_text(control::kFiller, held.filler.c_str());
+    window.set_text(control::kDataClock, held.data_clock.c_str());
+    window.set_text(control::kRepeatCode, codes->repeat_code.c_str());
+    return;
+  }
+  char text[1024];
+  format_text(text, sizeof text,
+              codes ? "Кнопка считана при Filler=%s, DataClock=%s, а кнопки пульта — при Filler=%s, DataClock=%s. Оставить частоты пульта (код кнопки пересчитывается под них) или взять частоты кнопки (другие кнопки пульта могут перестать работать)?"_cp1251
+                    : "Кнопка считана при Filler=%s, DataClock=%s, а кнопки пульта — при Filler=%s, DataClock=%s. Под частоты пульта её код не пересчитывается. Взять частоты кнопки (другие кнопки пульта могут перестать работать)?"_cp1251,
+              now.filler.c_str(), now.data_clock.c_str(), held.filler.c_str(), held.data_clock.c_str());
+  // The button's clocks stand first in both forms of the question, Cancel last.
+  enum Answer { kButtonClocks, kRemoteClocks, kGiveUp };
+  const MessageRequest three{text, {"Частоты кнопки"_cp1251, "Частоты пульта"_cp1251, "Отмена"_cp1251}, 3};
+  const MessageRequest two{text, {"Частоты кнопки"_cp1251, "Отмена"_cp1251}, 2};
+  const int answer = codes ? window.show_message(three) : (window.show_message(two) == 0 ? kButtonClocks : kGiveUp);
+  if (answer == kRemoteClocks) {
+    keep_remote_clocks(window, held, learned, *codes);
+  } else if (answer != kButtonClocks) {
+    // As before the capture: the fields it set, and the table without the button.
+    for (const int field : {kFieldFiller, kFieldDataClock, kFieldPacketCount, kFieldRepeatCode})
+      window.set_text(remote_field_control(field), (held.*kRemoteFields[field].value).c_str());
+    remove_button(learned);
+  }
+  refresh_button_list(window);
+  window.list_select(control::kButtonList, button_count() - 1);
+  show_selected_button(window);
+}
+
 void* capture_worker(void* argument) {
-  Window& window = *static_cast<Window*>(argument);
+  const std::unique_ptr<CaptureJob> job(static_cast<CaptureJob*>(argument));
+  Window& window = job->window;
   LearnResult learned;
   capture_thread(window, &learned);
   // The worker's last act, on the user-interface thread: the window is handed back.
   // Decoding needs more stack than the worker has, so it happens here too.
-  window.on_ui_thread([&window, &learned] {
+  window.on_ui_thread([&window, &learned, &job] {
     apply_learn_result(learned);
+    if (learned.learned && job->ask_about_clocks) settle_clocks(window, job->held);
     log_learned_protocol(window);
     note_capture_ended(window);
     show_capture_under_way(window, false);
@@ -138,17 +196,20 @@ void* capture_worker(void* argument) {
   return nullptr;
 }
 
-void start_capture_worker(Window& window) {
+void start_capture_worker(Window& window, ClockQuestion clock_question) {
   show_capture_under_way(window, true);
   g_capture_running = true;
+  const bool ask = clock_question == ClockQuestion::Ask && button_count() > 0;
+  auto* job = new CaptureJob{window, ask, ask ? remote_header_from_window(window) : Remote{}};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kCaptureStackSize);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_t worker;
-  const int failure = pthread_create(&worker, &attributes, capture_worker, &window);
+  const int failure = pthread_create(&worker, &attributes, capture_worker, job);
   pthread_attr_destroy(&attributes);
   if (failure != 0) {
+    delete job;
     g_capture_running = false;
     show_capture_under_way(window, false);
     log_format("cannot start the capture: %s\r\n", std::strerror(failure));
@@ -181,14 +242,14 @@ void select_and_show(Window& window, int index) {
   show_selected_button(window);
 }
 
-void read_from_remote(Window& window) {
+void read_from_remote(Window& window, ClockQuestion clock_question) {
   expand_all_codes(window);
   if (window.get_number(control::kPacketCount) == 0) window.set_text(control::kPacketCount, "5");
   if (chdir(main_window_state.working_directory) != 0) {
     // The dumps then go to the current folder; the capture reports nothing else.
   }
   note_capture_started();
-  start_capture_worker(window);
+  start_capture_worker(window, clock_question);
 }
 
 void delete_button(Window& window) {
@@ -414,7 +475,7 @@ void MainWindowHandler::on_command(Window& window, int id, Notification notifica
       if (may_leave_remote(window, file_chooser_, remote_on_file_)) window.close(0);
       break;
     case control::kRead:
-      read_from_remote(window);
+      read_from_remote(window, clock_question_);
       break;
     case control::kAbout:
       run_about_box(window);

@@ -29,16 +29,26 @@ extern MainWindowState main_window_state;
 // The handler of dialog 130; the state above is the window's. Without a
 // settings place it reads vantrel.ini from the folder it opens in; with one,
 // from the place's folder, and logs the place's note.
+//
+// A button learned into a remote whose buttons play at another Filler or
+// DataClock would make them play wrong: the window asks whether the remote
+// keeps its clocks (the button written at them), takes the button's, or the
+// button is given up. A caller that settles the clocks itself (the command
+// line) opens it with ClockQuestion::Leave.
+enum class ClockQuestion { Ask, Leave };
+
 class MainWindowHandler final : public DialogHandler {
  public:
-  explicit MainWindowHandler(FileChooser& file_chooser, const SettingsPlace* settings_place = nullptr)
-      : file_chooser_(file_chooser), settings_place_(settings_place) {}
+  explicit MainWindowHandler(FileChooser& file_chooser, const SettingsPlace* settings_place = nullptr,
+                             ClockQuestion clock_question = ClockQuestion::Ask)
+      : file_chooser_(file_chooser), settings_place_(settings_place), clock_question_(clock_question) {}
   void on_open(Window& window) override;
   void on_command(Window& window, int id, Notification notification) override;
 
  private:
   FileChooser& file_chooser_;
   const SettingsPlace* settings_place_;
+  ClockQuestion clock_question_;
   Remote remote_on_file_;  // as last loaded or saved; what Close and Load file compare with
 };
 

@@ -78,8 +78,9 @@ void open_in_place(AtomicFile& file) {
 const FileSystemCalls kLinuxFileSystemCalls = {linux_open, ::write, ::fsync, ::close, ::rename, ::fchown, ::fchmod};
 FileSystemCalls file_system_calls = kLinuxFileSystemCalls;
 
-void atomic_begin(AtomicFile& file, const char* target, LinkRule links) {
+void atomic_begin(AtomicFile& file, const char* target, LinkRule links, Durability durability) {
   file.target = target;
+  file.durability = durability;
   file.resolved[0] = '\0';
   file.temp_path[0] = '\0';
   file.descriptor = -1;
@@ -172,7 +173,9 @@ bool atomic_commit(AtomicFile& file) {
   if (file.descriptor >= 0) {
     flush(file);
     // A device has nothing to sync (/dev/null refuses with EINVAL); a file must be on the disk before the rename.
-    if (file.error == 0 && !file.in_place && file_system_calls.fsync(file.descriptor) != 0) fail(file, errno);
+    if (file.error == 0 && !file.in_place && file.durability == Durability::Synced &&
+        file_system_calls.fsync(file.descriptor) != 0)
+      fail(file, errno);
     if (file_system_calls.close(file.descriptor) != 0) fail(file, errno);
     file.descriptor = -1;
   }
@@ -183,7 +186,7 @@ bool atomic_commit(AtomicFile& file) {
     file.temp_created = false;
     return false;
   }
-  sync_folder(file);
+  if (file.durability == Durability::Synced) sync_folder(file);
   return true;
 }
 

@@ -33,6 +33,14 @@ enum class LinkRule {
   Replace,  // a link is replaced by the new file, not followed: the dumps, whose names anyone may plant
 };
 
+enum class Durability {
+  Synced,  // on the disk before it replaces the old file: remotes, settings, exports
+  // Renamed whole but not waited on: the dumps, rewritten by every capture and
+  // playback, where a sync would cost milliseconds each time and a power cut may
+  // lose a diagnostic file but never leaves a torn one.
+  Unsynced,
+};
+
 struct AtomicFile {
   const char* target;          // the caller's path, kept until atomic_finish
   char resolved[PATH_MAX];     // the file actually written: target, or the end of its links
@@ -40,6 +48,7 @@ struct AtomicFile {
   int descriptor;              // of the temporary file, or of the target written in place; -1 when none is open
   bool temp_created;
   bool in_place;               // a device or FIFO written directly
+  Durability durability;
   int error;                   // the first errno that went wrong; 0 while all is well
   const char* refusal;         // a reason without an errno ("is a block device"), or null
   std::size_t used;            // bytes waiting in buffer
@@ -48,7 +57,8 @@ struct AtomicFile {
 
 // Opens the temporary file (or the device). An existing target that this
 // process may not write is a failure (EACCES), as replacing it would undo its protection.
-void atomic_begin(AtomicFile& file, const char* target, LinkRule links = LinkRule::Follow);
+void atomic_begin(AtomicFile& file, const char* target, LinkRule links = LinkRule::Follow,
+                  Durability durability = Durability::Synced);
 
 // After a failure these do nothing; atomic_commit reports it.
 void atomic_write(AtomicFile& file, const char* bytes, std::size_t count);

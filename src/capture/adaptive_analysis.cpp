@@ -442,7 +442,8 @@ bool fits_code(const LearnedUnit& unit, bool long_codes, bool with_repeat);
 // typical flash, and the spaces whole numbers of it: no finer unit tells more
 // of a flash whose length a receiver does not keep anyway.
 LearnedUnit flash_unit(bool with_repeat) {
-  static std::uint32_t mark_samples[kMaxFrameRuns];
+  // The marks of both frames: each has at most half its runs, rounded up.
+  static std::uint32_t mark_samples[kMaxFrameRuns + 1];
   double longest_mark = 0;
   double shortest_space = INFINITY;
   std::uint32_t marks = 0;
@@ -529,7 +530,8 @@ LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double l
     double best_samples = 0;
     double best_worst = INFINITY;
     for (const double whole : {std::floor(exact), std::ceil(exact)}) {
-      if (whole < kShortestUnitSamples) continue;
+      // A cell longer than the buffer is no clock (and past what an int holds at absurd rates).
+      if (whole < kShortestUnitSamples || whole > kSampleCapacity) continue;
       const TimeUnit check = check_time_unit(durations, samples_to_us(whole), {0, 1.0, 0});
       if (check.unit_us > 0 && check.worst_fraction < best_worst) {
         best_worst = check.worst_fraction;

@@ -34,6 +34,11 @@ Status probe_answer(const DeviceBackend& backend, int answer);
 // next command opens it again it reads as silent and is not written.
 void device_failed(const char* what, int error);
 
+// The capture of a device that gives nothing: the whole SampleBuffer silent
+// at once, rather than the sampling loop timing a million reads of nothing
+// (which it would take for a timer failure). True, as a sample_itself hook.
+bool sample_silence();
+
 // The counter of every device backend: the monotonic clock of device_calls, in nanoseconds.
 std::int64_t device_counter_now();
 std::int64_t device_counter_frequency();

@@ -9,6 +9,7 @@
 #include "devices/device_backend.h"
 #include "devices/device_calls.h"
 #include "model/activity_log.h"
+#include "model/sample_store.h"
 #include "model/settings.h"
 #include "model/text.h"
 #include "port/hardware_ops.h"
@@ -29,6 +30,9 @@ struct OpenDevice {
 
 OpenDevice device{-1, nullptr, ""};
 char path_for_the_run[kDevicePathSize];  // empty: the settings choose
+// The run's device could not be opened or failed in use: the run is one
+// command, so it is not asked again (nor told again) until it ends.
+bool run_device_given_up = false;
 
 constexpr const char kSilentAfterwards[] = "it reads as silent and nothing is sent";
 
@@ -49,7 +53,7 @@ void close_device() {
   device.backend = nullptr;
   device.path[0] = '\0';
   machine_ops = kSilentDeviceOps;
-  line_device_hooks.sample_itself = nullptr;
+  line_device_hooks.sample_itself = sample_silence;
   line_device_hooks.transmit_itself = nullptr;
 }
 
@@ -117,9 +121,10 @@ void open_device(const char* path, const DeviceBackend* wanted) {
 
 // Before every use of the lines: the device the run or the settings name is
 // the one open, or is opened now, once; a failure is told and not retried
-// until the next command.
+// until the next command (for the run's device: the run).
 void follow_settings() {
   const bool for_the_run = path_for_the_run[0] != '\0';
+  if (for_the_run && run_device_given_up) return;
   const DeviceBackend* wanted = for_the_run ? nullptr : backend_for_mode(settings.Mode);
   if (!for_the_run && wanted == nullptr) {
     if (device.fd >= 0) close_device();
@@ -134,6 +139,7 @@ void follow_settings() {
   if (same) return;
   close_device();
   open_device(path, wanted);
+  if (for_the_run && device.fd < 0) run_device_given_up = true;
 }
 
 }  // namespace
@@ -141,6 +147,11 @@ void follow_settings() {
 Status probe_answer(const DeviceBackend& backend, int answer) {
   if (answer == 0) return {};
   return fail(ErrorKind::Unsupported, std::string(backend.probe_name) + ": " + reason(answer));
+}
+
+bool sample_silence() {
+  std::memset(SampleBuffer, kLight, kSampleCapacity);
+  return true;
 }
 
 std::int64_t device_counter_now() { return device_calls.monotonic_ns(); }
@@ -152,10 +163,12 @@ const MachineOps kSilentDeviceOps{silent_read_port,  silent_write_port,  silent_
 void device_failed(const char* what, int error) {
   log_format("%s: %s: %s; %s until the next command\r\n", device.path, what, reason(error), kSilentAfterwards);
   close_device();
+  if (path_for_the_run[0] != '\0') run_device_given_up = true;
 }
 
 void install_line_devices() {
   path_for_the_run[0] = '\0';
+  run_device_given_up = false;
   install_hardware_ops();
   line_device_hooks.follow_settings = follow_settings;
 }
@@ -168,6 +181,7 @@ void install_line_device(const char* path) {
 void reset_line_devices() {
   close_device();
   path_for_the_run[0] = '\0';
+  run_device_given_up = false;
   line_device_hooks = LineDeviceHooks{nullptr, nullptr, nullptr};
   machine_ops = kNullMachineOps;
 }

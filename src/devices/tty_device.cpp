@@ -135,7 +135,7 @@ double read_rate() {
 bool tty_check_rate() {
   machine_ops = kTtyOps;
   const double rate = read_rate();
-  if (tty.fd < 0) return false;
+  if (tty.fd < 0) return sample_silence();
   const double carrier_needs = kFewestSamplesPerCarrierPeriod * settings.FillerFreqMax;
   if (rate <= kLowestSampleRate) {
     machine_ops = kTtyOpsNotRead;

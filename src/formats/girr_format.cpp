@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 constexpr std::string_view kNamespace = "http://www.harctoolbox.org/Girr";
+constexpr double kMaxCarrierHz = 500000;  // as the other readers take
 
 struct Element {
   std::string name;
@@ -243,6 +244,9 @@ bool read_command(const Element& command, SignalRemote& remote, std::string& err
     const std::string given = raw->attribute("frequency");
     if (!given.empty() && !parse_decimal(given, frequency))
       return error = line_error(raw->line, "frequency " + quoted_excerpt(given) + " is not a number"), false;
+    // As the other readers: no infrared carrier lies above it (nor would it write back as a whole number).
+    if (frequency > kMaxCarrierHz)
+      return error = line_error(raw->line, "frequency " + quoted_excerpt(given) + " is above 500 kHz"), false;
     button.signal.carrier_hz = frequency;
     const std::string duty = raw->attribute("dutyCycle");
     if (!duty.empty()) parse_decimal(duty, button.signal.duty);

@@ -46,7 +46,7 @@ bool set_dump_folder(const char* folder) {
 }
 
 DumpFile create_dump(const char* name) {
-  atomic_begin(piecewise_dump, in_dump_folder(piecewise_path, name), LinkRule::Replace);
+  atomic_begin(piecewise_dump, in_dump_folder(piecewise_path, name), LinkRule::Replace, Durability::Unsynced);
   return DumpFile{&piecewise_dump};
 }
 
@@ -58,7 +58,7 @@ void close_dump(DumpFile& dump) { (void)atomic_commit(*dump.file); }
 
 void write_dump(const char* name, const void* data, std::size_t size) {
   const std::lock_guard<std::mutex> hold(whole_dump_lock);
-  atomic_begin(whole_dump, in_dump_folder(whole_path, name), LinkRule::Replace);
+  atomic_begin(whole_dump, in_dump_folder(whole_path, name), LinkRule::Replace, Durability::Unsynced);
   atomic_write(whole_dump, static_cast<const char*>(data), size);
   (void)atomic_commit(whole_dump);
 }

@@ -21,6 +21,11 @@ struct Cluster {
   double longest;
   double sum;
   double count;
+  // Where the longest miss bound ends inside the cluster, the members on
+  // either side of that end: the bound is judged by them as well as by the
+  // cluster's ends (the allowed miss grows with a duration except there).
+  double longest_capped;     // -1: none at or below the end
+  double shortest_uncapped;  // INFINITY: none above it
 };
 
 struct Clusters {
@@ -30,7 +35,8 @@ struct Clusters {
 
 // Groups the durations; when more distinct groups turn up than fit, the
 // nearest two are joined, which can only make the fit stricter.
-void cluster_durations(std::span<const std::uint32_t> durations_us, Clusters& clusters) {
+void cluster_durations(std::span<const std::uint32_t> durations_us, const TimeUnitLimits& limits, Clusters& clusters) {
+  const double capped_end = limits.longest_miss_us > 0 && limits.longest_capped_us > 0 ? limits.longest_capped_us : INFINITY;
   clusters.count = 0;
   for (std::uint32_t duration : durations_us) {
     if (duration == 0) continue;
@@ -52,12 +58,16 @@ void cluster_durations(std::span<const std::uint32_t> durations_us, Clusters& cl
       }
     }
     if (found < 0) {
-      clusters.items[clusters.count++] = {d, d, 0, 0};
+      clusters.items[clusters.count++] = {d, d, 0, 0, -1, INFINITY};
       found = clusters.count - 1;
     }
     Cluster& cluster = clusters.items[found];
     cluster.shortest = std::min(cluster.shortest, d);
     cluster.longest = std::max(cluster.longest, d);
+    if (d <= capped_end)
+      cluster.longest_capped = std::max(cluster.longest_capped, d);
+    else
+      cluster.shortest_uncapped = std::min(cluster.shortest_uncapped, d);
     cluster.sum += d;
     cluster.count += 1;
   }
@@ -84,7 +94,8 @@ double worst_miss(const Clusters& clusters, double unit, const TimeUnitLimits& l
     const double multiple = nearest_multiple(cluster.shortest, unit);
     const bool one_kind = multiple <= kShortMultiples;
     if (one_kind && nearest_multiple(cluster.longest, unit) != multiple) return -1;
-    for (double d : {cluster.shortest, cluster.longest}) {
+    for (double d : {cluster.shortest, cluster.longest, cluster.longest_capped, cluster.shortest_uncapped}) {
+      if (d < 0 || d == INFINITY) continue;
       const double miss = std::fabs(d - (one_kind ? multiple : nearest_multiple(d, unit)) * unit);
       if (miss > allowed_miss(d, limits)) return -1;
       worst = std::max(worst, miss / d);
@@ -123,7 +134,7 @@ TimeUnit check_time_unit(std::span<const std::uint32_t> durations_us, double uni
 
 TimeUnit fit_time_unit(std::span<const std::uint32_t> durations_us, const TimeUnitLimits& limits) {
   Clusters clusters;
-  cluster_durations(durations_us, clusters);
+  cluster_durations(durations_us, limits, clusters);
   if (clusters.count == 0) return {0, 0};
   std::sort(clusters.items, clusters.items + clusters.count,
             [](const Cluster& a, const Cluster& b) { return a.shortest < b.shortest; });

@@ -78,6 +78,7 @@ TEST_F(ProtocolWindowTest, TheLogNamesTheLearnedButtonsProtocolAfterTheAnalysisL
   };
   for (const Case& c : {Case{"nec-power", "NEC1 D=4 F=8"}, Case{"rc5-volume-up", "RC5 D=0 F=16"},
                         Case{"sony-mute", "Sony12 D=1 F=20"}}) {
+    if (button_count() > 0) system_.answer_next_message(0);  // a remote of other clocks: the button's clocks
     const std::string log = learn(c.sample);
     const std::string last_line = "protocol: " + std::string(c.protocol) + "\r\n";
     ASSERT_GE(log.size(), last_line.size()) << log;

@@ -67,6 +67,7 @@ TEST_F(VirtualRemoteTest, TheHeldButtonIsLearnedOnTheLineTheSettingsName) {
   remote.choose(rc::kButtons, entry_of("Ничего не нажато"_cp1251));
   EXPECT_EQ(learned_keys(), 1);
   remote.choose(rc::kButtons, entry_of("rc5-power"));
+  system_.answer_next_message(0);  // another remote's clocks: the button's
   EXPECT_EQ(learned_keys(), 2);
 }
 

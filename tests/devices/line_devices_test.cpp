@@ -81,18 +81,38 @@ TEST_F(LineDevicesTest, ADeviceForTheRunIsTakenForWhatItAnswers) {
   }
 }
 
+// The window's start, a capture and a playback: the settings' device is asked
+// for by each of these commands; a device given for the run is asked, and its
+// failure told, once for the whole run, which is one command.
 TEST_F(LineDevicesTest, AMissingDeviceIsAskedForOncePerCommandAndReadsAsSilent) {
-  install_line_device("/dev/ttyS9");
-  compute_line_masks();
-  SampleBuffer[0] = 77;
-  sample_line();
-  sample_count = 1000;
-  compute_line_masks();  // as the play command does
-  transmit_samples();
-  EXPECT_EQ(std::count(kernel.calls.begin(), kernel.calls.end(), "open /dev/ttyS9"), 3)
-      << "the window's start, the capture and the playback each ask once";
-  EXPECT_EQ(kernel.status_reads, 0u);
-  EXPECT_TRUE(std::all_of(SampleBuffer, SampleBuffer + kSampleCapacity, [](std::uint8_t s) { return s == kLight; }));
+  for (const bool for_the_run : {false, true}) {
+    SCOPED_TRACE(for_the_run ? "given for the run" : "named by the settings");
+    window.set_text(control::kLog, "");
+    kernel.calls.clear();
+    kernel.status_reads = 0;
+    if (for_the_run) {
+      install_line_device("/dev/ttyS9");
+    } else {
+      install_line_devices();
+      choose(MODE_TTY, "/dev/ttyS9");
+    }
+    compute_line_masks();
+    SampleBuffer[0] = 77;
+    sample_line();
+    sample_count = 1000;
+    compute_line_masks();  // as the play command does
+    transmit_samples();
+    const std::size_t asked = for_the_run ? 1 : 3;
+    EXPECT_EQ(std::count(kernel.calls.begin(), kernel.calls.end(), "open /dev/ttyS9"), asked);
+    const std::string told = "/dev/ttyS9: cannot open: No such file or directory" + std::string(kSilent);
+    std::size_t times_told = 0;
+    for (std::size_t at = log().find(told); at != std::string::npos; at = log().find(told, at + 1)) ++times_told;
+    EXPECT_EQ(times_told, asked) << log();
+    EXPECT_EQ(log().find("timer failure"), std::string::npos) << "silence is no timing: " << log();
+    EXPECT_EQ(kernel.status_reads, 0u);
+    EXPECT_TRUE(std::all_of(SampleBuffer, SampleBuffer + kSampleCapacity, [](std::uint8_t s) { return s == kLight; }));
+    reset_line_devices();
+  }
 }
 
 TEST_F(LineDevicesTest, TheSettingsChooseTheBackendAndAnotherDeviceReplacesTheOpenOne) {

@@ -86,6 +86,12 @@ TEST(Formats, MalformedInputIsOneErrorNamingTheLine) {
       {"flipper", "name: A\n", "line 1: the file does not begin with \"Filetype: IR signals file\""},
       {"mode2", "pulse 100\nspace 100\npuls 100\n", "line 3: expected \"pulse N\" or \"space N\""},
       {"mode2", std::string("pulse 1\nspace 1\n").append(5000, '\n') + "pulse 2x\n", "line 5003: malformed number"},
+      // A carrier no remote sends (and no whole number in a Girr file of its own could give again).
+      {"girr",
+       "<remotes xmlns=\"http://www.harctoolbox.org/Girr\"><remote name=\"r\"><commandSet name=\"c\">"
+       "<command name=\"A\">\n<raw frequency=\"999999999999999938000\"><intro>+560 -560</intro></raw>"
+       "</command></commandSet></remote></remotes>\n",
+       "line 2: frequency \"999999999999999938000\" is above 500 kHz"},
   };
   for (const auto& c : cases) {
     SignalFile file;

@@ -58,6 +58,26 @@ TEST_F(ExitCodeTest, APlayThatSentNothingFailsNamingTheDevice) {
   }
 }
 
+// A device that cannot be used is told once in the log of the run, which then
+// neither samples nor sends, and fails naming it.
+TEST_F(ExitCodeTest, ADeadDeviceIsToldOnceAndTheRunFails) {
+  const std::string device = scratch_dir() + "/missing";
+  const std::string told = device + ": cannot open: No such file or directory; it reads as silent";
+  const std::vector<std::vector<std::string>> runs = {{"--device", device, "learn", "tv.ir"},
+                                                      {"--device", device, "play", "tv.ir", "Power"}};
+  const std::string before = read_file("tv.ir");
+  for (const std::vector<std::string>& arguments : runs) {
+    SCOPED_TRACE(arguments[2]);
+    const CliRun run = run_cli(arguments);
+    EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+    EXPECT_EQ(count_of(run.out, told), 1u) << run.out;
+    EXPECT_EQ(run.out.find("timer failure"), std::string::npos) << run.out;
+    EXPECT_EQ(count_of(run.err, "\n"), 1u) << run.err;
+    EXPECT_NE(run.err.find(told), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(read_file("tv.ir"), before);
+}
+
 TEST_F(ExitCodeTest, ACountBeyondOneBufferIsSentWholeAndValuesThatMakeNoSignalAreRefused) {
   // Without a repeat code every copy is the whole key, so the copies can be counted by their pulses.
   std::string whole_copies = read_file("tv.ir");
@@ -104,4 +124,17 @@ TEST_F(ExitCodeTest, ControlCharactersOfAPathAreEscapedWhereverItIsPrinted) {
     EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
   }
   EXPECT_NE(run.err.find("\\x1b]0;owned\\x07\\x1b[2J"), std::string::npos) << run.err;
+}
+
+// A recording whose only time unit is longer than a second would make a remote
+// of DataClock 0 (whole bits per second), which plays every button as one long
+// mark: the import refuses it and leaves the target as it was.
+TEST_F(ExitCodeTest, AnImportThatWouldGiveDataClockZeroIsRefusedAndWritesNothing) {
+  write_file("long.mode2", "pulse 1500000\n");
+  const std::string before = read_file("tv.ir");
+  const CliRun run = run_cli({"import", "long.mode2", "tv.ir"});
+  EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+  EXPECT_EQ(count_of(run.err, "\n"), 1u) << run.err;
+  EXPECT_NE(run.err.find("long.mode2: gives DataClock 0.67"), std::string::npos) << run.err;
+  EXPECT_EQ(read_file("tv.ir"), before);
 }

@@ -84,6 +84,17 @@ TEST(TimeUnit, ALongDurationMayMissInProportionButAStepOfAShortOneMayNot) {
   EXPECT_GT(check_time_unit(std::vector<std::uint32_t>{3450, 1820, 460, 1380}, 460, limits).unit_us, 0);
 }
 
+// Durations close enough to be measured as one, either side of the longest
+// that the bound on the miss covers: the one just within it may miss by no
+// more than the bound, though both ends of their group miss by less than they may.
+TEST(TimeUnit, ADurationJustWithinTheBoundedMissIsHeldToItInsideAGroup) {
+  const TimeUnitLimits limits{28, 0.10, 17, kTimeUnitLongestMissUs, kTimeUnitLongestCappedUs};
+  std::vector<std::uint32_t> durations(49, 2884);
+  durations.insert(durations.end(), {2896, 2908, 2914, 2985, 3056});
+  const TimeUnit unit = fit_time_unit(durations, limits);
+  EXPECT_EQ(check_time_unit(durations, unit.unit_us, limits).unit_us, unit.unit_us) << "found none, or one they fit";
+}
+
 TEST(CodeLayout, TimingsBecomeBitsAtTheUnitAndBack) {
   const std::vector<std::uint32_t> frame{1690, 560, 560, 1690, 560, 40000};
   char bits[128];

@@ -16,6 +16,7 @@
 #include "app/ac_buttons.h"
 #include "app/button_protocol.h"
 #include "app/english_texts.h"
+#include "app/learn_apply.h"
 #include "app/main_window.h"
 #include "app/protocol_button.h"
 #include "app/remote_window.h"
@@ -255,29 +256,20 @@ const FormatCodec* foreign_format(const std::string& path) {
   return read ? read->codec : nullptr;
 }
 
-// Plain bits laid out at from_clock, written again at to_clock: empty when some
-// mark or space misses a whole number of to_clock's bits by more than a
-// receiver forgives, or the code would not fit its 1023 characters.
-std::string reclocked(const std::string& bits, double from_clock, double to_clock) {
-  std::vector<std::uint32_t> durations;
-  std::string levels;
-  for (std::size_t i = 0; i < bits.size();) {
-    std::size_t end = i;
-    while (end < bits.size() && bits[end] == bits[i]) ++end;
-    durations.push_back(static_cast<std::uint32_t>(std::lround(static_cast<double>(end - i) * 1e6 / from_clock)));
-    levels.push_back(bits[i]);
-    i = end;
-  }
-  const TimeUnitLimits receiver{0, kReceiverTolerance.fraction, kReceiverTolerance.slack_us};
-  if (check_time_unit(durations, 1e6 / to_clock, receiver).unit_us <= 0) return {};
-  std::string out;
-  for (std::size_t k = 0; k < durations.size(); ++k)
-    out.append(static_cast<std::size_t>(std::max(1L, std::lround(durations[k] * to_clock / 1e6))), levels[k]);
-  return out.size() < kCodeSize ? out : std::string();
+// The line in which the device backend said that the lines read as silent and
+// nothing went out (the device could not be opened, is no device it knows, or
+// failed midway), from the log; empty when it said nothing of the kind.
+std::string device_failure(const std::string& added) {
+  const std::size_t at = added.find("nothing is sent");
+  if (at == std::string::npos) return {};
+  // The line begins after the last line end, or after what the capture left
+  // open before it ("sampling...").
+  const std::size_t start = added.rfind('\n', at);
+  const std::size_t open = added.rfind("...", at);
+  std::size_t from = start == std::string::npos ? 0 : start + 1;
+  if (open != std::string::npos && open + 3 > from) from = open + 3;
+  return cp1251_to_utf8(added.substr(from, added.find('\r', at) - from));
 }
-
-// A carrier within this fraction of the remote's plays on the remote's receivers.
-constexpr double kCarrierLeeway = 0.10;
 
 // After a capture into a remote with buttons: the capture set the window's
 // clocks to its own, which would make every other button play wrong. The
@@ -286,37 +278,17 @@ constexpr double kCarrierLeeway = 0.10;
 bool keep_remote_clocks(HeadlessDialog& window, const Remote& held, int learned, const NamedFile& remote) {
   if (held.buttons.empty()) return true;
   const Remote now = remote_header_from_window(window);
-  const double held_clock = parse_dialog_number(held.data_clock.c_str());
-  const double new_clock = parse_dialog_number(now.data_clock.c_str());
-  const double held_filler = parse_dialog_number(held.filler.c_str());
-  const double new_filler = parse_dialog_number(now.filler.c_str());
-  if (now.data_clock == held.data_clock && now.filler == held.filler) return true;
-  const std::string both = "the button was learned at Filler=" + now.filler + ", DataClock=" + now.data_clock +
-                           ", the remote's buttons play at Filler=" + held.filler + ", DataClock=" + held.data_clock;
-  const bool carrier_fits = std::abs(new_filler - held_filler) <= kCarrierLeeway * held_filler;
+  if (!clocks_differ(held, now)) return true;
   char code[kCodeSize];
   get_button_code(learned, code, sizeof code);
-  static char bits[kCodeTextSize];
-  std::string button_bits, repeat_bits;
-  if (held_clock > 0 && new_clock > 0 && carrier_fits && now.prefix.empty() && now.suffix.empty()) {
-    expand_code(code, bits);
-    button_bits = reclocked(bits, new_clock, held_clock);
-    if (!now.repeat_code.empty()) {
-      expand_code(now.repeat_code.c_str(), bits);
-      repeat_bits = reclocked(bits, new_clock, held_clock);
-    }
-  }
-  if (button_bits.empty() || (!now.repeat_code.empty() && repeat_bits.empty())) {
-    report_error(remote.shown, both + ", and its code does not fit those; the file was not changed");
+  const Result<CodesAtRemoteClocks> codes = codes_at_remote_clocks(held, now, code);
+  if (!codes) {
+    report_error(remote.shown, codes.message() + "; the file was not changed");
     return false;
   }
-  window.set_text(control::kFiller, held.filler.c_str());
-  window.set_text(control::kDataClock, held.data_clock.c_str());
-  // The capture brought no repeat code: the remote's own goes on serving its buttons.
-  window.set_text(control::kRepeatCode, (now.repeat_code.empty() ? held.repeat_code : repeat_bits).c_str());
-  set_button_code(learned, button_bits.c_str());  // the table holds 1023 characters; the code field shows fewer
+  keep_remote_clocks(window, held, learned, *codes);
   window.choose(control::kButtonList, learned);
-  std::printf("%s; it is kept at the remote's clocks\n", printable(both).c_str());
+  std::printf("%s; it is kept at the remote's clocks\n", printable(both_clocks(held, now)).c_str());
   return true;
 }
 
@@ -363,8 +335,18 @@ int learn(const CliOptions& options) {
     report_error(remote.shown, "holds 256 buttons already, the most a remote can have");
     return kExitFailed;
   }
+  // A device that cannot be used said so as the window opened; a capture would read silence.
+  if (const std::string failure = device_failure(session.window().text(control::kLog)); !failure.empty()) {
+    report_error(remote.shown, "no button learned: " + failure + "; the file was not changed");
+    return kExitFailed;
+  }
   if (options.sim.enabled) start_virtual_remote(options.sim);
   session.read_from_remote(remote.shown);
+  // One that failed midway leaves a capture of which only a part was read: nothing to keep.
+  if (const std::string failure = device_failure(session.window().text(control::kLog)); !failure.empty()) {
+    report_error(remote.shown, "no button learned: " + failure + "; the file was not changed");
+    return kExitFailed;
+  }
   if (button_count() == before) {
     report_error(remote.shown,
                  "no button learned: no clear code was received (the log above tells more); "
@@ -410,17 +392,6 @@ int learn(const CliOptions& options) {
 
 // The most copies one play sends, as --count allows.
 constexpr std::uint32_t kMostCopies = 1000;
-
-// The line in which the device backend said that a play's samples went nowhere
-// (it could not be opened, is no device it knows, or failed midway), from the
-// log; empty when it said nothing of the kind.
-std::string device_failure(const std::string& added) {
-  const std::size_t at = added.find("nothing is sent");
-  if (at == std::string::npos) return {};
-  const std::size_t start = added.rfind('\n', at);
-  const std::size_t from = start == std::string::npos ? 0 : start + 1;
-  return cp1251_to_utf8(added.substr(from, added.find('\r', at) - from));
-}
 
 int play(const CliOptions& options) {
   NamedFile remote;

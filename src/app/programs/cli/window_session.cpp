@@ -55,7 +55,8 @@ void report_error(const std::string& file, const std::string& reason) {
 }
 
 WindowSession::WindowSession(std::FILE* out, const SettingsPlace* settings_place)
-    : out_(out), handler_(file_chooser_, settings_place) {
+    // The command line keeps the remote's clocks or refuses, after the capture (see learn).
+    : out_(out), handler_(file_chooser_, settings_place, ClockQuestion::Leave) {
   log_stream = out;
   system_.set_text_observer([this](HeadlessDialog& dialog, int id, const std::string& text) {
     if (&dialog.dialog_template() == &kMainWindowTemplate && id == control::kLog) echo_log(text);
