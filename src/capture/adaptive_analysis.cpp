@@ -732,7 +732,11 @@ bool same_press(const Press& a, const Press& b) {
 // last, its pause a single character. A press of more than a code can hold
 // is cut there (and refused).
 void press_to_frame(const Press& press, Representative& out) {
-  out.count = std::min(press.end - press.first, kMaxFrameRuns);
+  // A press cut off by the end of the capture may reach past the last run
+  // collected: what lies there is another capture's.
+  const std::uint32_t start = press.first + press_first_run;
+  const std::uint32_t collected = start < runs.count ? runs.count - start : 0;
+  out.count = std::min({press.end - press.first, kMaxFrameRuns, collected});
   for (std::uint32_t k = 0; k < out.count; ++k) out.samples[k] = run_length(press.first + press_first_run + k);
   out.samples[out.count] = 0;
 }
