@@ -79,10 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     irp::Values values{};
     for (int v : protocol.parameters) {
       const irp::Variable& parameter = protocol.variables[static_cast<std::size_t>(v)];
-      const std::int64_t span = parameter.max - parameter.min;
+      // In unsigned arithmetic: a range may span the whole of int64_t.
+      const std::uint64_t span = static_cast<std::uint64_t>(parameter.max) - static_cast<std::uint64_t>(parameter.min);
+      const std::uint64_t offset = span == UINT64_MAX ? size : size % (span + 1);
       const std::int64_t value = choice == 0   ? parameter.min
                                  : choice == 1 ? parameter.max
-                                               : parameter.min + (span > 0 ? static_cast<std::int64_t>(size) % (span + 1) : 0);
+                                               : static_cast<std::int64_t>(static_cast<std::uint64_t>(parameter.min) + offset);
       irp::set_value(values, v, value);
     }
     render_and_decode(protocol, sections, decodable ? &plan : nullptr, values);

@@ -10,6 +10,7 @@
 #include "formats/remote_coding.h"
 #include "fuzz_support.h"
 #include "model/button_table.h"
+#include "notation/long_code.h"
 
 namespace fuzz {
 
@@ -36,7 +37,12 @@ inline void check_reader(const FormatCodec& codec, const std::uint8_t* data, std
     if (const Result<Remote> coded = code_remote(remote, notes)) {
       for (const RemoteButton& button : coded->buttons) {
         FUZZ_CHECK(button.code.size() <= kCodeSize - 1 && button.name.size() <= kNameSize - 1);
-        FUZZ_CHECK(button.code.find_first_not_of("01") == std::string::npos);
+        // Bits, or a press longer than a code text in the compact long form, which expands to bits.
+        if (button.code.find_first_not_of("01") != std::string::npos) {
+          static char bits[kLongCodeSize];
+          FUZZ_CHECK(expand_long_code(button.code.c_str(), "", "", bits, sizeof bits) >= 0);
+          FUZZ_CHECK(std::string_view(bits).find_first_not_of("01") == std::string_view::npos);
+        }
         FUZZ_CHECK(button.name.find('=') == std::string::npos);
       }
     }

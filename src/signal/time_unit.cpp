@@ -168,9 +168,11 @@ TimeUnit fit_time_unit(std::span<const std::uint32_t> durations_us, const TimeUn
       for (int i = 0; i < count; ++i) {
         if (worst_miss(clusters, candidates[i], limits) < 0) continue;
         const double refined = refined_unit(clusters, candidates[i]);
-        const double refined_worst = refined >= limits.shortest_unit_us ? worst_miss(clusters, refined, limits) : -1;
-        if (refined_worst >= 0) return {refined, refined_worst};
-        return {candidates[i], worst_miss(clusters, candidates[i], limits)};
+        const bool refined_fits = refined >= limits.shortest_unit_us && worst_miss(clusters, refined, limits) >= 0;
+        // The worst miss over every duration, as the check of a given unit
+        // tells it: inside a cluster of long pauses, each on its own multiple,
+        // the worst need not lie at the cluster's ends.
+        return check_time_unit(durations_us, refined_fits ? refined : candidates[i], limits);
       }
     }
   }
