@@ -7,6 +7,7 @@
 #include "app/window_codes.h"
 #include "capture/capture_run.h"
 #include "capture/signal_analysis.h"
+#include "devices/device_backend.h"
 #include "model/button_table.h"
 #include "model/settings.h"
 
@@ -36,7 +37,11 @@ void show_learned_key(Window& window, const LearnResult& result) {
 
 LearnResult capture_into_window(Window& window) {
   const WindowKeyAffixes affixes(window);
-  const LearnResult result = run_capture({settings, affixes}, last_capture);
+  const unsigned failures_before = device_failure_count();
+  LearnResult result = run_capture({settings, affixes}, last_capture);
+  // A device that failed during the capture gave only a part of it (its log
+  // line says so): what the analysis made of that part is no button.
+  if (device_failure_count() != failures_before) result.learned = false;
   if (result.learned) window.on_ui_thread([&] { show_learned_key(window, result); });
   return result;
 }

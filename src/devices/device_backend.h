@@ -34,6 +34,10 @@ Status probe_answer(const DeviceBackend& backend, int answer);
 // next command opens it again it reads as silent and is not written.
 void device_failed(const char* what, int error);
 
+// How many times a device failed in use since the program started: a capture
+// during which it grew read only a part of its samples, and learns nothing.
+unsigned device_failure_count();
+
 // The capture of a device that gives nothing: the whole SampleBuffer silent
 // at once, rather than the sampling loop timing a million reads of nothing
 // (which it would take for a timer failure). True, as a sample_itself hook.

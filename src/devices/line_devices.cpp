@@ -1,5 +1,6 @@
 #include "devices/line_devices.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -160,7 +161,16 @@ std::int64_t device_counter_frequency() { return kNanosPerSecond; }
 const MachineOps kSilentDeviceOps{silent_read_port,  silent_write_port,  silent_interrupts,
                                   silent_interrupts, device_counter_now, device_counter_frequency};
 
+namespace {
+
+std::atomic<unsigned> failures{0};
+
+}  // namespace
+
+unsigned device_failure_count() { return failures.load(); }
+
 void device_failed(const char* what, int error) {
+  failures.fetch_add(1);
   log_format("%s: %s: %s; %s until the next command\r\n", device.path, what, reason(error), kSilentAfterwards);
   close_device();
   if (path_for_the_run[0] != '\0') run_device_given_up = true;

@@ -93,6 +93,20 @@ TEST_F(TtyDeviceTest, AButtonLearnedThroughThePortIsTheOneTheSimulatedAdapterLea
   }
 }
 
+// The part of a held press read before the port failed would make a button;
+// a capture the device could not finish learns none.
+TEST_F(TtyDeviceTest, ACaptureDuringWhichThePortFailsLearnsNothing) {
+  const SampleButton& button = *find_sample_button("nec-power");
+  const double start_us = static_cast<double>(kernel.now_ns()) / 1000 + kPressDelayUs;
+  kernel.status_changes = status_of_held_press(button.frame, button.repeat, button.frame_period_us,
+                                               button.carrier_hz, button.duty, start_us, start_us + 2e6);
+  kernel.status_cursor = 0;
+  kernel.fail_status_reads_after = 900000;  // most of the capture's 1,048,576 samples: several frames
+  const Learned learned = capture();
+  EXPECT_EQ(learned.key, "") << learned.log;
+  EXPECT_EQ(lines_containing(learned.log, "TIOCMGET: Input/output error"), 1u) << learned.log;
+}
+
 TEST_F(TtyDeviceTest, PlaybackPutsEverySampleOnTheControlLines) {
   settings.DTR = LINE_SIGNAL;
   settings.RTS = LINE_MINUS_12;
