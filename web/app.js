@@ -88,7 +88,8 @@
       // The air conditioners' fields and values, by their names in the table.
       ac_power: 'Power', ac_mode: 'Mode', ac_temp: 'Temperature, °C', ac_fan: 'Fan', ac_swing: 'Swing',
       ac_swingh: 'Horizontal swing', ac_turbo: 'Turbo', ac_quiet: 'Quiet', ac_econo: 'Economy', ac_sleep: 'Sleep',
-      ac_light: 'Light', ac_health: 'Health',
+      ac_light: 'Light', ac_health: 'Health', ac_timer: 'Timer', ac_ontimer: 'On timer', ac_ontime: 'Switch on at',
+      ac_offtimer: 'Off timer', ac_offtime: 'Switch off at',
     },
     ru: {
       remotes: 'Пульты',
@@ -154,8 +155,10 @@
       folder: 'Папка пультов: {0}',
       ac_power: 'Питание', ac_mode: 'Режим', ac_temp: 'Температура, °C', ac_fan: 'Вентилятор', ac_swing: 'Качание',
       ac_swingh: 'Качание по горизонтали', ac_turbo: 'Турбо', ac_quiet: 'Тихий режим', ac_econo: 'Эконом',
-      ac_sleep: 'Ночной режим', ac_light: 'Подсветка', ac_health: 'Оздоровление',
-      acv_on: 'вкл', acv_off: 'выкл', acv_auto: 'авто', acv_cool: 'охлаждение', acv_heat: 'обогрев',
+      ac_sleep: 'Ночной режим', ac_light: 'Подсветка', ac_health: 'Оздоровление', ac_timer: 'Таймер',
+      ac_ontimer: 'Таймер включения', ac_ontime: 'Включить в', ac_offtimer: 'Таймер выключения',
+      ac_offtime: 'Выключить в',
+      acv_on: 'вкл', acv_off: 'выкл', acv_none: 'нет', acv_auto: 'авто', acv_cool: 'охлаждение', acv_heat: 'обогрев',
       acv_dry: 'осушение', acv_fan: 'вентиляция', acv_quiet: 'тихо', acv_turbo: 'турбо',
       acv_vertical: 'вертикально', acv_horizontal: 'горизонтально', acv_both: 'в обе стороны', acv_top: 'вверху',
       acv_middle: 'посередине', acv_bottom: 'внизу', acv_down: 'вниз',
