@@ -30,13 +30,7 @@ constexpr std::int32_t kMostButtons = 24;
 std::string bits(FuzzedDataProvider& input, std::size_t most_bytes) {
   std::string text;
   for (std::size_t n = input.ConsumeIntegralInRange<std::size_t>(0, most_bytes); n > 0; --n) {
-    const auto byte = input.ConsumeIntegral<std::uint8_t>();
-    if ((byte & 0x80) == 0) {
-      for (int bit = 6; bit >= 0; --bit) text += (byte >> bit & 1) != 0 ? '1' : '0';
-    } else {
-      const std::size_t run = (static_cast<std::size_t>(byte & 0x1F) + 1) * ((byte & 0x20) != 0 ? 32 : 1);
-      text.append(run, (byte & 0x40) != 0 ? '1' : '0');
-    }
+    fuzz::append_fuzzed_bits(text, input.ConsumeIntegral<std::uint8_t>());
   }
   return text;
 }

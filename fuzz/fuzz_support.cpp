@@ -95,4 +95,13 @@ void fail(const char* file, int line, const char* what) {
   std::abort();
 }
 
+void append_fuzzed_bits(std::string& text, std::uint8_t byte) {
+  if ((byte & 0x80) == 0) {
+    for (int bit = 6; bit >= 0; --bit) text += (byte >> bit & 1) != 0 ? '1' : '0';
+  } else {
+    const std::size_t run = (static_cast<std::size_t>(byte & 0x1F) + 1) * ((byte & 0x20) != 0 ? 32 : 1);
+    text.append(run, (byte & 0x40) != 0 ? '1' : '0');
+  }
+}
+
 }  // namespace fuzz

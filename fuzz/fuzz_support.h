@@ -28,6 +28,10 @@ void register_unpaced_main_window(Window* window);
 // True when text holds a terminator within its first size bytes.
 bool terminated_within(const char* text, std::size_t size);
 
+// Appends what one input byte stands for in a fuzzed code: 7 literal bits, or
+// (high bit set) a run of one bit of up to 1,024, so short inputs reach long codes.
+void append_fuzzed_bits(std::string& text, std::uint8_t byte);
+
 [[noreturn]] void fail(const char* file, int line, const char* what);
 
 }  // namespace fuzz
