@@ -1,6 +1,7 @@
 #include "service/http_server.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -235,10 +236,22 @@ class Server final : public HttpServer {
       response.status = 500;
       response.set_content(error_json("the call failed inside the service"), "application/json");
     });
+    // The listening socket is remembered to widen its queue below. Only SO_REUSEADDR, not the library's
+    // SO_REUSEPORT too, so that a second service on the same port is refused rather than handed half the calls.
+    int listening = -1;
+    server_.set_socket_options([&listening](int sock) {
+      const int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      listening = sock;
+    });
     routes();
     if (!server_.bind_to_port(options_.address, options_.port))
       return fail(ErrorKind::Io, "--http " + options_.address + ":" + std::to_string(options_.port) +
                                      ": cannot listen: " + std::strerror(errno));
+    // The library listens with a queue of 5 connections: more clients connecting at once than that, on a
+    // busy machine, have their connection dropped unanswered. Listening again sets the kernel's largest queue.
+    if (listening >= 0 && listen(listening, SOMAXCONN) != 0)
+      return fail(ErrorKind::Io, "--http: listen: " + std::string(std::strerror(errno)));
     listener_ = std::thread([this] { server_.listen_after_bind(); });
     return {};
   }

@@ -316,6 +316,24 @@ TEST(HttpInterface, AnotherAddressThanLoopbackNeedsTheToken) {
   EXPECT_NE(events.find("retry"), std::string::npos);
 }
 
+// A second service on a port in use must fail at its start, not share the port's calls with the first.
+TEST(HttpInterface, APortInUseIsRefusedAtTheStartAndTheFirstServiceKeepsIt) {
+  make_tv_remote();
+  Served first = start_serve({"tv.ir"});
+  Child second(cli_program(),
+               {"--simulate", "serve", "--socket", vantrel_test::scratch_dir() + "/second.socket", "--http",
+                "127.0.0.1:" + std::to_string(first.port), "tv.ir"},
+               "second.out", "second.err");
+  EXPECT_EQ(second.wait(5000ms), 1);
+  EXPECT_NE(vantrel_test::read_file("second.err").find("cannot listen"), std::string::npos)
+      << vantrel_test::read_file("second.err");
+  for (int call = 0; call < 8; ++call) {
+    httplib::Result service = first.client().Get("/api/service");
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->status, 200);
+  }
+}
+
 TEST(HttpInterface, LearnSavesThePressAndTheButtonThenSendsAsIt) {
   make_tv_remote();
   vantrel_test::write_file("press.mode2", nec_press(4, 77, 1500000));

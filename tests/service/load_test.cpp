@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -183,6 +184,8 @@ TEST(HttpUnderLoad, FiftyEventStreamsAndTwoThousandSendsFromTwentyClientsAreEach
 
   std::map<std::string, int> expected_sends;
   std::atomic<int> answered{0}, refused{0};
+  std::mutex refusal_mutex;
+  std::string first_refusal;  // why, for the failure's message
   long after_half = 0;
   const auto deadline = std::chrono::steady_clock::now() + 120s;
   for (int round = 0; round < kRounds; ++round) {
@@ -195,8 +198,14 @@ TEST(HttpUnderLoad, FiftyEventStreamsAndTwoThousandSendsFromTwentyClientsAreEach
         for (int i = 0; i < kSendsEachRound; ++i) {
           const std::string body = std::string(R"({"Remote":"fast","Button":")") + ((c + i) % 3 == 0 ? "B" : "A") + "\"}";
           httplib::Result result = client.Post("/api/send", body, "application/json");
-          if (result && result->status == 200 && result->body == R"({"IRSend":"Done"})") ++answered;
-          else ++refused;
+          if (result && result->status == 200 && result->body == R"({"IRSend":"Done"})") {
+            ++answered;
+            continue;
+          }
+          ++refused;
+          std::lock_guard<std::mutex> lock(refusal_mutex);
+          if (first_refusal.empty())
+            first_refusal = result ? std::to_string(result->status) + " " + result->body : httplib::to_string(result.error());
         }
       });
     }
@@ -206,7 +215,7 @@ TEST(HttpUnderLoad, FiftyEventStreamsAndTwoThousandSendsFromTwentyClientsAreEach
   }
   const long at_end = resident_kb(serve.pid());
   EXPECT_EQ(answered, kSends);
-  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(refused, 0) << "the first: " << first_refusal;
   // Every page was told of every send.
   for (int p = 0; p < kStreams; ++p) {
     while (told[p] < kSends && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
