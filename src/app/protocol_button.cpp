@@ -338,7 +338,8 @@ Status add_protocol_button(Remote& remote, const char* name, std::string_view pr
 Status add_irp_button(Remote& remote, const char* name, std::string_view irp_text) {
   static Signal signal;
   if (Status encoded = encode_irp(irp_text, ProtocolParameters{}, signal); !encoded) return encoded;
-  return add_button_sending_alike(remote, name, signal, "the IRP text", false);
+  // A text that repeats nothing sends its frame once per press, as a row of the table would.
+  return add_button_sending_alike(remote, name, signal, "the IRP text", sent_once(signal));
 }
 
 Status add_window_button(Window& window, const char* name, const std::function<Status(Remote&)>& add) {

@@ -688,9 +688,10 @@ TEST_F(CliTest, AFrameNoProtocolExplainsIsDescribedAndBuiltBackFromItsIrp) {
   expect_run({"add", "ac.ir", "--name", "Warm", "--irp",
               warm.substr(warm.find("; IRP ") + 6, warm.size() - warm.find("; IRP ") - 7)},
              0);
-  // The press: the frame and its first copy; 0x5678 and 0x5A78 differ in bits 10 and 11.
-  EXPECT_EQ(expect_run({"decode", "ac.ir", "--diff"}, 0).out,
-            "pulse distance 40 + pulse distance 40 bits (Cool, Warm): part 1 bits 10-11; part 2 bits 10-11\n");
+  // An IRP text that repeats nothing is played once a press: the remote's packet count is 1.
+  EXPECT_NE(read_file("ac.ir").find("\nRepeat=1\r\n"), std::string::npos) << read_file("ac.ir");
+  // 0x5678 and 0x5A78 differ in bits 10 and 11.
+  EXPECT_EQ(expect_run({"decode", "ac.ir", "--diff"}, 0).out, "pulse distance 40 bits (Cool, Warm): part 1 bits 10-11\n");
   EXPECT_EQ(expect_run({"decode", "cool.mode2", "--diff"}, 1).out, "");
   expect_run({"add", "ac.ir", "--name", "Bad", "--irp", "{38k}(1,"}, 2);
   expect_run({"add", "ac.ir", "--name", "Both", "--irp", irp, "NEC1"}, 2);
