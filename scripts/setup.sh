@@ -3,6 +3,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config
+          ccache  # CI keeps what it compiled between its runs on one machine
           qt6-base-dev libgl-dev fonts-dejavu-core
           qt6-translations-l10n  # Qt's own dialogs (file dialogs, message boxes) in Russian
           libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils

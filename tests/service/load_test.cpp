@@ -69,6 +69,21 @@ Command command_for(int c, int i) {
   }
 }
 
+// How often each button went out, from the virtual LED's file: A and B told
+// apart by their first mark, each send begun after the LED's 100 ms of dark.
+std::map<std::string, int> sends_in_led_file() {
+  std::ifstream led("led.mode2");
+  std::map<std::string, int> sent;
+  std::string kind;
+  unsigned duration = 0;
+  bool starts = true;
+  while (led >> kind >> duration) {
+    if (starts && kind == "pulse") ++sent[duration == 500 ? "A" : duration == 1500 ? "B" : "?"];
+    starts = kind == "space" && duration == 100000;
+  }
+  return sent;
+}
+
 TEST(ServeUnderLoad, AHundredClientsAndTenThousandCommandsAreAllAnsweredOnceInOrder) {
   vantrel_test::write_file("fast.conf", kFastConf);
   const std::string socket_path = vantrel_test::scratch_dir() + "/load.socket";
@@ -111,17 +126,7 @@ TEST(ServeUnderLoad, AHundredClientsAndTenThousandCommandsAreAllAnsweredOnceInOr
   }
   for (int c = 0; c < kClients; ++c) ASSERT_EQ(got[c], expected[c]) << "client " << c;
   EXPECT_EQ(serve.stop(SIGTERM), 0);
-  // Each send went out once: A and B told apart by their first mark.
-  std::ifstream led("led.mode2");
-  std::map<std::string, int> sent;
-  std::string kind;
-  unsigned duration = 0;
-  bool starts = true;
-  while (led >> kind >> duration) {
-    if (starts && kind == "pulse") ++sent[duration == 500 ? "A" : duration == 1500 ? "B" : "?"];
-    starts = kind == "space" && duration == 100000;
-  }
-  EXPECT_EQ(sent, expected_sends);
+  EXPECT_EQ(sends_in_led_file(), expected_sends);
 }
 
 // Resident memory of a running process, in kB.
@@ -225,17 +230,7 @@ TEST(HttpUnderLoad, FiftyEventStreamsAndTwoThousandSendsFromTwentyClientsAreEach
       << "resident after " << kSends / 2 << " sends: " << after_half << " kB, after " << kSends << ": " << at_end;
   EXPECT_EQ(serve.stop(SIGTERM), 0);
   for (std::thread& page : pages) page.join();
-  // Each send went out once: A and B told apart by their first mark.
-  std::ifstream led("led.mode2");
-  std::map<std::string, int> sent;
-  std::string kind;
-  unsigned duration = 0;
-  bool starts = true;
-  while (led >> kind >> duration) {
-    if (starts && kind == "pulse") ++sent[duration == 500 ? "A" : duration == 1500 ? "B" : "?"];
-    starts = kind == "space" && duration == 100000;
-  }
-  EXPECT_EQ(sent, expected_sends);
+  EXPECT_EQ(sends_in_led_file(), expected_sends);
   RecordProperty("resident_kb_half", std::to_string(after_half));
   RecordProperty("resident_kb_end", std::to_string(at_end));
 }
