@@ -4,10 +4,7 @@
 // on an open event stream (the receiver paced by the clock as a device delivers).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,19 +98,6 @@ class Service {
   double started_us_ = 0;
 };
 
-// A port on 127.0.0.1 that nothing listens on just now.
-int pick_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 void BM_get_remotes(benchmark::State& state) {
   std::vector<ServiceRemote> remotes;
   for (int r = 0; r < kRemotes; ++r) {
@@ -123,7 +107,7 @@ void BM_get_remotes(benchmark::State& state) {
     for (int b = 0; b < kButtonsEach; ++b) remote.buttons.push_back(nec_button(r, b));
     remotes.push_back(std::move(remote));
   }
-  const int port = pick_port();
+  const int port = bench::free_loopback_port();
   Service service(std::move(remotes), "", port);
   if (!service.ok()) {
     state.SkipWithError("the web door did not start");
@@ -163,7 +147,7 @@ std::vector<double> press_latencies_ms(const std::string& folder) {
   std::ofstream(folder + "/latency.mode2") << stream.str();
   std::vector<double> ends_us, arrivals_us;
   std::mutex mutex;
-  const int port = pick_port();
+  const int port = bench::free_loopback_port();
   Service* running = nullptr;
   Service service(std::move(remotes), folder + "/latency.mode2", port, [&](const Press& press, const PressReport&) {
     std::lock_guard<std::mutex> lock(mutex);

@@ -8,8 +8,6 @@
 // the largest resident size of vantrel-cli learning a sample button on the
 // simulated adapter, beside that of its help text.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -20,7 +18,6 @@
 
 #include "bench_support.h"
 
-extern char** environ;
 
 namespace {
 
@@ -31,17 +28,8 @@ struct Run {
 
 // Runs the program to its end in the current directory, its output discarded.
 Run run_program(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return {false, 0};
+  const pid_t child = bench::spawn_quiet(arguments);
+  if (child < 0) return {false, 0};
   int status = 0;
   rusage usage{};
   if (wait4(child, &status, 0, &usage) != child) return {false, 0};

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,8 +26,6 @@
 #include "service/service_core.h"
 #include "service/service_remotes.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kCommandsPerRun = 1000;
@@ -46,22 +43,8 @@ constexpr const char* kFastConf = R"(begin remote
 end remote
 )";
 
-pid_t spawn(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = -1;
-  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
-}
-
 bool run(const std::vector<std::string>& arguments) {
-  const pid_t child = spawn(arguments);
+  const pid_t child = bench::spawn_quiet(arguments);
   int status = 0;
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -86,9 +69,9 @@ void start_daemons(const std::string& folder) {
   std::ofstream(folder + "/fast.conf") << kFastConf;
   daemons.ours = folder + "/vantrel.socket";
   daemons.theirs = folder + "/lircd.socket";
-  daemons.serve = spawn({VANTREL_CLI_PROGRAM, "--simulate", "--sim-output", folder + "/vantrel-led.mode2", "serve",
+  daemons.serve = bench::spawn_quiet({VANTREL_CLI_PROGRAM, "--simulate", "--sim-output", folder + "/vantrel-led.mode2", "serve",
                          "--socket", daemons.ours, folder + "/fast.conf"});
-  daemons.lircd = spawn({"/usr/sbin/lircd", "--nodaemon", "--driver=file", "--device=" + folder + "/lircd-led.mode2",
+  daemons.lircd = bench::spawn_quiet({"/usr/sbin/lircd", "--nodaemon", "--driver=file", "--device=" + folder + "/lircd-led.mode2",
                          "--output=" + daemons.theirs, "--pidfile=" + folder + "/lircd.pid",
                          "--logfile=" + folder + "/lircd.log", folder + "/fast.conf"});
   daemons.ok = daemons.serve > 0 && daemons.lircd > 0 && wait_for(daemons.ours) && wait_for(daemons.theirs);

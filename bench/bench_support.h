@@ -6,8 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "windowing/window.h"
 
@@ -114,5 +117,11 @@ class MainWindowScope {
 // The settings record as config/vantrel.ini ships it, read from a copy in the
 // scratch folder, which also becomes the folder that saving would write to.
 void load_shipped_settings(const ScratchDirectory& scratch);
+
+// A program started with its output discarded: its process id, or -1.
+pid_t spawn_quiet(const std::vector<std::string>& arguments);
+
+// A TCP port on 127.0.0.1 that nothing listens on just now.
+int free_loopback_port();
 
 }  // namespace bench
