@@ -20,18 +20,21 @@ namespace {
 std::string g_scratch;
 }
 
-void ScratchEnvironment::SetUp() {
+void ScratchPerTest::OnTestStart(const testing::TestInfo&) {
   char pattern[] = "/tmp/vantrel-test-XXXXXX";
   const char* made = mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
+  // Without its folder no test can run: say why and stop.
+  if (made == nullptr || chdir(made) != 0) {
+    std::fprintf(stderr, "cannot make or enter a scratch folder under /tmp: %s\n", std::strerror(errno));
+    std::abort();
+  }
   g_scratch = made;
-  ASSERT_EQ(chdir(made), 0);
   // A program that looks for the user's settings finds them here, never in the real home.
-  ASSERT_EQ(setenv("XDG_CONFIG_HOME", (g_scratch + "/config").c_str(), 1), 0);
-  ASSERT_EQ(setenv("XDG_CACHE_HOME", (g_scratch + "/cache").c_str(), 1), 0);  // and its dumps
+  setenv("XDG_CONFIG_HOME", (g_scratch + "/config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (g_scratch + "/cache").c_str(), 1);  // and its dumps
 }
 
-void ScratchEnvironment::TearDown() {
+void ScratchPerTest::OnTestEnd(const testing::TestInfo&) {
   if (g_scratch.empty()) return;
   if (chdir("/") != 0) return;
   std::error_code ignored;
@@ -42,6 +45,7 @@ void ScratchEnvironment::TearDown() {
   std::filesystem::permissions(g_scratch, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(g_scratch, ignored);
+  g_scratch.clear();
 }
 
 const std::string& scratch_dir() { return g_scratch; }

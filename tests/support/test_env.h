@@ -8,16 +8,18 @@
 
 namespace vantrel_test {
 
-// Every test process works in a scratch folder of its own, so that tests run in
-// parallel never share the dump files and settings files of the current directory;
+// Every test works in a scratch folder of its own, made as it starts and
+// removed as it ends, so that tests never share the dump files and settings
+// files of the current directory, whether ctest runs them in processes of
+// their own and in parallel or a test program runs many in one process;
 // XDG_CONFIG_HOME points at its "config" folder, so no test meets the user's settings.
-class ScratchEnvironment : public testing::Environment {
+class ScratchPerTest : public testing::EmptyTestEventListener {
  public:
-  void SetUp() override;
-  void TearDown() override;
+  void OnTestStart(const testing::TestInfo& test) override;
+  void OnTestEnd(const testing::TestInfo& test) override;
 };
 
-// The scratch folder of this test process (absolute, no trailing "/").
+// The scratch folder of the running test (absolute, no trailing "/").
 const std::string& scratch_dir();
 
 // A file of the source tree, such as "config/vantrel.ini".

@@ -4,6 +4,6 @@
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  testing::AddGlobalTestEnvironment(new vantrel_test::ScratchEnvironment);
+  testing::UnitTest::GetInstance()->listeners().Append(new vantrel_test::ScratchPerTest);
   return RUN_ALL_TESTS();
 }
