@@ -11,12 +11,15 @@
 
 struct ReceiverSkew {
   // Half the difference of the typical mark and the shortest kind of space,
-  // where the marks are the longer; 0 where they are not.
+  // where the marks are the longer (0 where they are not); where that tells
+  // no skew, the middle of the skews that do, if any.
   double skew;
   // Whether it is the receiver's rather than the remote's own: with it taken
   // off the marks and put on the spaces, nearly every mark and space lasts a
-  // whole number of the typical mark (remotes whose spaces are shorter than
-  // their marks, 625 / 375 / 1625 us, keep a share of their spaces off them).
+  // whole number of the typical mark, or of the shortest mark for a remote
+  // whose spaces are two units or more or whose marks differ, and without it
+  // they do not (remotes whose spaces are shorter than their marks, 625 / 375
+  // / 1625 us, keep a share of their spaces off any unit).
   bool the_receivers;
 };
 

@@ -40,13 +40,8 @@ using vantrel_test::Analysis;
 constexpr std::uint32_t kStartDelayUs = 20000;
 constexpr int kButtonsPerFamily = 16;
 constexpr double kLeastPassShare = 0.97;
-// Of a single press and held: a receiver skewed by 80 us, and by half again
-// at the start of a press, leaves a first mark of 400 us between spaces that
-// are no whole number of it (the lead-in at 57.6 kHz) as learned within a few
-// microseconds of the 100 us a receiver forgives, so that condition is held
-// to less.
+// Of a single press and held.
 constexpr double kLeastPressPassShare = 0.98;
-constexpr double kLeastSkewedPressPassShare = 0.95;
 
 struct Condition {
   const char* name;
@@ -193,7 +188,7 @@ TEST_P(AdaptiveLearningTest, NearlyEveryButtonLearnsFromOnePressAndHeld) {
                std::to_string(tally.passed) + "/" + std::to_string(tally.tried) + "\n";
     }
   }
-  EXPECT_GE(passed, (condition.skew_us > 0 ? kLeastSkewedPressPassShare : kLeastPressPassShare) * tried)
+  EXPECT_GE(passed, kLeastPressPassShare * tried)
       << condition.name << "\n" << rates;
 }
 

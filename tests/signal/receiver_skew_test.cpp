@@ -29,6 +29,7 @@ TEST(ReceiverSkew, TheReceiversSkewIsToldFromARemoteWhoseMarksAndShortSpacesAreA
     std::vector<std::uint32_t> durations;
     bool the_receivers;
     double skew_us;  // when told
+    double within_us = 1;
   };
   const Case cases[] = {
       {"pulse distance, skewed by 80 us", frame(9000, 4500, 560, 560, 1690, 80), true, 80},
@@ -37,13 +38,19 @@ TEST(ReceiverSkew, TheReceiversSkewIsToldFromARemoteWhoseMarksAndShortSpacesAreA
       // their difference is no skew, as the long spaces then fall between units.
       {"spaces shorter than the mark", frame(5000, 2500, 625, 375, 1625, 0), false, 0},
       {"spaces shorter than the mark, 663 / 497 / 1503", frame(3315, 3006, 663, 497, 1503, 0), false, 0},
+      // Spaces of two units and more: no space is alike the marks.
+      {"spaces of 2 and 4 units, skewed by 90 us", frame(4000, 4000, 500, 1000, 2000, 90), true, 90, 5},
+      // Spaces of no whole units fit other skews about as well: enough of
+      // it is told to take the marks back within what a receiver forgives.
+      {"spaces of 4.25 and 7 units, skewed by 80 us", frame(400, 6000, 400, 1700, 2800, 80), true, 80, 40},
+      {"spaces of 4.25 and 7 units as sent", frame(400, 6000, 400, 1700, 2800, 0), false, 0},
   };
   std::uint32_t scratch[256];
   for (const Case& c : cases) {
     const ReceiverSkew skew = estimate_receiver_skew(c.durations, scratch);
     EXPECT_EQ(skew.the_receivers, c.the_receivers) << c.what;
     if (c.the_receivers) {
-      EXPECT_NEAR(skew.skew, c.skew_us, 1) << c.what;
+      EXPECT_NEAR(skew.skew, c.skew_us, c.within_us) << c.what;
     }
   }
 }
