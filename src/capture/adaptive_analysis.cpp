@@ -136,6 +136,8 @@ TimingSequence played = fixed_timings(kPlayedCapacity);
 std::uint32_t press_us[kMaxRuns + 1];
 std::uint32_t press_us_count;
 std::uint32_t press_first_run;  // the run of press_us[0]
+// The receiver's skew at each entry of press_us from the key on, for the self-check.
+float press_skew[kMaxRuns + 1];
 Press presses[kMaxPresses];
 // A key of more bits than a code text holds, before it is compacted.
 char long_bits[kLongCodeSize];
@@ -797,9 +799,13 @@ void self_check(const char* key_bits, const char* repeat_bits, std::int32_t copi
   const std::uint32_t from = key_run - press_first_run;
   const std::span<const std::uint32_t> captured(press_us + from, press.end - from);
   // A demodulating receiver's skew, learned away where it was told, is taken off the press too.
-  const ReceiverSkew skew = demodulated ? estimate_receiver_skew(captured, fit_durations_us) : ReceiverSkew{0, false};
-  const TimingDeviation deviation = check_button(key_bits, repeat_bits, copies, data_clock, samples_per_second,
-                                                 captured, whole, played, skew.the_receivers ? skew.skew : 0);
+  const ReceiverSkew skew =
+      demodulated ? estimate_receiver_skew(captured, fit_durations_us) : ReceiverSkew{0, false, 0, 0};
+  const std::span<float> skew_at(press_skew, captured.size());
+  skew_at_entries(captured, skew, skew_at);
+  const TimingDeviation deviation =
+      check_button(key_bits, repeat_bits, copies, data_clock, samples_per_second, captured, whole, played,
+                   skew.the_receivers ? PressSkew{skew.skew, skew.spread, skew_at} : PressSkew{});
   if (skew.the_receivers)
     log_format("self-check: the receiver's marks %0.0f us longer and spaces as much shorter, taken off the capture\r\n",
                skew.skew);

@@ -16,6 +16,11 @@ constexpr double kSkewOffShare = 0.05;
 // past the odd one that noise shortened.
 constexpr double kShortestShare = 0.10;
 constexpr std::size_t kLeastMarks = 2;
+// A skew told is as sure as the unit's share of a mark that a remote's own
+// short spaces may miss it by: half what a whole number of units may miss.
+constexpr double kSkewSpreadOfUnit = 0.03;
+// A mark's own skew is told from this many marks on either side of it.
+constexpr std::size_t kSettlingMarks = 4;
 // Where the marks and the shortest spaces are not alike (spaces of two or
 // more units), the skew is searched for: up to this share of the shortest mark, in this many steps.
 // A skew that explains the timings is one of a range; of the least range
@@ -84,7 +89,7 @@ ReceiverSkew estimate(std::span<const T> durations, std::span<std::uint32_t> scr
     else if (k % 2 == 1 && spaces < scratch.size() - half)
       space[spaces++] = length;
   }
-  if (marks < kLeastMarks || spaces == 0) return {0, false};
+  if (marks < kLeastMarks || spaces == 0) return {0, false, 0, 0};
   const Timings<T> timings(durations, count);
   // Half the difference of a mark and the shortest kind of space, where the
   // marks are the longer: a remote whose marks and short spaces are alike.
@@ -93,16 +98,16 @@ ReceiverSkew estimate(std::span<const T> durations, std::span<std::uint32_t> scr
   const double typical_mark = at_share(mark, marks, 0.5);
   const double shortest_space = at_share(space, spaces, kShortestShare);
   const double alike = std::max(0.0, (typical_mark - shortest_space) / 2);
-  if (alike > 0 && timings.whole_units(alike, typical_mark - alike).whole) return {alike, true};
+  if (alike > 0 && timings.whole_units(alike, typical_mark - alike).whole) return {alike, true, kSkewSpreadOfUnit * (typical_mark - alike), typical_mark - alike};
   const double shortest_mark = at_share(mark, marks, kShortestShare);
   const double shortest_alike = (shortest_mark - shortest_space) / 2;
   if (shortest_alike > 0 && timings.whole_units(shortest_alike, shortest_mark - shortest_alike).whole)
-    return {shortest_alike, true};
+    return {shortest_alike, true, kSkewSpreadOfUnit * (shortest_mark - shortest_alike), shortest_mark - shortest_alike};
   // A remote whose spaces are all two units or more (RCA's) tells its skew
   // only where some skew makes every entry whole units of the shortest mark,
   // and its own timing as received does not.
   if (shortest_space < kLeastLongSpaceOverMark * shortest_mark || timings.whole_units(0, shortest_mark, kOwnLengthMissShare).whole)
-    return {alike, false};
+    return {alike, false, 0, 0};
   double best = -1;
   double least_misses = INFINITY;
   const double step = kMostSkewOfMark * shortest_mark / kSkewSteps;
@@ -118,8 +123,8 @@ ReceiverSkew estimate(std::span<const T> durations, std::span<std::uint32_t> scr
       best = skew;
     }
   }
-  if (best < 0) return {alike, false};
-  return {best, true};
+  if (best < 0) return {alike, false, 0, 0};
+  return {best, true, kSkewSpreadOfUnit * (shortest_mark - best), shortest_mark - best};
 }
 
 }  // namespace
@@ -130,4 +135,41 @@ ReceiverSkew estimate_receiver_skew(std::span<const double> durations, std::span
 
 ReceiverSkew estimate_receiver_skew(std::span<const std::uint32_t> durations, std::span<std::uint32_t> scratch) {
   return estimate(durations, scratch);
+}
+
+void skew_at_entries(std::span<const std::uint32_t> durations, const ReceiverSkew& told, std::span<float> out) {
+  const std::size_t count = std::min(durations.size(), out.size());
+  if (!told.the_receivers || !(told.unit > 0)) {
+    std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count), 0.0f);
+    return;
+  }
+  // What each mark carries beyond the told skew and whole units, first into out.
+  const auto excess = [&](std::size_t k) {
+    const double length = static_cast<double>(durations[k]) - told.skew;
+    return length - std::max(1.0, std::round(length / told.unit)) * told.unit;
+  };
+  for (std::size_t k = 0; k < count; k += 2) out[k] = static_cast<float>(excess(k));
+  // Then each mark's median of its neighbours', kept in the space after it
+  // (the marks' own are read until the window has passed them).
+  const std::size_t marks = (count + 1) / 2;
+  float window[2 * kSettlingMarks + 1];
+  float last_median = 0;  // of a last mark without a space after it
+  for (std::size_t m = 0; m < marks; ++m) {
+    const std::size_t first = m > kSettlingMarks ? m - kSettlingMarks : 0;
+    const std::size_t last = std::min(marks - 1, m + kSettlingMarks);
+    std::size_t n = 0;
+    for (std::size_t j = first; j <= last; ++j) window[n++] = out[2 * j];
+    std::nth_element(window, window + n / 2, window + n);
+    if (2 * m + 1 < count)
+      out[2 * m + 1] = window[n / 2];
+    else
+      last_median = window[n / 2];
+  }
+  // The medians onto the marks, and each space the skew of its mark.
+  for (std::size_t m = 0; m < marks; ++m) {
+    const float median = 2 * m + 1 < count ? out[2 * m + 1] : last_median;
+    const auto skew = static_cast<float>(told.skew) + median;
+    out[2 * m] = skew;
+    if (2 * m + 1 < count) out[2 * m + 1] = skew;
+  }
 }

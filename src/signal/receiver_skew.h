@@ -21,6 +21,13 @@ struct ReceiverSkew {
   // they do not (remotes whose spaces are shorter than their marks, 625 / 375
   // / 1625 us, keep a share of their spaces off any unit).
   bool the_receivers;
+  // How far the skew told may be off: the remote's own marks and spaces may
+  // differ by as much as the whole units allow them (a 580 us mark with
+  // 500 us spaces tells a skew 40 us too large). 0 where none is told.
+  double spread;
+  // The unit the timings last whole numbers of with the skew taken off; 0
+  // where none is told.
+  double unit;
 };
 
 // Of marks and spaces in turn, a mark first, in any one unit (samples or
@@ -28,3 +35,11 @@ struct ReceiverSkew {
 // sort in: up to scratch.size() durations are looked at. Allocates nothing.
 ReceiverSkew estimate_receiver_skew(std::span<const double> durations, std::span<std::uint32_t> scratch);
 ReceiverSkew estimate_receiver_skew(std::span<const std::uint32_t> durations, std::span<std::uint32_t> scratch);
+
+// The skew at each entry of durations (out, as many as durations, where
+// there is room): the receiver's gain settles over the first frames of a
+// press, so that its marks begin longer still. Each mark's skew is the
+// told skew and the median of what its nearest marks carry beyond whole
+// units of the unit; a space has the skew of the mark before it. Where none
+// was told, 0 throughout. Allocates nothing.
+void skew_at_entries(std::span<const std::uint32_t> durations, const ReceiverSkew& told, std::span<float> out);

@@ -278,14 +278,18 @@ TEST_P(AdaptiveLearningTest, DISABLED_PrintsHowTheSelfCheckJudgesRightAndWrongBu
         const std::span<const std::uint32_t> press_us(envelope_us + taken.first, taken.end - taken.first);
         static std::uint32_t scratch[2048];
         const ReceiverSkew skew =
-            condition.demodulating ? estimate_receiver_skew(press_us, scratch) : ReceiverSkew{0, false};
+            condition.demodulating ? estimate_receiver_skew(press_us, scratch) : ReceiverSkew{0, false, 0, 0};
+        static float skew_at[kMaxTimings];
+        skew_at_entries(press_us, skew, skew_at);
         if (expand_long_code(code.c_str(), "", "", bits, sizeof bits) < 0) continue;
         if (expand_long_code(repeat.c_str(), "", "", repeat_bits, sizeof repeat_bits) < 0) repeat_bits[0] = '\0';
         // As many copies as the remote sent frames, as the analysis checks its own.
         const std::int32_t copies =
             press == Pressing::Once ? 1 : std::max<std::int32_t>(1, last_capture.report.frame_count);
         const TimingDeviation check = check_button(bits, repeat_bits, copies, clock, samples_per_second, press_us,
-                                                   press == Pressing::Once, played, skew.the_receivers ? skew.skew : 0);
+                                                   press == Pressing::Once, played,
+                                                   skew.the_receivers ? PressSkew{skew.skew, skew.spread, std::span(skew_at, press_us.size())}
+                                                                      : PressSkew{});
         if (replays) {
           ++right;
           quiet_right += check.within ? 1 : 0;
@@ -300,7 +304,8 @@ TEST_P(AdaptiveLearningTest, DISABLED_PrintsHowTheSelfCheckJudgesRightAndWrongBu
                       check.actual_marks, check.expected_marks, check.worst_us, check.worst_percent, check.worst_index,
                       why.c_str());
         if (replays != check.within && std::getenv("VANTREL_CORPUS_FAILURES") != nullptr) {
-          std::printf("code: %s (%d baud)\nplayed:", code.c_str(), clock);
+          std::printf("code: %s (%d baud), receiver skew %0.0f us%s\nplayed:", code.c_str(), clock, skew.skew,
+                      skew.the_receivers ? "" : " (not the receiver's)");
           for (std::uint32_t i = 0; i < std::min<std::uint32_t>(played.count(), 24); ++i) std::printf(" %u", played.durations_us[i]);
           std::printf("\ncaptured:");
           for (std::size_t i = 0; i < std::min<std::size_t>(press_us.size(), 24); ++i) std::printf(" %u", press_us[i]);
