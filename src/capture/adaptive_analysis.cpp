@@ -93,6 +93,7 @@ struct Runs {
   std::uint32_t end[kMaxRuns];
   std::uint32_t count;
   bool first_light;
+  bool all;  // every edge of the buffer ends a run (none was left out for want of room)
 };
 
 struct Frame {
@@ -156,12 +157,25 @@ double samples_to_us(double samples) { return samples * kMicrosPerSecond / sampl
 void collect_runs() {
   runs.count = 0;
   runs.first_light = false;
+  runs.all = true;
   bool first = true;
   for_each_edge(AnyChange, [&](std::uint32_t i, std::int32_t) {
     if (first) runs.first_light = SampleBuffer[i] == kLight;
     first = false;
-    if (runs.count < kMaxRuns) runs.end[runs.count++] = i;
+    if (runs.count < kMaxRuns)
+      runs.end[runs.count++] = i;
+    else
+      runs.all = false;
   });
+}
+
+// Whether two edges after the first lie at most longest_glitch pairs apart,
+// so that filter_glitches(longest_glitch) would merge the run between them.
+bool has_run_within(std::int32_t longest_glitch) {
+  if (longest_glitch <= 0) return false;
+  for (std::uint32_t i = 1; i < runs.count; ++i)
+    if (runs.end[i] - runs.end[i - 1] <= static_cast<std::uint32_t>(longest_glitch)) return true;
+  return false;
 }
 
 // The median mark, in samples.
@@ -469,8 +483,18 @@ LearnedUnit flash_unit(bool with_repeat) {
   return {slicing, samples, samples_per_second / samples, characters};
 }
 
-LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double longest_capped_us, bool long_codes,
-                              bool with_repeat);
+LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, std::span<const std::uint32_t> distinct,
+                              double longest_capped_us, bool long_codes, bool with_repeat);
+
+// The durations each once, in order: what a check of a given unit tells of
+// them does not depend on how often or in what order they come.
+std::uint32_t distinct_durations_us[2 * kMaxFrameRuns];
+std::span<const std::uint32_t> distinct_of(std::span<const std::uint32_t> durations) {
+  std::copy(durations.begin(), durations.end(), distinct_durations_us);
+  std::sort(distinct_durations_us, distinct_durations_us + durations.size());
+  const std::uint32_t* const end = std::unique(distinct_durations_us, distinct_durations_us + durations.size());
+  return {distinct_durations_us, static_cast<std::size_t>(end - distinct_durations_us)};
+}
 
 // The plain bit clock where it fits the frames; else the largest unit that
 // fits them at the tightest tolerance that keeps them within a code, and
@@ -501,8 +525,9 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
   // of its bits fits within 50 us leaves a unit of a third of a bit, whose
   // press fits no code).
   LearnedUnit finest{{0, 0}, 0, 0, 0};
+  const std::span<const std::uint32_t> distinct = distinct_of(durations);
   for (const double longest_capped_us : {kTimeUnitLongestCappedUs, kLongestCappedBitUs}) {
-    const LearnedUnit unit = learn_fitted_unit(durations, longest_capped_us, long_codes, with_repeat);
+    const LearnedUnit unit = learn_fitted_unit(durations, distinct, longest_capped_us, long_codes, with_repeat);
     if (unit.slicing.samples > 0 && (unit.characters < kCodeSize - 1 || fits_code(unit, long_codes, with_repeat)))
       return unit;
     if (finest.slicing.samples == 0) finest = unit;
@@ -513,8 +538,9 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
 // The largest unit of whole samples that fits the durations at the tightest
 // tolerance that keeps the frames within a code, failing that (long_codes)
 // the tightest whose compact form fits, else the tightest that fits at all.
-LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double longest_capped_us, bool long_codes,
-                              bool with_repeat) {
+// distinct: the same durations each once, for checking a unit.
+LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, std::span<const std::uint32_t> distinct,
+                              double longest_capped_us, bool long_codes, bool with_repeat) {
   const double slack_us = samples_to_us(kSlackSamples);
   auto longest_frame = [&](Slicing slicing) {
     const std::uint64_t key = frame_characters(key_frame, slicing);
@@ -534,7 +560,7 @@ LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double l
     for (const double whole : {std::floor(exact), std::ceil(exact)}) {
       // A cell longer than the buffer is no clock (and past what an int holds at absurd rates).
       if (whole < kShortestUnitSamples || whole > kSampleCapacity) continue;
-      const TimeUnit check = check_time_unit(durations, samples_to_us(whole), {0, 1.0, 0});
+      const TimeUnit check = check_time_unit(distinct, samples_to_us(whole), {0, 1.0, 0});
       if (check.unit_us > 0 && check.worst_fraction < best_worst) {
         best_worst = check.worst_fraction;
         best_samples = whole;
@@ -862,15 +888,24 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
   remove_carrier();
   // Two misread samples in a row are rare but not gone: a lone pulse of them
   // in a space, or a gap of them in a steady mark. No mark or space of a
-  // remote is that short.
-  filter_glitches(kEnvelopeGlitchRuns * longest_glitch);
+  // remote is that short. The filter merges runs only where two edges lie that
+  // close, so where the runs show none it is spared its pass over the buffer.
+  collect_runs();
+  if (!runs.all || has_run_within(kEnvelopeGlitchRuns * longest_glitch)) {
+    filter_glitches(kEnvelopeGlitchRuns * longest_glitch);
+    collect_runs();
+  }
 
-  estimate_within_rates(AnyChange, rate, options.BaudMax, options.BaudMin);
+  // The plain bit clock, from the runs' edges where they are all of them (a
+  // pass over the buffer fewer).
+  if (!runs.all || options.BaudMax == 0 || options.BaudMin == 0)
+    estimate_within_rates(AnyChange, rate, options.BaudMax, options.BaudMin);
+  else
+    estimate_clock_of_edges(std::span(runs.end, runs.count), rate / options.BaudMax, rate / options.BaudMin);
   const bool plain_clock_found = measured_frequency >= 1.0f;
   const double plain_clock = measured_frequency;
   const std::int32_t plain_samples = samples_per_period;
 
-  collect_runs();
   // Flashes shorter than a few periods of the carrier (unmodulated ones, on a
   // receiver that reports no carrier) carry none: they play unmodulated.
   const double filler =
