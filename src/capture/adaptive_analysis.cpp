@@ -154,6 +154,25 @@ std::uint32_t run_start(std::uint32_t i) { return i == 0 ? 0 : runs.end[i - 1] +
 
 double samples_to_us(double samples) { return samples * kMicrosPerSecond / samples_per_second; }
 
+// The edges where light begins (a sample not 0, then a 0 one: PulseStart).
+std::uint32_t pulse_start_edges[kMaxRuns];
+
+// The buffer's PulseStart edges into pulse_start_edges, and how many, where
+// no two of all its edges lie close enough for filter_glitches(longest_glitch)
+// to merge the run between them (see has_run_within); else -1, and also
+// where they do not fit.
+std::int64_t pulse_starts_unless_glitches(std::int32_t longest_glitch) {
+  std::uint32_t count = 0;
+  std::int64_t last = -1;
+  bool glitch = false;
+  for_each_edge(AnyChange, [&](std::uint32_t i, std::int32_t) {
+    glitch = glitch || (last >= 0 && i - last <= longest_glitch) || count == kMaxRuns;
+    last = i;
+    if (!glitch && SampleBuffer[i] != 0) pulse_start_edges[count++] = i;
+  });
+  return glitch ? -1 : static_cast<std::int64_t>(count);
+}
+
 void collect_runs() {
   runs.count = 0;
   runs.first_light = false;
@@ -878,8 +897,17 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
   frames_changed();
   const std::int32_t rate = whole_samples_per_second();
   const std::int32_t longest_glitch = longest_glitch_run(rate, options.FillerFreqMax);
-  filter_glitches(longest_glitch);
-  const double measured_filler = estimate_carrier_and_log(options);
+  // Where no two edges of the capture lie close enough for the glitch filter
+  // to merge, it is spared its pass over the buffer, and the carrier is
+  // estimated from the edges found instead of another.
+  if (const std::int64_t pulse_starts = pulse_starts_unless_glitches(longest_glitch); pulse_starts >= 0) {
+    estimate_within_rates_of_edges(std::span(pulse_start_edges, static_cast<std::size_t>(pulse_starts)), rate,
+                                   options.FillerFreqMax, options.FillerFreqMin);
+  } else {
+    filter_glitches(longest_glitch);
+    estimate_within_rates(PulseStart, rate, options.FillerFreqMax, options.FillerFreqMin);
+  }
+  const double measured_filler = log_carrier_estimate(options);
   if (options.NoFill) {
     samples_per_period = kNoFillCarrierPeriod;
   } else if (!(measured_frequency > 0)) {

@@ -35,8 +35,8 @@ bool is_edge(std::uint8_t a, std::uint8_t b, EdgeMode mode);
 // count-to-value ratio; then averages the run values near it.
 void estimate_clock(EdgeMode mode, std::int32_t min_bin, std::int32_t max_bin);
 
-// The same estimate for AnyChange from the pair indices of every edge of the
-// buffer, in order (as a pass that has found them already has them), without
+// The same estimate from the pair indices of every edge of the buffer of
+// the mode, in order (as a pass that has found them has them), without
 // reading the buffer again.
 void estimate_clock_of_edges(std::span<const std::uint32_t> edges, std::int32_t min_bin, std::int32_t max_bin);
 
