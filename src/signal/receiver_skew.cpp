@@ -16,13 +16,16 @@ constexpr double kSkewOffShare = 0.05;
 // past the odd one that noise shortened.
 constexpr double kShortestShare = 0.10;
 constexpr std::size_t kLeastMarks = 2;
-// A skew told is as sure as the unit's share of a mark that a remote's own
-// short spaces may miss it by: half what a whole number of units may miss.
+// A skew told is only as sure as the remote's own short spaces are alike its
+// marks: where they differ by a few percent of the unit, the skew told is
+// off by half that. The self-check holds a code to every skew within this
+// share of the unit of the one told.
 constexpr double kSkewSpreadOfUnit = 0.03;
 // A mark's own skew is told from this many marks on either side of it.
 constexpr std::size_t kSettlingMarks = 4;
 // Where the marks and the shortest spaces are not alike (spaces of two or
-// more units), the skew is searched for: up to this share of the shortest mark, in this many steps.
+// more units), the skew is searched for: up to this share of the shortest
+// mark, in this many steps.
 // A skew that explains the timings is one of a range; of the least range
 // the one that fits best is taken (a larger skew fits again where the unit
 // it leaves divides the remote's into thirds or halves).
@@ -98,15 +101,17 @@ ReceiverSkew estimate(std::span<const T> durations, std::span<std::uint32_t> scr
   const double typical_mark = at_share(mark, marks, 0.5);
   const double shortest_space = at_share(space, spaces, kShortestShare);
   const double alike = std::max(0.0, (typical_mark - shortest_space) / 2);
-  if (alike > 0 && timings.whole_units(alike, typical_mark - alike).whole) return {alike, true, kSkewSpreadOfUnit * (typical_mark - alike), typical_mark - alike};
+  const auto told = [](double skew, double unit) { return ReceiverSkew{skew, true, kSkewSpreadOfUnit * unit, unit}; };
+  if (alike > 0 && timings.whole_units(alike, typical_mark - alike).whole) return told(alike, typical_mark - alike);
   const double shortest_mark = at_share(mark, marks, kShortestShare);
   const double shortest_alike = (shortest_mark - shortest_space) / 2;
   if (shortest_alike > 0 && timings.whole_units(shortest_alike, shortest_mark - shortest_alike).whole)
-    return {shortest_alike, true, kSkewSpreadOfUnit * (shortest_mark - shortest_alike), shortest_mark - shortest_alike};
+    return told(shortest_alike, shortest_mark - shortest_alike);
   // A remote whose spaces are all two units or more (RCA's) tells its skew
   // only where some skew makes every entry whole units of the shortest mark,
   // and its own timing as received does not.
-  if (shortest_space < kLeastLongSpaceOverMark * shortest_mark || timings.whole_units(0, shortest_mark, kOwnLengthMissShare).whole)
+  if (shortest_space < kLeastLongSpaceOverMark * shortest_mark ||
+      timings.whole_units(0, shortest_mark, kOwnLengthMissShare).whole)
     return {alike, false, 0, 0};
   double best = -1;
   double least_misses = INFINITY;
@@ -124,7 +129,7 @@ ReceiverSkew estimate(std::span<const T> durations, std::span<std::uint32_t> scr
     }
   }
   if (best < 0) return {alike, false, 0, 0};
-  return {best, true, kSkewSpreadOfUnit * (shortest_mark - best), shortest_mark - best};
+  return told(best, shortest_mark - best);
 }
 
 }  // namespace

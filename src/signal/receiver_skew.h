@@ -21,9 +21,10 @@ struct ReceiverSkew {
   // they do not (remotes whose spaces are shorter than their marks, 625 / 375
   // / 1625 us, keep a share of their spaces off any unit).
   bool the_receivers;
-  // How far the skew told may be off: the remote's own marks and spaces may
-  // differ by as much as the whole units allow them (a 580 us mark with
-  // 500 us spaces tells a skew 40 us too large). 0 where none is told.
+  // The margin either side of the skew told that the self-check holds a code
+  // to: a remote's own marks and short spaces may differ where the whole
+  // units allow it (a 580 us mark with 500 us spaces tells a skew 40 us too
+  // large). 0 where none is told.
   double spread;
   // The unit the timings last whole numbers of with the skew taken off; 0
   // where none is told.

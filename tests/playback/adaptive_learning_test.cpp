@@ -286,10 +286,10 @@ TEST_P(AdaptiveLearningTest, DISABLED_PrintsHowTheSelfCheckJudgesRightAndWrongBu
         // As many copies as the remote sent frames, as the analysis checks its own.
         const std::int32_t copies =
             press == Pressing::Once ? 1 : std::max<std::int32_t>(1, last_capture.report.frame_count);
+        const PressSkew allowed =
+            skew.the_receivers ? PressSkew{skew.skew, skew.spread, std::span(skew_at, press_us.size())} : PressSkew{};
         const TimingDeviation check = check_button(bits, repeat_bits, copies, clock, samples_per_second, press_us,
-                                                   press == Pressing::Once, played,
-                                                   skew.the_receivers ? PressSkew{skew.skew, skew.spread, std::span(skew_at, press_us.size())}
-                                                                      : PressSkew{});
+                                                   press == Pressing::Once, played, allowed);
         if (replays) {
           ++right;
           quiet_right += check.within ? 1 : 0;
