@@ -93,6 +93,7 @@ struct Runs {
   std::uint32_t end[kMaxRuns];
   std::uint32_t count;
   bool first_light;
+  bool all;  // every edge of the buffer ends a run (none was left out for want of room)
 };
 
 struct Frame {
@@ -136,6 +137,8 @@ TimingSequence played = fixed_timings(kPlayedCapacity);
 std::uint32_t press_us[kMaxRuns + 1];
 std::uint32_t press_us_count;
 std::uint32_t press_first_run;  // the run of press_us[0]
+// The receiver's skew at each entry of press_us from the key on, for the self-check.
+float press_skew[kMaxRuns + 1];
 Press presses[kMaxPresses];
 // A key of more bits than a code text holds, before it is compacted.
 char long_bits[kLongCodeSize];
@@ -151,15 +154,47 @@ std::uint32_t run_start(std::uint32_t i) { return i == 0 ? 0 : runs.end[i - 1] +
 
 double samples_to_us(double samples) { return samples * kMicrosPerSecond / samples_per_second; }
 
+// The edges where light begins (a sample not 0, then a 0 one: PulseStart).
+std::uint32_t pulse_start_edges[kMaxRuns];
+
+// The buffer's PulseStart edges into pulse_start_edges, and how many, where
+// no two of all its edges lie close enough for filter_glitches(longest_glitch)
+// to merge the run between them (see has_run_within); else -1, and also
+// where they do not fit.
+std::int64_t pulse_starts_unless_glitches(std::int32_t longest_glitch) {
+  std::uint32_t count = 0;
+  std::int64_t last = -1;
+  bool glitch = false;
+  for_each_edge(AnyChange, [&](std::uint32_t i, std::int32_t) {
+    glitch = glitch || (last >= 0 && i - last <= longest_glitch) || count == kMaxRuns;
+    last = i;
+    if (!glitch && SampleBuffer[i] != 0) pulse_start_edges[count++] = i;
+  });
+  return glitch ? -1 : static_cast<std::int64_t>(count);
+}
+
 void collect_runs() {
   runs.count = 0;
   runs.first_light = false;
+  runs.all = true;
   bool first = true;
   for_each_edge(AnyChange, [&](std::uint32_t i, std::int32_t) {
     if (first) runs.first_light = SampleBuffer[i] == kLight;
     first = false;
-    if (runs.count < kMaxRuns) runs.end[runs.count++] = i;
+    if (runs.count < kMaxRuns)
+      runs.end[runs.count++] = i;
+    else
+      runs.all = false;
   });
+}
+
+// Whether two edges after the first lie at most longest_glitch pairs apart,
+// so that filter_glitches(longest_glitch) would merge the run between them.
+bool has_run_within(std::int32_t longest_glitch) {
+  if (longest_glitch <= 0) return false;
+  for (std::uint32_t i = 1; i < runs.count; ++i)
+    if (runs.end[i] - runs.end[i - 1] <= static_cast<std::uint32_t>(longest_glitch)) return true;
+  return false;
 }
 
 // The median mark, in samples.
@@ -467,8 +502,18 @@ LearnedUnit flash_unit(bool with_repeat) {
   return {slicing, samples, samples_per_second / samples, characters};
 }
 
-LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double longest_capped_us, bool long_codes,
-                              bool with_repeat);
+LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, std::span<const std::uint32_t> distinct,
+                              double longest_capped_us, bool long_codes, bool with_repeat);
+
+// The durations each once, in order: what a check of a given unit tells of
+// them does not depend on how often or in what order they come.
+std::uint32_t distinct_durations_us[2 * kMaxFrameRuns];
+std::span<const std::uint32_t> distinct_of(std::span<const std::uint32_t> durations) {
+  std::copy(durations.begin(), durations.end(), distinct_durations_us);
+  std::sort(distinct_durations_us, distinct_durations_us + durations.size());
+  const std::uint32_t* const end = std::unique(distinct_durations_us, distinct_durations_us + durations.size());
+  return {distinct_durations_us, static_cast<std::size_t>(end - distinct_durations_us)};
+}
 
 // The plain bit clock where it fits the frames; else the largest unit that
 // fits them at the tightest tolerance that keeps them within a code, and
@@ -499,8 +544,9 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
   // of its bits fits within 50 us leaves a unit of a third of a bit, whose
   // press fits no code).
   LearnedUnit finest{{0, 0}, 0, 0, 0};
+  const std::span<const std::uint32_t> distinct = distinct_of(durations);
   for (const double longest_capped_us : {kTimeUnitLongestCappedUs, kLongestCappedBitUs}) {
-    const LearnedUnit unit = learn_fitted_unit(durations, longest_capped_us, long_codes, with_repeat);
+    const LearnedUnit unit = learn_fitted_unit(durations, distinct, longest_capped_us, long_codes, with_repeat);
     if (unit.slicing.samples > 0 && (unit.characters < kCodeSize - 1 || fits_code(unit, long_codes, with_repeat)))
       return unit;
     if (finest.slicing.samples == 0) finest = unit;
@@ -511,8 +557,9 @@ LearnedUnit learn_unit(bool with_repeat, bool plain_clock_found, double plain_cl
 // The largest unit of whole samples that fits the durations at the tightest
 // tolerance that keeps the frames within a code, failing that (long_codes)
 // the tightest whose compact form fits, else the tightest that fits at all.
-LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double longest_capped_us, bool long_codes,
-                              bool with_repeat) {
+// distinct: the same durations each once, for checking a unit.
+LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, std::span<const std::uint32_t> distinct,
+                              double longest_capped_us, bool long_codes, bool with_repeat) {
   const double slack_us = samples_to_us(kSlackSamples);
   auto longest_frame = [&](Slicing slicing) {
     const std::uint64_t key = frame_characters(key_frame, slicing);
@@ -532,7 +579,7 @@ LearnedUnit learn_fitted_unit(std::span<const std::uint32_t> durations, double l
     for (const double whole : {std::floor(exact), std::ceil(exact)}) {
       // A cell longer than the buffer is no clock (and past what an int holds at absurd rates).
       if (whole < kShortestUnitSamples || whole > kSampleCapacity) continue;
-      const TimeUnit check = check_time_unit(durations, samples_to_us(whole), {0, 1.0, 0});
+      const TimeUnit check = check_time_unit(distinct, samples_to_us(whole), {0, 1.0, 0});
       if (check.unit_us > 0 && check.worst_fraction < best_worst) {
         best_worst = check.worst_fraction;
         best_samples = whole;
@@ -797,9 +844,13 @@ void self_check(const char* key_bits, const char* repeat_bits, std::int32_t copi
   const std::uint32_t from = key_run - press_first_run;
   const std::span<const std::uint32_t> captured(press_us + from, press.end - from);
   // A demodulating receiver's skew, learned away where it was told, is taken off the press too.
-  const ReceiverSkew skew = demodulated ? estimate_receiver_skew(captured, fit_durations_us) : ReceiverSkew{0, false};
-  const TimingDeviation deviation = check_button(key_bits, repeat_bits, copies, data_clock, samples_per_second,
-                                                 captured, whole, played, skew.the_receivers ? skew.skew : 0);
+  const ReceiverSkew skew =
+      demodulated ? estimate_receiver_skew(captured, fit_durations_us) : ReceiverSkew{0, false, 0, 0};
+  const std::span<float> skew_at(press_skew, captured.size());
+  skew_at_entries(captured, skew, skew_at);
+  const TimingDeviation deviation =
+      check_button(key_bits, repeat_bits, copies, data_clock, samples_per_second, captured, whole, played,
+                   skew.the_receivers ? PressSkew{skew.skew, skew.spread, skew_at} : PressSkew{});
   if (skew.the_receivers)
     log_format("self-check: the receiver's marks %0.0f us longer and spaces as much shorter, taken off the capture\r\n",
                skew.skew);
@@ -846,8 +897,17 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
   frames_changed();
   const std::int32_t rate = whole_samples_per_second();
   const std::int32_t longest_glitch = longest_glitch_run(rate, options.FillerFreqMax);
-  filter_glitches(longest_glitch);
-  const double measured_filler = estimate_carrier_and_log(options);
+  // Where no two edges of the capture lie close enough for the glitch filter
+  // to merge, it is spared its pass over the buffer, and the carrier is
+  // estimated from the edges found instead of another.
+  if (const std::int64_t pulse_starts = pulse_starts_unless_glitches(longest_glitch); pulse_starts >= 0) {
+    estimate_within_rates_of_edges(std::span(pulse_start_edges, static_cast<std::size_t>(pulse_starts)), rate,
+                                   options.FillerFreqMax, options.FillerFreqMin);
+  } else {
+    filter_glitches(longest_glitch);
+    estimate_within_rates(PulseStart, rate, options.FillerFreqMax, options.FillerFreqMin);
+  }
+  const double measured_filler = log_carrier_estimate(options);
   if (options.NoFill) {
     samples_per_period = kNoFillCarrierPeriod;
   } else if (!(measured_frequency > 0)) {
@@ -856,15 +916,24 @@ void analyse_capture_adaptively(const AnalysisInputs& inputs, LearnResult& out, 
   remove_carrier();
   // Two misread samples in a row are rare but not gone: a lone pulse of them
   // in a space, or a gap of them in a steady mark. No mark or space of a
-  // remote is that short.
-  filter_glitches(kEnvelopeGlitchRuns * longest_glitch);
+  // remote is that short. The filter merges runs only where two edges lie that
+  // close, so where the runs show none it is spared its pass over the buffer.
+  collect_runs();
+  if (!runs.all || has_run_within(kEnvelopeGlitchRuns * longest_glitch)) {
+    filter_glitches(kEnvelopeGlitchRuns * longest_glitch);
+    collect_runs();
+  }
 
-  estimate_within_rates(AnyChange, rate, options.BaudMax, options.BaudMin);
+  // The plain bit clock, from the runs' edges where they are all of them (a
+  // pass over the buffer fewer).
+  if (!runs.all || options.BaudMax == 0 || options.BaudMin == 0)
+    estimate_within_rates(AnyChange, rate, options.BaudMax, options.BaudMin);
+  else
+    estimate_clock_of_edges(std::span(runs.end, runs.count), rate / options.BaudMax, rate / options.BaudMin);
   const bool plain_clock_found = measured_frequency >= 1.0f;
   const double plain_clock = measured_frequency;
   const std::int32_t plain_samples = samples_per_period;
 
-  collect_runs();
   // Flashes shorter than a few periods of the carrier (unmodulated ones, on a
   // receiver that reports no carrier) carry none: they play unmodulated.
   const double filler =

@@ -32,17 +32,19 @@ constexpr std::uint32_t kLongRunCapacity = kSampleCapacity / kHistogramBins + 1;
 std::int32_t long_runs[kLongRunCapacity];
 std::uint32_t long_run_count = 0;
 
+void count_run(std::int32_t run) {
+  if (run < kHistogramBins) {
+    ++IntervalHistogram[run];
+  } else if (long_run_count < kLongRunCapacity) {
+    long_runs[long_run_count++] = run;
+  }
+  if (run >= longest_gap) longest_gap = run;
+}
+
 // One pass over the buffer: the histogram, the longest run and the runs past it.
 void build_histogram(EdgeMode mode) {
   long_run_count = 0;
-  for_each_edge(mode, [](std::uint32_t, std::int32_t run) {
-    if (run < kHistogramBins) {
-      ++IntervalHistogram[run];
-    } else if (long_run_count < kLongRunCapacity) {
-      long_runs[long_run_count++] = run;
-    }
-    if (run >= longest_gap) longest_gap = run;
-  });
+  for_each_edge(mode, [](std::uint32_t, std::int32_t run) { count_run(run); });
 }
 
 // The bin inside the window with the largest count-to-index ratio, the lowest
@@ -97,6 +99,18 @@ void average_near_period() {
 void estimate_clock(EdgeMode mode, std::int32_t min_bin, std::int32_t max_bin) {
   clear_clock_estimate();
   build_histogram(mode);
+  choose_period(min_bin, max_bin);
+  average_near_period();
+}
+
+void estimate_clock_of_edges(std::span<const std::uint32_t> edges, std::int32_t min_bin, std::int32_t max_bin) {
+  clear_clock_estimate();
+  long_run_count = 0;
+  std::int64_t previous = -1;
+  for (const std::uint32_t i : edges) {
+    count_run(static_cast<std::int32_t>(static_cast<std::int64_t>(i) - previous - 1));
+    previous = i;
+  }
   choose_period(min_bin, max_bin);
   average_near_period();
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 // Which transitions between two consecutive samples count as an edge.
 enum EdgeMode : std::int32_t {
@@ -33,6 +34,11 @@ bool is_edge(std::uint8_t a, std::uint8_t b, EdgeMode mode);
 // run values min_bin..max_bin (both inclusive), the one with the largest
 // count-to-value ratio; then averages the run values near it.
 void estimate_clock(EdgeMode mode, std::int32_t min_bin, std::int32_t max_bin);
+
+// The same estimate from the pair indices of every edge of the buffer of
+// the mode, in order (as a pass that has found them has them), without
+// reading the buffer again.
+void estimate_clock_of_edges(std::span<const std::uint32_t> edges, std::int32_t min_bin, std::int32_t max_bin);
 
 // What an estimate over a buffer without a single edge leaves: all bins 0,
 // longest_gap 0, measured_frequency 0, samples_per_period unchanged.

@@ -33,8 +33,21 @@ void estimate_within_rates(EdgeMode mode, std::int32_t rate, std::int32_t highes
   estimate_clock(mode, rate / highest_hz, rate / lowest_hz);
 }
 
+void estimate_within_rates_of_edges(std::span<const std::uint32_t> edges, std::int32_t rate, std::int32_t highest_hz,
+                                    std::int32_t lowest_hz) {
+  if (highest_hz == 0 || lowest_hz == 0) {
+    clear_clock_estimate();
+    return;
+  }
+  estimate_clock_of_edges(edges, rate / highest_hz, rate / lowest_hz);
+}
+
 double estimate_carrier_and_log(const Settings& options) {
   estimate_within_rates(PulseStart, whole_samples_per_second(), options.FillerFreqMax, options.FillerFreqMin);
+  return log_carrier_estimate(options);
+}
+
+double log_carrier_estimate(const Settings& options) {
   // The quotient is kept in single precision; its thousandfold is not rounded again.
   const float pause_s = static_cast<float>(longest_gap) / samples_per_second;
   const double pause_ms = static_cast<double>(pause_s) * 1000.0;

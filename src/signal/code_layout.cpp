@@ -118,10 +118,10 @@ bool code_signal(const char* bits, const char* repeat_bits, std::int32_t filler,
 
 TimingDeviation check_button(const char* bits, const char* repeat_bits, std::int32_t copies, std::int32_t data_clock,
                              double samples_per_second, std::span<const std::uint32_t> press, bool whole,
-                             TimingSequence& played, double skew_us) {
+                             TimingSequence& played, PressSkew skew) {
   const bool laid_out = lay_out_button(bits, repeat_bits, copies, data_clock, samples_per_second, played);
   const auto entries = laid_out ? timing_entries(played) : std::span<const std::uint32_t>{};
   const PressPauses pauses{static_cast<std::uint32_t>(std::lround(kCopyPauseMs * 1000)),
                            static_cast<std::uint32_t>(kLeastFramePauseUs)};
-  return compare_with_press(press, entries, whole, kReceiverTolerance, pauses, skew_us);
+  return compare_with_press(press, entries, whole, kReceiverTolerance, pauses, skew);
 }

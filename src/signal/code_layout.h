@@ -43,10 +43,10 @@ bool lay_out_button(const char* bits, const char* repeat_bits, std::int32_t copi
 // whole, else as far as the copies go, a copy's pause matching any pause of
 // the remote's (kLeastFramePauseUs or more). played is the room for the
 // layout; a button that cannot be laid out compares as no marks. The press's
-// receiver skew, where it was told (skew_us), is taken off it.
+// receiver skew, where it was told, is taken off it.
 TimingDeviation check_button(const char* bits, const char* repeat_bits, std::int32_t copies, std::int32_t data_clock,
                              double samples_per_second, std::span<const std::uint32_t> press, bool whole,
-                             TimingSequence& played, double skew_us = 0);
+                             TimingSequence& played, PressSkew skew = {});
 
 // Timings as code bits at unit_us per character: each entry becomes its
 // nearest whole number of characters, at least one, "1" for a mark and "0"

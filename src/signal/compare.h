@@ -38,15 +38,24 @@ TimingDeviation compare_timings(std::span<const std::uint32_t> expected, std::sp
 // least copy_pause_us) matches any pause between the remote's frames (at
 // least least_pause_us) whatever their lengths, as a receiver takes both as
 // the end of a frame; {0, 0} compares them as any other space. A receiver's
-// skew (skew_us, see receiver_skew.h) is taken off the press's marks and put
-// on its spaces first.
+// skew (see receiver_skew.h) is taken off the press's marks and put on its
+// spaces first.
 struct PressPauses {
   std::uint32_t copy_pause_us;
   std::uint32_t least_pause_us;
 };
+// The skew as told (at_entry: each entry's, where given for every entry
+// compared; else skew_us), give or take the spread that the remote's own
+// timing leaves open: an entry matches only where it does at every skew
+// within it.
+struct PressSkew {
+  double skew_us = 0;
+  double spread_us = 0;
+  std::span<const float> at_entry = {};
+};
 TimingDeviation compare_with_press(std::span<const std::uint32_t> press, std::span<const std::uint32_t> played,
                                    bool whole, TimingTolerance tolerance, PressPauses pauses = {0, 0},
-                                   double skew_us = 0);
+                                   PressSkew skew = {});
 
 // The entries without a final space: a frame without the gap that follows it.
 std::span<const std::uint32_t> without_final_gap(std::span<const std::uint32_t> durations_us);

@@ -152,3 +152,26 @@ TEST_F(IntervalHistogramTest, ASquareWaveCountsBothDirectionsInAnyChangeMode) {
   estimate_clock(PulseStart, 1, 2047);
   EXPECT_EQ(IntervalHistogram[15], 5000);
 }
+
+// The estimate from edges a pass has found is the estimate of the buffer:
+// every bin, the longest gap, the runs too long for a bin and the period.
+TEST_F(IntervalHistogramTest, AnEstimateOfTheEdgesFoundIsThatOfTheBuffer) {
+  lay_runs(kLight, joined(joined(repeated(9, 300), {3100, 5, 40}), joined(repeated(27, 200), {2600, 9})));
+  for (const EdgeMode mode : {AnyChange, PulseStart}) {
+    std::vector<std::uint32_t> edges;
+    for (std::uint32_t i = 0; i + 1 < kSampleCapacity; ++i)
+      if (is_edge(SampleBuffer[i], SampleBuffer[i + 1], mode)) edges.push_back(i);
+    samples_per_period = 0;
+    estimate_clock(mode, 5, 40);
+    const std::vector<std::int32_t> bins(IntervalHistogram, IntervalHistogram + kHistogramBins);
+    const std::int32_t gap = longest_gap;
+    const std::int32_t period = samples_per_period;
+    const float frequency = measured_frequency;
+    samples_per_period = 0;
+    estimate_clock_of_edges(edges, 5, 40);
+    EXPECT_EQ(std::vector<std::int32_t>(IntervalHistogram, IntervalHistogram + kHistogramBins), bins) << mode;
+    EXPECT_EQ(longest_gap, gap) << mode;
+    EXPECT_EQ(samples_per_period, period) << mode;
+    EXPECT_EQ(measured_frequency, frequency) << mode;
+  }
+}

@@ -40,13 +40,8 @@ using vantrel_test::Analysis;
 constexpr std::uint32_t kStartDelayUs = 20000;
 constexpr int kButtonsPerFamily = 16;
 constexpr double kLeastPassShare = 0.97;
-// Of a single press and held: a receiver skewed by 80 us, and by half again
-// at the start of a press, leaves a first mark of 400 us between spaces that
-// are no whole number of it (the lead-in at 57.6 kHz) as learned within a few
-// microseconds of the 100 us a receiver forgives, so that condition is held
-// to less.
+// Of a single press and held.
 constexpr double kLeastPressPassShare = 0.98;
-constexpr double kLeastSkewedPressPassShare = 0.95;
 
 struct Condition {
   const char* name;
@@ -193,7 +188,7 @@ TEST_P(AdaptiveLearningTest, NearlyEveryButtonLearnsFromOnePressAndHeld) {
                std::to_string(tally.passed) + "/" + std::to_string(tally.tried) + "\n";
     }
   }
-  EXPECT_GE(passed, (condition.skew_us > 0 ? kLeastSkewedPressPassShare : kLeastPressPassShare) * tried)
+  EXPECT_GE(passed, kLeastPressPassShare * tried)
       << condition.name << "\n" << rates;
 }
 
@@ -283,14 +278,18 @@ TEST_P(AdaptiveLearningTest, DISABLED_PrintsHowTheSelfCheckJudgesRightAndWrongBu
         const std::span<const std::uint32_t> press_us(envelope_us + taken.first, taken.end - taken.first);
         static std::uint32_t scratch[2048];
         const ReceiverSkew skew =
-            condition.demodulating ? estimate_receiver_skew(press_us, scratch) : ReceiverSkew{0, false};
+            condition.demodulating ? estimate_receiver_skew(press_us, scratch) : ReceiverSkew{0, false, 0, 0};
+        static float skew_at[kMaxTimings];
+        skew_at_entries(press_us, skew, skew_at);
         if (expand_long_code(code.c_str(), "", "", bits, sizeof bits) < 0) continue;
         if (expand_long_code(repeat.c_str(), "", "", repeat_bits, sizeof repeat_bits) < 0) repeat_bits[0] = '\0';
         // As many copies as the remote sent frames, as the analysis checks its own.
         const std::int32_t copies =
             press == Pressing::Once ? 1 : std::max<std::int32_t>(1, last_capture.report.frame_count);
+        const PressSkew allowed =
+            skew.the_receivers ? PressSkew{skew.skew, skew.spread, std::span(skew_at, press_us.size())} : PressSkew{};
         const TimingDeviation check = check_button(bits, repeat_bits, copies, clock, samples_per_second, press_us,
-                                                   press == Pressing::Once, played, skew.the_receivers ? skew.skew : 0);
+                                                   press == Pressing::Once, played, allowed);
         if (replays) {
           ++right;
           quiet_right += check.within ? 1 : 0;
@@ -305,7 +304,8 @@ TEST_P(AdaptiveLearningTest, DISABLED_PrintsHowTheSelfCheckJudgesRightAndWrongBu
                       check.actual_marks, check.expected_marks, check.worst_us, check.worst_percent, check.worst_index,
                       why.c_str());
         if (replays != check.within && std::getenv("VANTREL_CORPUS_FAILURES") != nullptr) {
-          std::printf("code: %s (%d baud)\nplayed:", code.c_str(), clock);
+          std::printf("code: %s (%d baud), receiver skew %0.0f us%s\nplayed:", code.c_str(), clock, skew.skew,
+                      skew.the_receivers ? "" : " (not the receiver's)");
           for (std::uint32_t i = 0; i < std::min<std::uint32_t>(played.count(), 24); ++i) std::printf(" %u", played.durations_us[i]);
           std::printf("\ncaptured:");
           for (std::size_t i = 0; i < std::min<std::size_t>(press_us.size(), 24); ++i) std::printf(" %u", press_us[i]);
