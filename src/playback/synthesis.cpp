@@ -83,7 +83,7 @@ constexpr std::int64_t kBlockSamples = 16;  // one 16-byte store
 constexpr std::size_t kMaxRows = 2 * kPieceSamples + 1;
 // A residue's row is found from the grid cell it falls in, whose first row
 // seldom lies more than a row or two before it.
-constexpr std::size_t kGridCells = 512;
+constexpr std::size_t kGridCells = 4096;
 constexpr int kGridShift = 32;
 
 constexpr std::uint8_t kDarkBlock[kBlockSamples] = {kDark, kDark, kDark, kDark, kDark, kDark, kDark, kDark,
@@ -93,10 +93,30 @@ constexpr std::uint8_t kDarkBlock[kBlockSamples] = {kDark, kDark, kDark, kDark, 
 // space, rebuilt by each call (the sample store it writes to is single as well).
 struct CarrierRows {
   std::int64_t row_start[kMaxRows + 1];  // the first residue of each row; after the last, the span
-  std::size_t first_row_of_cell[kGridCells];
+  std::uint8_t first_row_of_cell[kGridCells];
   alignas(16) std::uint8_t row[kMaxRows][kPieceSamples];
 };
 CarrierRows carrier_rows;
+
+constexpr std::size_t kBlockBits = 64;
+
+// Bit i of the result is set when bits[i] is '1', for i below count (at most 64).
+std::uint64_t mark_mask(const char* bits, std::size_t count) {
+  std::uint64_t marks = 0;
+#if defined(__SSE2__)
+  if (count == kBlockBits) {
+    const __m128i one = _mm_set1_epi8('1');
+    for (std::size_t i = 0; i < kBlockBits; i += 16) {
+      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + i));
+      const auto found = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, one)));
+      marks |= std::uint64_t{found} << i;
+    }
+    return marks;
+  }
+#endif
+  for (std::size_t i = 0; i < count; ++i) marks |= std::uint64_t{bits[i] == '1'} << i;
+  return marks;
+}
 
 // Samples are made dark this many at a time just ahead of the marks laid over
 // them, so that a mark's stores find them still in the cache.
@@ -141,14 +161,7 @@ class CallLayer {
       if (residue >= span) residue -= span;
     }
     if (last + kBlockSamples <= length_) {
-      // The last piece's blocks reach past the mark by less than a block, which one dark block covers.
-      const std::uint8_t* const row = row_of(residue);
-      const std::int64_t rest = last - k;
-      std::memcpy(call + k, row, kBlockSamples);
-      if (rest > kBlockSamples) std::memcpy(call + k + kBlockSamples, row + kBlockSamples, kBlockSamples);
-      if (rest > 2 * kBlockSamples) std::memcpy(call + k + 2 * kBlockSamples, row + 2 * kBlockSamples, kBlockSamples);
-      if (rest > 3 * kBlockSamples) std::memcpy(call + k + 3 * kBlockSamples, row + 3 * kBlockSamples, kBlockSamples);
-      std::memcpy(call + last, kDarkBlock, kBlockSamples);
+      lay_last_piece(k, last, residue);
     } else {
       for (; k < last; ++k) {
         call[k] = residue <= last_light_ ? kLight : kDark;
@@ -159,10 +172,61 @@ class CallLayer {
     if (first == 0) call[0] = kLight;
   }
 
+  // The marks among bits[from..to - 1], bits of samples each (a piece at
+  // most), bit from beginning at sample start (1 or more): each mark bit is
+  // one piece, found by its residue without regard to the bits around it.
+  void short_bit_marks(const char* bits, std::size_t from, std::size_t to, std::int64_t start,
+                       std::int64_t samples) {
+    // The bits whose piece and dark block stay within the call.
+    const std::int64_t roomy = std::max<std::int64_t>((length_ - kBlockSamples - start) / samples, 0);
+    const std::size_t roomy_end = unbroken_ ? from : std::min(to, from + static_cast<std::size_t>(roomy));
+    // What i bits advance the residue by, for i within a block.
+    std::int64_t steps[kBlockBits];
+    const std::int64_t bit_step = 2 * samples * one_ % span_;
+    steps[0] = 0;
+    for (std::size_t i = 1; i < kBlockBits; ++i) {
+      steps[i] = steps[i - 1] + bit_step;
+      if (steps[i] >= span_) steps[i] -= span_;
+    }
+    for (std::size_t block = from; block < roomy_end; block += kBlockBits) {
+      std::uint64_t marks = mark_mask(bits + block, std::min(kBlockBits, roomy_end - block));
+      const std::int64_t block_start = start + static_cast<std::int64_t>(block - from) * samples;
+      if (dark_end_ < block_start + (static_cast<std::int64_t>(kBlockBits) + 1) * samples + kBlockSamples)
+        darken(std::max(block_start + (static_cast<std::int64_t>(kBlockBits) + 1) * samples + kBlockSamples,
+                        dark_end_ + kDarkAhead));
+      const std::int64_t block_residue = residue_of(block_start);
+      for (; marks != 0; marks &= marks - 1) {
+        const int bit = std::countr_zero(marks);
+        const std::int64_t k = block_start + bit * samples;
+        std::int64_t residue = block_residue + steps[bit];
+        if (residue >= span_) residue -= span_;
+        lay_last_piece(k, k + samples, residue);
+      }
+    }
+    for (std::size_t bit = roomy_end; bit < to; ++bit) {
+      const std::int64_t k = start + static_cast<std::int64_t>(bit - from) * samples;
+      if (bits[bit] == '1') mark(k, std::min(k + samples, length_));
+    }
+  }
+
   // The dark after the last mark.
   void finish() { darken(length_); }
 
  private:
+  // The carrier over k..last - 1 (at most a piece, with a block's room after
+  // it), k's residue given: the row's blocks reach past the mark by less than
+  // a block, which one dark block covers.
+  void lay_last_piece(std::int64_t k, std::int64_t last, std::int64_t residue) const {
+    std::uint8_t* const at = call_ + k;
+    const std::uint8_t* const row = row_of(residue);
+    const std::int64_t rest = last - k;
+    std::memcpy(at, row, kBlockSamples);
+    if (rest > kBlockSamples) std::memcpy(at + kBlockSamples, row + kBlockSamples, kBlockSamples);
+    if (rest > 2 * kBlockSamples) std::memcpy(at + 2 * kBlockSamples, row + 2 * kBlockSamples, kBlockSamples);
+    if (rest > 3 * kBlockSamples) std::memcpy(at + 3 * kBlockSamples, row + 3 * kBlockSamples, kBlockSamples);
+    std::memcpy(call_ + last, kDarkBlock, kBlockSamples);
+  }
+
   // (2k - 1) mod span; for sample 0 the residue that its successors follow.
   std::int64_t residue_of(std::int64_t k) const {
     const std::int64_t before = one_ * (2 * k - 1);
@@ -211,12 +275,16 @@ class CallLayer {
       carrier_rows.row[row][turns[t] & 127] ^= kLight ^ kDark;
     }
     carrier_rows.row_start[row + 1] = span_;
-    std::size_t cell_row = 0;
-    for (std::size_t cell = 0; cell < kGridCells; ++cell) {
-      while (cell_row < row && static_cast<std::size_t>((carrier_rows.row_start[cell_row + 1] * grid_scale_) >> kGridShift) < cell)
-        ++cell_row;
-      carrier_rows.first_row_of_cell[cell] = cell_row;
+    // Cell g's first row is the last whose start falls in a cell before g.
+    std::size_t cell = 0;
+    for (std::size_t next = 1; next <= row; ++next) {
+      const auto start_cell = static_cast<std::size_t>((carrier_rows.row_start[next] * grid_scale_) >> kGridShift);
+      if (start_cell + 1 > cell) {
+        std::memset(carrier_rows.first_row_of_cell + cell, static_cast<int>(next - 1), start_cell + 1 - cell);
+        cell = start_cell + 1;
+      }
     }
+    std::memset(carrier_rows.first_row_of_cell + cell, static_cast<int>(row), kGridCells - cell);
   }
 
   void darken(std::int64_t end) {
@@ -269,26 +337,6 @@ std::int64_t next_bit_samples(BitClock& clock) {
   if (next == clock.samples_in_bit) clock.steady_samples = samples;
   clock.samples_in_bit = next;
   return samples;
-}
-
-constexpr std::size_t kBlockBits = 64;
-
-// Bit i of the result is set when bits[i] is '1', for i below count (at most 64).
-std::uint64_t mark_mask(const char* bits, std::size_t count) {
-  std::uint64_t marks = 0;
-#if defined(__SSE2__)
-  if (count == kBlockBits) {
-    const __m128i one = _mm_set1_epi8('1');
-    for (std::size_t i = 0; i < kBlockBits; i += 16) {
-      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + i));
-      const auto found = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, one)));
-      marks |= std::uint64_t{found} << i;
-    }
-    return marks;
-  }
-#endif
-  for (std::size_t i = 0; i < count; ++i) marks |= std::uint64_t{bits[i] == '1'} << i;
-  return marks;
 }
 
 // Calls lay(a, b) for each stretch bits[a..b - 1] of '1' characters within
@@ -356,11 +404,17 @@ bool synthesize_by_runs(const char* bits, float phase_span, std::int32_t data_cl
     k = end;
   }
   const std::int64_t samples = clock.steady_samples;
-  for_each_mark_stretch(bits, steady_bit, steady_end, [&](std::size_t a, std::size_t b) {
-    const std::int64_t first = steady_start + static_cast<std::int64_t>(a - steady_bit) * samples;
-    const std::int64_t last = steady_start + static_cast<std::int64_t>(b - steady_bit) * samples;
-    layer.mark(first, std::min(last, length));
-  });
+  if (steady_end == steady_bit) {
+    // No bit begins after the clock is steady.
+  } else if (samples <= kPieceSamples) {
+    layer.short_bit_marks(bits, steady_bit, steady_end, steady_start, samples);
+  } else {
+    for_each_mark_stretch(bits, steady_bit, steady_end, [&](std::size_t a, std::size_t b) {
+      const std::int64_t first = steady_start + static_cast<std::int64_t>(a - steady_bit) * samples;
+      const std::int64_t last = steady_start + static_cast<std::int64_t>(b - steady_bit) * samples;
+      layer.mark(first, std::min(last, length));
+    });
+  }
   layer.finish();
   sample_count += static_cast<std::uint32_t>(length);
   return true;
