@@ -263,6 +263,11 @@ class CallLayer {
       if (offset >= span_) offset -= span_;
     }
     std::sort(turns, turns + turn_count);
+    // The row being built is kept in eight words, which the compiler keeps in
+    // registers: toggling a byte of the last row stored and reading it back
+    // would stall every row on a store of one byte.
+    std::uint64_t words[kPieceSamples / 8];
+    std::memcpy(words, first, kPieceSamples);
     std::size_t row = 0;
     carrier_rows.row_start[0] = 0;
     for (std::size_t t = 0; t < turn_count; ++t) {
@@ -270,9 +275,12 @@ class CallLayer {
       if (at != carrier_rows.row_start[row]) {
         ++row;
         carrier_rows.row_start[row] = at;
-        std::memcpy(carrier_rows.row[row], carrier_rows.row[row - 1], kPieceSamples);
       }
-      carrier_rows.row[row][turns[t] & 127] ^= kLight ^ kDark;
+      const std::uint64_t sample = turns[t] & 127;
+      const std::uint64_t toggle = std::uint64_t{kLight ^ kDark} << (8 * (sample % 8));
+      for (std::size_t word = 0; word < kPieceSamples / 8; ++word) words[word] ^= word == sample / 8 ? toggle : 0;
+      // Rewritten by every turn at the same residue, the last one stands.
+      std::memcpy(carrier_rows.row[row], words, kPieceSamples);
     }
     carrier_rows.row_start[row + 1] = span_;
     // Cell g's first row is the last whose start falls in a cell before g.
