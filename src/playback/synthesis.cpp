@@ -74,10 +74,11 @@ void synthesize_by_sample(const char* bit, float phase_span, std::int32_t data_c
 // phase of its last sample: a mark is light throughout.
 constexpr float kUnbrokenSpan = 8388608.0f;  // 2^23
 
-// A mark is laid a piece of 64 samples at a time, each copied from the one of
-// a call's carrier rows that its first sample's residue selects. Along the
-// residues each of a piece's samples turns dark once and light once, so at
-// most 129 rows cover every residue.
+// A mark is laid a piece of up to 64 samples at a time (a bit's samples when
+// a bit has no more), each copied from the one of a call's carrier rows that
+// its first sample's residue selects; the row is dark past the piece. Along
+// the residues each of a piece's samples turns dark once and light once, so
+// at most 129 rows cover every residue.
 constexpr std::int64_t kPieceSamples = 64;
 constexpr std::int64_t kBlockSamples = 16;  // one 16-byte store
 constexpr std::size_t kMaxRows = 2 * kPieceSamples + 1;
@@ -127,7 +128,9 @@ constexpr std::int64_t kDarkAhead = 8192;
 class CallLayer {
  public:
   // The call's samples are call[0..length - 1]; no store reaches past them.
-  CallLayer(float span, std::uint8_t* call, std::int64_t length) : call_(call), length_(length) {
+  // piece: samples laid by one copy, 1 to 64.
+  CallLayer(float span, std::uint8_t* call, std::int64_t length, std::int64_t piece)
+      : call_(call), length_(length), piece_(piece) {
     if (!(span < kUnbrokenSpan)) return;
     // span = mantissa * 2^(exponent - 24) with a mantissa of 24 bits, so in
     // units of 2^(exponent - 25) the span is 2 * mantissa.
@@ -138,7 +141,7 @@ class CallLayer {
     span_ = 2 * mantissa;
     last_light_ = span_ / 2 - 2 * one_;
     inverse_span_ = 1.0 / static_cast<double>(span_);
-    piece_step_ = 2 * kPieceSamples * one_ % span_;
+    piece_step_ = 2 * piece_ * one_ % span_;
     grid_scale_ = (static_cast<std::int64_t>(kGridCells) << kGridShift) / span_;
     unbroken_ = false;
     build_rows();
@@ -155,8 +158,8 @@ class CallLayer {
     const std::int64_t span = span_;
     std::int64_t residue = residue_of(first);
     std::int64_t k = first;
-    for (; last - k > kPieceSamples; k += kPieceSamples) {
-      std::memcpy(call + k, row_of(residue), kPieceSamples);
+    for (; last - k > piece_; k += piece_) {
+      copy_blocks(call + k, row_of(residue), piece_);
       residue += piece_step_;
       if (residue >= span) residue -= span;
     }
@@ -172,14 +175,15 @@ class CallLayer {
     if (first == 0) call[0] = kLight;
   }
 
-  // The marks among bits[from..to - 1], bits of samples each (a piece at
-  // most), bit from beginning at sample start (1 or more): each mark bit is
-  // one piece, found by its residue without regard to the bits around it.
+  // The marks among bits[from..to - 1], bits of samples each (a piece),
+  // bit from beginning at sample start (1 or more): each mark bit is one
+  // piece, found by its residue without regard to the bits around it, whose
+  // dark part covers what it copies past the bit.
   void short_bit_marks(const char* bits, std::size_t from, std::size_t to, std::int64_t start,
                        std::int64_t samples) {
     // The bits whose piece and dark block stay within the call.
     const std::int64_t roomy = std::max<std::int64_t>((length_ - kBlockSamples - start) / samples, 0);
-    const std::size_t roomy_end = unbroken_ ? from : std::min(to, from + static_cast<std::size_t>(roomy));
+    const std::size_t roomy_end = std::min(to, from + static_cast<std::size_t>(roomy));
     // What i bits advance the residue by, for i within a block.
     std::int64_t steps[kBlockBits];
     const std::int64_t bit_step = 2 * samples * one_ % span_;
@@ -200,7 +204,7 @@ class CallLayer {
         const std::int64_t k = block_start + bit * samples;
         std::int64_t residue = block_residue + steps[bit];
         if (residue >= span_) residue -= span_;
-        lay_last_piece(k, k + samples, residue);
+        copy_blocks(call_ + k, row_of(residue), samples);
       }
     }
     for (std::size_t bit = roomy_end; bit < to; ++bit) {
@@ -217,14 +221,16 @@ class CallLayer {
   // it), k's residue given: the row's blocks reach past the mark by less than
   // a block, which one dark block covers.
   void lay_last_piece(std::int64_t k, std::int64_t last, std::int64_t residue) const {
-    std::uint8_t* const at = call_ + k;
-    const std::uint8_t* const row = row_of(residue);
-    const std::int64_t rest = last - k;
-    std::memcpy(at, row, kBlockSamples);
-    if (rest > kBlockSamples) std::memcpy(at + kBlockSamples, row + kBlockSamples, kBlockSamples);
-    if (rest > 2 * kBlockSamples) std::memcpy(at + 2 * kBlockSamples, row + 2 * kBlockSamples, kBlockSamples);
-    if (rest > 3 * kBlockSamples) std::memcpy(at + 3 * kBlockSamples, row + 3 * kBlockSamples, kBlockSamples);
+    copy_blocks(call_ + k, row_of(residue), last - k);
     std::memcpy(call_ + last, kDarkBlock, kBlockSamples);
+  }
+
+  // The blocks of row that hold its first samples (1 to 64).
+  static void copy_blocks(std::uint8_t* at, const std::uint8_t* row, std::int64_t samples) {
+    std::memcpy(at, row, kBlockSamples);
+    if (samples > kBlockSamples) std::memcpy(at + kBlockSamples, row + kBlockSamples, kBlockSamples);
+    if (samples > 2 * kBlockSamples) std::memcpy(at + 2 * kBlockSamples, row + 2 * kBlockSamples, kBlockSamples);
+    if (samples > 3 * kBlockSamples) std::memcpy(at + 3 * kBlockSamples, row + 3 * kBlockSamples, kBlockSamples);
   }
 
   // (2k - 1) mod span; for sample 0 the residue that its successors follow.
@@ -251,7 +257,8 @@ class CallLayer {
     std::size_t turn_count = 0;
     std::uint8_t* const first = carrier_rows.row[0];
     std::int64_t offset = 0;  // 2j mod span
-    for (std::int64_t j = 0; j < kPieceSamples; ++j) {
+    std::memset(first, kDark, kPieceSamples);
+    for (std::int64_t j = 0; j < piece_; ++j) {
       first[j] = offset <= last_light_ ? kLight : kDark;
       if (last_light_ >= 0) {
         const std::int64_t to_dark = last_light_ + 1 - offset;
@@ -303,6 +310,7 @@ class CallLayer {
 
   std::uint8_t* call_;
   std::int64_t length_;
+  std::int64_t piece_;
   std::int64_t dark_end_ = 0;  // samples before it are dark or laid
   bool unbroken_ = true;
   std::int64_t one_ = 1;         // the phase 1
@@ -403,7 +411,9 @@ bool synthesize_by_runs(const char* bits, float phase_span, std::int32_t data_cl
   }
 
   // The marks' light parts over the dark, in order.
-  CallLayer layer(phase_span, SampleBuffer + sample_count, length);
+  const std::int64_t samples = clock.steady_samples;
+  const bool short_bits = samples != 0 && samples <= kPieceSamples && phase_span < kUnbrokenSpan;
+  CallLayer layer(phase_span, SampleBuffer + sample_count, length, short_bits ? samples : kPieceSamples);
   clock = start_bit_clock(bit_length);
   std::int64_t k = 0;
   for (std::size_t i = 0; i < steady_bit && k < length; ++i) {
@@ -411,10 +421,9 @@ bool synthesize_by_runs(const char* bits, float phase_span, std::int32_t data_cl
     if (bits[i] == '1') layer.mark(k, end);
     k = end;
   }
-  const std::int64_t samples = clock.steady_samples;
   if (steady_end == steady_bit) {
     // No bit begins after the clock is steady.
-  } else if (samples <= kPieceSamples) {
+  } else if (short_bits) {
     layer.short_bit_marks(bits, steady_bit, steady_end, steady_start, samples);
   } else {
     for_each_mark_stretch(bits, steady_bit, steady_end, [&](std::size_t a, std::size_t b) {
