@@ -123,14 +123,16 @@ std::uint64_t mark_mask(const char* bits, std::size_t count) {
 // them, so that a mark's stores find them still in the cache.
 constexpr std::int64_t kDarkAhead = 8192;
 
-// The waveform of one call: dark, with the light parts of the carrier laid
-// over it where the marks are, in order.
+// The waveform of one call, laid in order: each mark copied whole, and dark
+// between the marks.
 class CallLayer {
  public:
   // The call's samples are call[0..length - 1]; no store reaches past them.
-  // piece: samples laid by one copy, 1 to 64.
-  CallLayer(float span, std::uint8_t* call, std::int64_t length, std::int64_t piece)
-      : call_(call), length_(length), piece_(piece) {
+  // piece: samples laid by one copy, 1 to 64. With dark_ahead the samples
+  // are made dark a stretch at a time ahead of the marks (for marks too short
+  // to darken the space before each), else the space before each mark.
+  CallLayer(float span, std::uint8_t* call, std::int64_t length, std::int64_t piece, bool dark_ahead)
+      : call_(call), length_(length), piece_(piece), dark_ahead_(dark_ahead) {
     if (!(span < kUnbrokenSpan)) return;
     // span = mantissa * 2^(exponent - 24) with a mantissa of 24 bits, so in
     // units of 2^(exponent - 25) the span is 2 * mantissa.
@@ -149,30 +151,12 @@ class CallLayer {
 
   // A mark over first..last - 1 (first < last <= length), after any laid before it.
   void mark(std::int64_t first, std::int64_t last) {
-    if (dark_end_ < last + kBlockSamples) darken(std::max(last + kBlockSamples, dark_end_ + kDarkAhead));
-    std::uint8_t* const call = call_;
-    if (unbroken_) {
-      std::memset(call + first, kLight, static_cast<std::size_t>(last - first));
-      return;
-    }
-    const std::int64_t span = span_;
-    std::int64_t residue = residue_of(first);
-    std::int64_t k = first;
-    for (; last - k > piece_; k += piece_) {
-      copy_blocks(call + k, row_of(residue), piece_);
-      residue += piece_step_;
-      if (residue >= span) residue -= span;
-    }
-    if (last + kBlockSamples <= length_) {
-      lay_last_piece(k, last, residue);
-    } else {
-      for (; k < last; ++k) {
-        call[k] = residue <= last_light_ ? kLight : kDark;
-        residue += 2 * one_;
-        if (residue >= span) residue -= span;
-      }
-    }
-    if (first == 0) call[0] = kLight;
+    if (!dark_ahead_)
+      darken(first);
+    else if (dark_end_ < last + kBlockSamples)
+      darken(std::max(last + kBlockSamples, dark_end_ + kDarkAhead));
+    lay_mark(first, last);
+    if (!dark_ahead_) dark_end_ = last;
   }
 
   // The marks among bits[from..to - 1], bits of samples each (a piece),
@@ -217,6 +201,33 @@ class CallLayer {
   void finish() { darken(length_); }
 
  private:
+  // Every sample of first..last - 1, and perhaps dark ones up to a block after it.
+  void lay_mark(std::int64_t first, std::int64_t last) {
+    std::uint8_t* const call = call_;
+    if (unbroken_) {
+      std::memset(call + first, kLight, static_cast<std::size_t>(last - first));
+      return;
+    }
+    const std::int64_t span = span_;
+    std::int64_t residue = residue_of(first);
+    std::int64_t k = first;
+    for (; last - k > piece_; k += piece_) {
+      copy_blocks(call + k, row_of(residue), piece_);
+      residue += piece_step_;
+      if (residue >= span) residue -= span;
+    }
+    if (last + kBlockSamples <= length_) {
+      lay_last_piece(k, last, residue);
+    } else {
+      for (; k < last; ++k) {
+        call[k] = residue <= last_light_ ? kLight : kDark;
+        residue += 2 * one_;
+        if (residue >= span) residue -= span;
+      }
+    }
+    if (first == 0) call[0] = kLight;
+  }
+
   // The carrier over k..last - 1 (at most a piece, with a block's room after
   // it), k's residue given: the row's blocks reach past the mark by less than
   // a block, which one dark block covers.
@@ -311,6 +322,7 @@ class CallLayer {
   std::uint8_t* call_;
   std::int64_t length_;
   std::int64_t piece_;
+  bool dark_ahead_;
   std::int64_t dark_end_ = 0;  // samples before it are dark or laid
   bool unbroken_ = true;
   std::int64_t one_ = 1;         // the phase 1
@@ -413,7 +425,8 @@ bool synthesize_by_runs(const char* bits, float phase_span, std::int32_t data_cl
   // The marks' light parts over the dark, in order.
   const std::int64_t samples = clock.steady_samples;
   const bool short_bits = samples != 0 && samples <= kPieceSamples && phase_span < kUnbrokenSpan;
-  CallLayer layer(phase_span, SampleBuffer + sample_count, length, short_bits ? samples : kPieceSamples);
+  CallLayer layer(phase_span, SampleBuffer + sample_count, length, short_bits ? samples : kPieceSamples,
+                  short_bits);
   clock = start_bit_clock(bit_length);
   std::int64_t k = 0;
   for (std::size_t i = 0; i < steady_bit && k < length; ++i) {
