@@ -422,7 +422,7 @@ bool synthesize_by_runs(const char* bits, float phase_span, std::int32_t data_cl
     length = std::min(room, steady_start + static_cast<std::int64_t>(steady_end - steady_bit) * samples);
   }
 
-  // The marks' light parts over the dark, in order.
+  // Then the marks in order, each written whole, and the dark between them.
   const std::int64_t samples = clock.steady_samples;
   const bool short_bits = samples != 0 && samples <= kPieceSamples && phase_span < kUnbrokenSpan;
   CallLayer layer(phase_span, SampleBuffer + sample_count, length, short_bits ? samples : kPieceSamples,
@@ -434,9 +434,7 @@ bool synthesize_by_runs(const char* bits, float phase_span, std::int32_t data_cl
     if (bits[i] == '1') layer.mark(k, end);
     k = end;
   }
-  if (steady_end == steady_bit) {
-    // No bit begins after the clock is steady.
-  } else if (short_bits) {
+  if (short_bits) {
     layer.short_bit_marks(bits, steady_bit, steady_end, steady_start, samples);
   } else {
     for_each_mark_stretch(bits, steady_bit, steady_end, [&](std::size_t a, std::size_t b) {
