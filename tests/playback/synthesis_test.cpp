@@ -147,15 +147,16 @@ void expect_as_defined(const std::string& bits, std::int32_t filler, std::int32_
 }
 
 // Every span and clock the runs take (spans from one sample a period to
-// periods longer than a buffer; bits of one sample, around a block of 16 and a
-// copy of 64, longer than a copy, and a bit that never ends) with codes of
+// 700,000 and none at all; bits of one sample, around a store of 16 and a copy
+// of 64 samples, longer than a copy, and a bit that never ends) with codes of
 // 16,384 bits of short runs, which may fill the buffer in the middle of a bit.
 TEST_F(SynthesisTest, LongCodesAreLaidOutAsDefinedForEverySpanAndClock) {
   const std::string single_runs = random_runs(kLongCodeBits, 1, 1);
   const std::string short_runs = random_runs(kLongCodeBits, 3, 2);
-  // Fillers give spans of 2, 3, 4, 8, 36.8, 56, 113, 1400 and 1.4 million (700,000 samples/s); 0 lights a mark throughout.
+  // At 700,000 samples/s: spans of 2, 3, 4, 8, 36.8, 56, 113, 1400 and 1.4 million; 0 lights a mark throughout.
   for (const std::int32_t filler : {700000, 466667, 350000, 175000, 38000, 25000, 12345, 1000, 1, 0}) {
-    // Steady bits of 1, 16, 17, 48, 49, 63, 64, 65, 129 and 1030 samples (the first a sample or two longer), then one that never ends.
+    // Steady bits of 1, 16, 17, 48, 49, 63, 64, 65, 129 and 1030 samples (the first a sample or two
+    // longer), then one that never ends.
     for (const std::int32_t data_clock : {700000, 42424, 40000, 14432, 14141, 10939, 10937, 10700, 5400, 679, 0}) {
       for (const std::string* bits : {&single_runs, &short_runs}) {
         std::memset(SampleBuffer, kUntouched, kSampleCapacity);
