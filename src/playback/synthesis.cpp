@@ -256,7 +256,11 @@ class CallLayer {
 
   const std::uint8_t* row_of(std::int64_t residue) const {
     std::size_t row = carrier_rows.first_row_of_cell[static_cast<std::size_t>((residue * grid_scale_) >> kGridShift)];
-    while (residue >= carrier_rows.row_start[row + 1]) ++row;
+    // Seldom taken, and kept out of the way of the usual path.
+    if (residue >= carrier_rows.row_start[row + 1]) [[unlikely]] {
+      do ++row;
+      while (residue >= carrier_rows.row_start[row + 1]);
+    }
     return carrier_rows.row[row];
   }
 
