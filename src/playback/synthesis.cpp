@@ -165,7 +165,7 @@ class CallLayer {
   // dark part covers what it copies past the bit.
   void short_bit_marks(const char* bits, std::size_t from, std::size_t to, std::int64_t start,
                        std::int64_t samples) {
-    // The bits whose piece and dark block stay within the call.
+    // The bits whose blocks (reaching less than a block past the bit) stay within the call.
     const std::int64_t roomy = std::max<std::int64_t>((length_ - kBlockSamples - start) / samples, 0);
     const std::size_t roomy_end = std::min(to, from + static_cast<std::size_t>(roomy));
     // What i bits advance the residue by, for i within a block.
@@ -179,9 +179,8 @@ class CallLayer {
     for (std::size_t block = from; block < roomy_end; block += kBlockBits) {
       std::uint64_t marks = mark_mask(bits + block, std::min(kBlockBits, roomy_end - block));
       const std::int64_t block_start = start + static_cast<std::int64_t>(block - from) * samples;
-      if (dark_end_ < block_start + (static_cast<std::int64_t>(kBlockBits) + 1) * samples + kBlockSamples)
-        darken(std::max(block_start + (static_cast<std::int64_t>(kBlockBits) + 1) * samples + kBlockSamples,
-                        dark_end_ + kDarkAhead));
+      const std::int64_t block_reach = block_start + static_cast<std::int64_t>(kBlockBits) * samples + kBlockSamples;
+      if (dark_end_ < block_reach) darken(std::max(block_reach, dark_end_ + kDarkAhead));
       const std::int64_t block_residue = residue_of(block_start);
       for (; marks != 0; marks &= marks - 1) {
         const int bit = std::countr_zero(marks);
