@@ -1,7 +1,12 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/dump_file.h"
 #include "model/sample_store.h"
@@ -57,96 +62,279 @@ void synthesize_by_sample(const char* bit, float phase_span, std::int32_t data_c
 // Sample k of a call (k = 0, 1, ...) meets the phase 1 + 2k less the spans that
 // wrapped before it; with a span of at least 2 one wrap per sample always
 // suffices, so sample k >= 1 lies in carrier period m = floor((2k - 1) / span)
-// (sample 0 in period 0). Period m begins at the first k with 2k - 1 >= m *
-// span, and its sample k is light while 1 + 2k <= m * span + span / 2. The
+// and is light while 1 + 2k <= m * span + span / 2, that is while its residue
+// (2k - 1) mod span is at most span / 2 - 2; sample 0 is light. The
 // accumulator's every value is a whole multiple of the float span's lowest
 // bit and far within a double's 53 bits, so its steps are exact; counted in
-// those units, the same bounds are exact integers here.
-struct CarrierUnits {
-  std::int64_t one;      // the phase 1
-  std::int64_t span;     // the phase span
-  int shift;             // dividing by 2 * one
-  double inverse_span;   // for a first guess at a quotient by span
-};
+// those units, the residues are exact integers here. Whether a sample of a
+// mark is light thus depends on its index in the call alone, and the samples
+// from k on depend on k's residue alone, which each sample advances by 2.
 
 // A span this long never wraps within one buffer, and half of it lies past the
 // phase of its last sample: a mark is light throughout.
 constexpr float kUnbrokenSpan = 8388608.0f;  // 2^23
 
-// The units of a span in [2, 2^23): span = mantissa * 2^(exponent - 24) with a
-// mantissa of 24 bits, so in units of 2^(exponent - 25) the span is 2 * mantissa.
-CarrierUnits carrier_units(float span) {
-  if (!(span >= 2.0f && span < kUnbrokenSpan)) return {1, 2, 1, 0.5};  // not used
-  int exponent = 0;
-  const float fraction = std::frexp(span, &exponent);
-  const auto mantissa = static_cast<std::int64_t>(std::ldexp(fraction, 24));
-  const int shift = 25 - exponent;
-  return {std::int64_t{1} << shift, 2 * mantissa, shift + 1, 1.0 / static_cast<double>(2 * mantissa)};
-}
+// A mark is laid a piece of up to 64 samples at a time (a bit's samples when
+// a bit has no more), each copied from the one of a call's carrier rows that
+// its first sample's residue selects; the row is dark past the piece. Along
+// the residues each of a piece's samples turns dark once and light once, so
+// at most 129 rows cover every residue.
+constexpr std::int64_t kPieceSamples = 64;
+constexpr std::int64_t kBlockSamples = 16;  // one 16-byte store
+constexpr std::size_t kMaxRows = 2 * kPieceSamples + 1;
+// A residue's row is found from the grid cell it falls in, whose first row
+// seldom lies more than a row or two before it.
+constexpr std::size_t kGridCells = 4096;
+constexpr int kGridShift = 32;
 
-constexpr std::size_t kShortRun = 16;
-// Up to this span a period has at most span / 4 + 1 light and span / 4 + 2
-// dark samples, each run within one short store, and lasts at most 29 samples,
-// so a period begun kShortPeriodMargin samples before the end keeps both stores inside.
-constexpr float kShortPeriodSpan = 56.0f;
-constexpr std::int64_t kShortPeriodMargin = 48;
-constexpr std::uint8_t kLightRun[kShortRun] = {kLight, kLight, kLight, kLight, kLight, kLight, kLight, kLight,
-                                               kLight, kLight, kLight, kLight, kLight, kLight, kLight, kLight};
-constexpr std::uint8_t kDarkRun[kShortRun] = {kDark, kDark, kDark, kDark, kDark, kDark, kDark, kDark,
-                                              kDark, kDark, kDark, kDark, kDark, kDark, kDark, kDark};
+constexpr std::uint8_t kDarkBlock[kBlockSamples] = {kDark, kDark, kDark, kDark, kDark, kDark, kDark, kDark,
+                                                    kDark, kDark, kDark, kDark, kDark, kDark, kDark, kDark};
 
-// Samples begin..end - 1 become value. A short run is one 16-byte store when
-// that stays below limit: what it writes past end lies in the runs that follow
-// up to limit, which rewrite it.
-void fill_run(std::int64_t begin, std::int64_t end, std::int64_t limit, std::uint8_t value) {
-  if (begin >= end) return;
-  std::uint8_t* first = SampleBuffer + begin;
-  if (end - begin <= static_cast<std::int64_t>(kShortRun) && begin + static_cast<std::int64_t>(kShortRun) <= limit)
-    std::memcpy(first, value == kLight ? kLightRun : kDarkRun, kShortRun);
-  else
-    std::memset(first, value, static_cast<std::size_t>(end - begin));
-}
+// The carrier rows of the call being laid out: the synthesis's static work
+// space, rebuilt by each call (the sample store it writes to is single as well).
+struct CarrierRows {
+  std::int64_t row_start[kMaxRows + 1];  // the first residue of each row; after the last, the span
+  std::uint8_t first_row_of_cell[kGridCells];
+  alignas(16) std::uint8_t row[kMaxRows][kPieceSamples];
+};
+CarrierRows carrier_rows;
 
-// The carrier of the given span over the samples first..last - 1 of a call
-// whose sample 0 is at buffer index origin; short stores stay below limit.
-void lay_carrier(float span, const CarrierUnits& units, std::int64_t first, std::int64_t last, std::int64_t origin,
-                 std::int64_t limit) {
-  if (span >= kUnbrokenSpan) {
-    fill_run(origin + first, origin + last, limit, kLight);
-    return;
+constexpr std::size_t kBlockBits = 64;
+
+// Bit i of the result is set when bits[i] is '1', for i below count (at most 64).
+std::uint64_t mark_mask(const char* bits, std::size_t count) {
+  std::uint64_t marks = 0;
+#if defined(__SSE2__)
+  if (count == kBlockBits) {
+    const __m128i one = _mm_set1_epi8('1');
+    for (std::size_t i = 0; i < kBlockBits; i += 16) {
+      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + i));
+      const auto found = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, one)));
+      marks |= std::uint64_t{found} << i;
+    }
+    return marks;
   }
-  const std::int64_t light_bias = units.span / 2 - units.one;  // light while 2k * one <= m * span + light_bias
-  const std::int64_t start_bias = 3 * units.one - 1;           // the next period from 2k * one >= (m + 1) * span + one
-  // The period of sample first, floor(one * (2 * first - 1) / span): guessed, then made exact.
-  const std::int64_t before_first = first == 0 ? 0 : units.one * (2 * first - 1);
-  auto period = static_cast<std::int64_t>(static_cast<double>(before_first) * units.inverse_span);
-  while (period > 0 && period * units.span > before_first) --period;
-  while ((period + 1) * units.span <= before_first) ++period;
-  std::int64_t period_phase = period * units.span;  // m * span
-  std::int64_t begin = first;
-  if (span <= kShortPeriodSpan) {
-    // Far from the call's end each run is one 16-byte store, which covers it
-    // whole; each store's excess is rewritten by the stores after it, and so
-    // is the last period's part past this mark, by the runs that follow it.
-    std::uint8_t* const call = SampleBuffer + origin;
-    while (begin < last && origin + begin + kShortPeriodMargin <= limit) {
-      const std::int64_t light_end = ((period_phase + light_bias) >> units.shift) + 1;
-      period_phase += units.span;
-      const std::int64_t end = (period_phase + start_bias) >> units.shift;
-      std::memcpy(call + begin, kLightRun, kShortRun);
-      std::memcpy(call + std::max(begin, light_end), kDarkRun, kShortRun);
-      begin = end;
+#endif
+  for (std::size_t i = 0; i < count; ++i) marks |= std::uint64_t{bits[i] == '1'} << i;
+  return marks;
+}
+
+// Samples are made dark this many at a time just ahead of the marks laid over
+// them, so that a mark's stores find them still in the cache.
+constexpr std::int64_t kDarkAhead = 8192;
+
+// The waveform of one call, laid in order: each mark copied whole, and dark
+// between the marks.
+class CallLayer {
+ public:
+  // The call's samples are call[0..length - 1]; no store reaches past them.
+  // piece: samples laid by one copy, 1 to 64. With dark_ahead the samples
+  // are made dark a stretch at a time ahead of the marks (for marks too short
+  // to darken the space before each), else the space before each mark.
+  CallLayer(float span, std::uint8_t* call, std::int64_t length, std::int64_t piece, bool dark_ahead)
+      : call_(call), length_(length), piece_(piece), dark_ahead_(dark_ahead) {
+    if (!(span < kUnbrokenSpan)) return;
+    // span = mantissa * 2^(exponent - 24) with a mantissa of 24 bits, so in
+    // units of 2^(exponent - 25) the span is 2 * mantissa.
+    int exponent = 0;
+    const float fraction = std::frexp(span, &exponent);
+    const auto mantissa = static_cast<std::int64_t>(std::ldexp(fraction, 24));
+    one_ = std::int64_t{1} << (25 - exponent);
+    span_ = 2 * mantissa;
+    last_light_ = span_ / 2 - 2 * one_;
+    inverse_span_ = 1.0 / static_cast<double>(span_);
+    piece_step_ = 2 * piece_ * one_ % span_;
+    grid_scale_ = (static_cast<std::int64_t>(kGridCells) << kGridShift) / span_;
+    unbroken_ = false;
+    build_rows();
+  }
+
+  // A mark over first..last - 1 (first < last <= length), after any laid before it.
+  void mark(std::int64_t first, std::int64_t last) {
+    if (!dark_ahead_)
+      darken(first);
+    else if (dark_end_ < last + kBlockSamples)
+      darken(std::max(last + kBlockSamples, dark_end_ + kDarkAhead));
+    lay_mark(first, last);
+    if (!dark_ahead_) dark_end_ = last;
+  }
+
+  // The marks among bits[from..to - 1], bits of samples each (a piece),
+  // bit from beginning at sample start (1 or more): each mark bit is one
+  // piece, found by its residue without regard to the bits around it, whose
+  // dark part covers what it copies past the bit.
+  void short_bit_marks(const char* bits, std::size_t from, std::size_t to, std::int64_t start,
+                       std::int64_t samples) {
+    // The bits whose blocks (reaching less than a block past the bit) stay within the call.
+    const std::int64_t roomy = std::max<std::int64_t>((length_ - kBlockSamples - start) / samples, 0);
+    const std::size_t roomy_end = std::min(to, from + static_cast<std::size_t>(roomy));
+    // What i bits advance the residue by, for i within a block.
+    std::int64_t steps[kBlockBits];
+    const std::int64_t bit_step = 2 * samples * one_ % span_;
+    steps[0] = 0;
+    for (std::size_t i = 1; i < kBlockBits; ++i) {
+      steps[i] = steps[i - 1] + bit_step;
+      if (steps[i] >= span_) steps[i] -= span_;
+    }
+    for (std::size_t block = from; block < roomy_end; block += kBlockBits) {
+      std::uint64_t marks = mark_mask(bits + block, std::min(kBlockBits, roomy_end - block));
+      const std::int64_t block_start = start + static_cast<std::int64_t>(block - from) * samples;
+      const std::int64_t block_reach = block_start + static_cast<std::int64_t>(kBlockBits) * samples + kBlockSamples;
+      if (dark_end_ < block_reach) darken(std::max(block_reach, dark_end_ + kDarkAhead));
+      const std::int64_t block_residue = residue_of(block_start);
+      for (; marks != 0; marks &= marks - 1) {
+        const int bit = std::countr_zero(marks);
+        const std::int64_t k = block_start + bit * samples;
+        std::int64_t residue = block_residue + steps[bit];
+        if (residue >= span_) residue -= span_;
+        copy_blocks(call_ + k, row_of(residue), samples);
+      }
+    }
+    for (std::size_t bit = roomy_end; bit < to; ++bit) {
+      const std::int64_t k = start + static_cast<std::int64_t>(bit - from) * samples;
+      if (bits[bit] == '1') mark(k, std::min(k + samples, length_));
     }
   }
-  while (begin < last) {
-    const std::int64_t light_end = std::min(((period_phase + light_bias) >> units.shift) + 1, last);
-    period_phase += units.span;
-    const std::int64_t end = std::min((period_phase + start_bias) >> units.shift, last);
-    fill_run(origin + begin, origin + light_end, limit, kLight);
-    fill_run(origin + std::max(begin, light_end), origin + end, limit, kDark);
-    begin = end;
+
+  // The dark after the last mark.
+  void finish() { darken(length_); }
+
+ private:
+  // Every sample of first..last - 1, and perhaps dark ones up to a block after it.
+  void lay_mark(std::int64_t first, std::int64_t last) {
+    std::uint8_t* const call = call_;
+    if (unbroken_) {
+      std::memset(call + first, kLight, static_cast<std::size_t>(last - first));
+      return;
+    }
+    const std::int64_t span = span_;
+    std::int64_t residue = residue_of(first);
+    std::int64_t k = first;
+    for (; last - k > piece_; k += piece_) {
+      copy_blocks(call + k, row_of(residue), piece_);
+      residue += piece_step_;
+      if (residue >= span) residue -= span;
+    }
+    if (last + kBlockSamples <= length_) {
+      lay_last_piece(k, last, residue);
+    } else {
+      for (; k < last; ++k) {
+        call[k] = residue <= last_light_ ? kLight : kDark;
+        residue += 2 * one_;
+        if (residue >= span) residue -= span;
+      }
+    }
+    if (first == 0) call[0] = kLight;
   }
-}
+
+  // The carrier over k..last - 1 (at most a piece, with a block's room after
+  // it), k's residue given: the row's blocks reach past the mark by less than
+  // a block, which one dark block covers.
+  void lay_last_piece(std::int64_t k, std::int64_t last, std::int64_t residue) const {
+    copy_blocks(call_ + k, row_of(residue), last - k);
+    std::memcpy(call_ + last, kDarkBlock, kBlockSamples);
+  }
+
+  // The blocks of row that hold its first samples (1 to 64).
+  static void copy_blocks(std::uint8_t* at, const std::uint8_t* row, std::int64_t samples) {
+    std::memcpy(at, row, kBlockSamples);
+    if (samples > kBlockSamples) std::memcpy(at + kBlockSamples, row + kBlockSamples, kBlockSamples);
+    if (samples > 2 * kBlockSamples) std::memcpy(at + 2 * kBlockSamples, row + 2 * kBlockSamples, kBlockSamples);
+    if (samples > 3 * kBlockSamples) std::memcpy(at + 3 * kBlockSamples, row + 3 * kBlockSamples, kBlockSamples);
+  }
+
+  // (2k - 1) mod span; for sample 0 the residue that its successors follow.
+  std::int64_t residue_of(std::int64_t k) const {
+    const std::int64_t before = one_ * (2 * k - 1);
+    const auto quotient = static_cast<std::int64_t>(static_cast<double>(before) * inverse_span_);
+    std::int64_t residue = before - quotient * span_;
+    if (residue < 0) residue += span_;
+    if (residue >= span_) residue -= span_;
+    return residue;
+  }
+
+  const std::uint8_t* row_of(std::int64_t residue) const {
+    std::size_t row = carrier_rows.first_row_of_cell[static_cast<std::size_t>((residue * grid_scale_) >> kGridShift)];
+    // Seldom taken, and kept out of the way of the usual path.
+    if (residue >= carrier_rows.row_start[row + 1]) [[unlikely]] {
+      do ++row;
+      while (residue >= carrier_rows.row_start[row + 1]);
+    }
+    return carrier_rows.row[row];
+  }
+
+  // The rows in order of residue: the first at residue 0, each next one where
+  // one of the piece's samples turns (sample j's residue r + 2j passes the
+  // last light one, or wraps to 0), found by sorting the turns.
+  void build_rows() {
+    std::uint64_t turns[2 * kPieceSamples];
+    std::size_t turn_count = 0;
+    std::uint8_t* const first = carrier_rows.row[0];
+    std::int64_t offset = 0;  // 2j mod span
+    std::memset(first, kDark, kPieceSamples);
+    for (std::int64_t j = 0; j < piece_; ++j) {
+      first[j] = offset <= last_light_ ? kLight : kDark;
+      if (last_light_ >= 0) {
+        const std::int64_t to_dark = last_light_ + 1 - offset;
+        const std::int64_t to_light = offset == 0 ? 0 : span_ - offset;
+        for (const std::int64_t at : {to_dark < 0 ? to_dark + span_ : to_dark, to_light})
+          if (at != 0) turns[turn_count++] = static_cast<std::uint64_t>(at) << 7 | static_cast<std::uint64_t>(j);
+      }
+      offset += 2 * one_;
+      if (offset >= span_) offset -= span_;
+    }
+    std::sort(turns, turns + turn_count);
+    // The row being built is kept in eight words, which the compiler keeps in
+    // registers: toggling a byte of the last row stored and reading it back
+    // would stall every row on a store of one byte.
+    std::uint64_t words[kPieceSamples / 8];
+    std::memcpy(words, first, kPieceSamples);
+    std::size_t row = 0;
+    carrier_rows.row_start[0] = 0;
+    for (std::size_t t = 0; t < turn_count; ++t) {
+      const auto at = static_cast<std::int64_t>(turns[t] >> 7);
+      if (at != carrier_rows.row_start[row]) {
+        ++row;
+        carrier_rows.row_start[row] = at;
+      }
+      const std::uint64_t sample = turns[t] & 127;
+      const std::uint64_t toggle = std::uint64_t{kLight ^ kDark} << (8 * (sample % 8));
+      for (std::size_t word = 0; word < kPieceSamples / 8; ++word) words[word] ^= word == sample / 8 ? toggle : 0;
+      // Rewritten by every turn at the same residue, the last one stands.
+      std::memcpy(carrier_rows.row[row], words, kPieceSamples);
+    }
+    carrier_rows.row_start[row + 1] = span_;
+    // Cell g's first row is the last whose start falls in a cell before g.
+    std::size_t cell = 0;
+    for (std::size_t next = 1; next <= row; ++next) {
+      const auto start_cell = static_cast<std::size_t>((carrier_rows.row_start[next] * grid_scale_) >> kGridShift);
+      if (start_cell + 1 > cell) {
+        std::memset(carrier_rows.first_row_of_cell + cell, static_cast<int>(next - 1), start_cell + 1 - cell);
+        cell = start_cell + 1;
+      }
+    }
+    std::memset(carrier_rows.first_row_of_cell + cell, static_cast<int>(row), kGridCells - cell);
+  }
+
+  void darken(std::int64_t end) {
+    end = std::min(end, length_);
+    std::memset(call_ + dark_end_, kDark, static_cast<std::size_t>(end - dark_end_));
+    dark_end_ = end;
+  }
+
+  std::uint8_t* call_;
+  std::int64_t length_;
+  std::int64_t piece_;
+  bool dark_ahead_;
+  std::int64_t dark_end_ = 0;  // samples before it are dark or laid
+  bool unbroken_ = true;
+  std::int64_t one_ = 1;         // the phase 1
+  std::int64_t span_ = 2;        // the phase span
+  std::int64_t last_light_ = 0;  // the last residue of a light sample
+  double inverse_span_ = 0.5;    // for a first guess at a quotient by span
+  std::int64_t piece_step_ = 0;  // what a piece advances the residue by
+  std::int64_t grid_scale_ = 0;  // a residue times this, shifted, is its grid cell
+};
 
 // The bits' lengths in samples, one after another, as the definition's counter
 // ends them: a bit ends with the sample at which the counter has reached the
@@ -182,37 +370,84 @@ std::int64_t next_bit_samples(BitClock& clock) {
   return samples;
 }
 
+// Calls lay(a, b) for each stretch bits[a..b - 1] of '1' characters within
+// bits[from..to - 1], in order, reading nothing outside it.
+template <class Lay>
+void for_each_mark_stretch(const char* bits, std::size_t from, std::size_t to, Lay&& lay) {
+  bool open = false;
+  std::size_t open_at = 0;
+  for (std::size_t block = from; block < to; block += kBlockBits) {
+    const std::size_t count = std::min(kBlockBits, to - block);
+    std::uint64_t marks = mark_mask(bits + block, count);  // a short block ends where its bits end
+    for (;;) {
+      if (open) {
+        if (marks == ~std::uint64_t{0}) break;
+        const int end = std::countr_one(marks);
+        lay(open_at, block + static_cast<std::size_t>(end));
+        open = false;
+        marks &= ~std::uint64_t{0} << end;
+      } else {
+        if (marks == 0) break;
+        const int start = std::countr_zero(marks);
+        open_at = block + static_cast<std::size_t>(start);
+        open = true;
+        marks |= (std::uint64_t{1} << start) - 1;
+      }
+    }
+  }
+  if (open) lay(open_at, to);
+}
+
 // False, having done nothing, when the phase span or the bit length lies
 // outside what the runs reproduce exactly.
 bool synthesize_by_runs(const char* bits, float phase_span, std::int32_t data_clock) {
   const double bit_length = divide_by_field(samples_per_second, data_clock);
   if (!(phase_span >= 2.0f) || !(bit_length >= 1.0)) return false;
-  const std::int64_t origin = sample_count;
-  const std::int64_t room = static_cast<std::int64_t>(kSampleCapacity) - origin;
-  // The call's length first, so that short stores may reach past a run into
-  // the runs after it, all of which are written later.
-  BitClock clock = start_bit_clock(bit_length);
-  std::int64_t length = 0;
-  for (const char* bit = bits; *bit != '\0' && length < room; ++bit) length += next_bit_samples(clock);
-  length = std::min(length, room);
-  const std::int64_t limit = origin + length;
+  const std::int64_t room = static_cast<std::int64_t>(kSampleCapacity) - sample_count;
+  const std::size_t count = std::strlen(bits);
 
-  // Then each stretch of marks, and each of spaces, as one run of the carrier or of dark.
-  const CarrierUnits units = carrier_units(phase_span);
+  // The first bits one at a time until the clock is steady (the second bit at
+  // the latest, unless one bit outlasts the buffer); every bit after them
+  // lasts steady_samples, so the call's length follows by a product.
+  BitClock clock = start_bit_clock(bit_length);
+  std::size_t steady_bit = 0;
+  std::int64_t steady_start = 0;  // where bit steady_bit begins
+  while (steady_bit < count && steady_start < room && clock.steady_samples == 0) {
+    steady_start += next_bit_samples(clock);
+    ++steady_bit;
+  }
+  std::int64_t length = std::min(steady_start, room);
+  std::size_t steady_end = steady_bit;  // the bits that begin within the call
+  if (length < room && steady_bit < count) {
+    const std::int64_t samples = clock.steady_samples;
+    const auto fitting = static_cast<std::size_t>((room - length + samples - 1) / samples);
+    steady_end += std::min(count - steady_bit, fitting);
+    length = std::min(room, steady_start + static_cast<std::int64_t>(steady_end - steady_bit) * samples);
+  }
+
+  // Then the marks in order, each written whole, and the dark between them.
+  const std::int64_t samples = clock.steady_samples;
+  const bool short_bits = samples != 0 && samples <= kPieceSamples && phase_span < kUnbrokenSpan;
+  CallLayer layer(phase_span, SampleBuffer + sample_count, length, short_bits ? samples : kPieceSamples,
+                  short_bits);
   clock = start_bit_clock(bit_length);
-  const char* bit = bits;
-  for (std::int64_t k = 0; k < length;) {
-    const bool mark = *bit == '1';
-    std::int64_t end = k;
-    for (; end < length && *bit != '\0' && (*bit == '1') == mark; ++bit) end += next_bit_samples(clock);
-    end = std::min(end, length);
-    if (mark)
-      lay_carrier(phase_span, units, k, end, origin, limit);
-    else
-      fill_run(origin + k, origin + end, limit, kDark);
+  std::int64_t k = 0;
+  for (std::size_t i = 0; i < steady_bit && k < length; ++i) {
+    const std::int64_t end = std::min(k + next_bit_samples(clock), length);
+    if (bits[i] == '1') layer.mark(k, end);
     k = end;
   }
-  sample_count = static_cast<std::uint32_t>(limit);
+  if (short_bits) {
+    layer.short_bit_marks(bits, steady_bit, steady_end, steady_start, samples);
+  } else {
+    for_each_mark_stretch(bits, steady_bit, steady_end, [&](std::size_t a, std::size_t b) {
+      const std::int64_t first = steady_start + static_cast<std::int64_t>(a - steady_bit) * samples;
+      const std::int64_t last = steady_start + static_cast<std::int64_t>(b - steady_bit) * samples;
+      layer.mark(first, std::min(last, length));
+    });
+  }
+  layer.finish();
+  sample_count += static_cast<std::uint32_t>(length);
   return true;
 }
 

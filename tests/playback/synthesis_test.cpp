@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "model/sample_store.h"
+#include "notation/long_code.h"
 #include "playback/playback.h"
 #include "support/test_env.h"
 
@@ -116,6 +118,88 @@ TEST_F(SynthesisTest, ShortBitsOfALongCodeAreLaidOutAsDefined) {
       ASSERT_EQ(sample_count, want.size()) << filler << " Hz, " << data_clock << " baud";
       EXPECT_EQ(std::memcmp(SampleBuffer, want.data(), want.size()), 0) << filler << " Hz, " << data_clock << " baud";
     }
+  }
+}
+
+// Bits of random runs, each 1 to longest_run long, marks and spaces in turn.
+std::string random_runs(std::size_t count, unsigned longest_run, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bits;
+  while (bits.size() < count) {
+    const char bit = bits.empty() || bits.back() == '0' ? '1' : '0';
+    bits.append(1 + random() % longest_run, bit);
+  }
+  bits.resize(count);
+  return bits;
+}
+
+// The call's samples as defined, and nothing written past them (up to 80 samples on).
+void expect_as_defined(const std::string& bits, std::int32_t filler, std::int32_t data_clock,
+                       std::uint32_t start, const std::string& what) {
+  const std::vector<std::uint8_t> want = defined_waveform(bits, filler, data_clock);
+  const std::size_t expected = std::min<std::size_t>(want.size(), kSampleCapacity - start);
+  ASSERT_EQ(sample_count, start + expected) << what;
+  const auto first_wrong = std::mismatch(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(expected),
+                                         SampleBuffer + start);
+  EXPECT_EQ(first_wrong.first - want.begin(), static_cast<std::ptrdiff_t>(expected)) << what << ": first wrong sample";
+  for (std::uint32_t i = sample_count; i < std::min(sample_count + 80, kSampleCapacity); ++i)
+    ASSERT_EQ(SampleBuffer[i], kUntouched) << what << ": sample " << i << " past the call";
+}
+
+// Every span and clock the runs take (spans from one sample a period to
+// 700,000 and none at all; bits of one sample, around a store of 16 and a copy
+// of 64 samples, longer than a copy, and a bit that never ends) with codes of
+// 16,384 bits of short runs, which may fill the buffer in the middle of a bit.
+TEST_F(SynthesisTest, LongCodesAreLaidOutAsDefinedForEverySpanAndClock) {
+  const std::string single_runs = random_runs(kLongCodeBits, 1, 1);
+  const std::string short_runs = random_runs(kLongCodeBits, 3, 2);
+  // At 700,000 samples/s: spans of 2, 3, 4, 8, 36.8, 56, 113, 1400 and 1.4 million; 0 lights a mark throughout.
+  for (const std::int32_t filler : {700000, 466667, 350000, 175000, 38000, 25000, 12345, 1000, 1, 0}) {
+    // Steady bits of 1, 16, 17, 48, 49, 63, 64, 65, 129 and 1030 samples (the first a sample or two
+    // longer), then one that never ends.
+    for (const std::int32_t data_clock : {700000, 42424, 40000, 14432, 14141, 10939, 10937, 10700, 5400, 679, 0}) {
+      for (const std::string* bits : {&single_runs, &short_runs}) {
+        std::memset(SampleBuffer, kUntouched, kSampleCapacity);
+        sample_count = 0;
+        synthesize_code(bits->c_str(), filler, data_clock);
+        expect_as_defined(*bits, filler, data_clock, 0,
+                          std::to_string(filler) + " Hz, " + std::to_string(data_clock) + " baud");
+      }
+    }
+  }
+}
+
+// A call that starts after samples already in the store, as the copies and a
+// held button's repeats do, up to one that ends right at the capacity, where
+// the last marks are laid without reaching past it.
+TEST_F(SynthesisTest, CallsAfterEarlierSamplesAreLaidOutAsDefined) {
+  const std::string bits = random_runs(3000, 3, 4);
+  for (const std::uint32_t before_end : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 81u, 200u, 5000u, 1000001u}) {
+    for (const std::int32_t data_clock : {10939, 679}) {
+      const std::uint32_t start = kSampleCapacity - before_end;
+      std::memset(SampleBuffer, kUntouched, kSampleCapacity);
+      sample_count = start;
+      synthesize_code(bits.c_str(), 38000, data_clock);
+      expect_as_defined(bits, 38000, data_clock, start,
+                        std::to_string(before_end) + " before the end, " + std::to_string(data_clock) + " baud");
+    }
+  }
+}
+
+// Copies after the first repeat it after its pause, up to the capacity.
+TEST_F(SynthesisTest, CopiesRepeatTheFirstAfterEachPause) {
+  const std::string bits = random_runs(1000, 3, 5);
+  const std::vector<std::uint8_t> copy = defined_waveform(bits, 38000, 10939);
+  const std::size_t pause = 17500;  // 25 ms
+  sample_count = 7;
+  synthesize_copies(bits.c_str(), 38000, 10939, 20);
+  ASSERT_EQ(sample_count, kSampleCapacity);
+  for (std::size_t at = 7, n = 0; at < kSampleCapacity; at += copy.size() + pause, ++n) {
+    const std::size_t laid = std::min(copy.size(), kSampleCapacity - at);
+    EXPECT_EQ(std::memcmp(SampleBuffer + at, copy.data(), laid), 0) << "copy " << n;
+    const auto end = static_cast<std::uint32_t>(std::min(at + laid + pause, std::size_t{kSampleCapacity}));
+    for (const SampleRun& run : runs(static_cast<std::uint32_t>(at + laid), end))
+      EXPECT_EQ(run.value, kDark) << "pause after copy " << n;
   }
 }
 
