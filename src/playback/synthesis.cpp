@@ -87,7 +87,7 @@ constexpr std::int64_t kBlockSamples = 16;  // one 16-byte store
 constexpr std::size_t kMaxRows = 2 * kPieceSamples + 1;
 // A residue's row is found from the grid cell it falls in, whose first row
 // seldom lies more than a row or two before it.
-constexpr std::size_t kGridCells = 4096;
+constexpr std::size_t kGridCells = 1024;
 constexpr int kGridShift = 32;
 
 constexpr std::uint8_t kDarkBlock[kBlockSamples] = {kDark, kDark, kDark, kDark, kDark, kDark, kDark, kDark,
@@ -97,8 +97,12 @@ constexpr std::uint8_t kDarkBlock[kBlockSamples] = {kDark, kDark, kDark, kDark, 
 // space, rebuilt by each call (the sample store it writes to is single as well).
 struct CarrierRows {
   std::int64_t row_start[kMaxRows + 1];  // the first residue of each row; after the last, the span
-  std::uint8_t first_row_of_cell[kGridCells];
-  alignas(32) std::uint8_t row[kMaxRows][kPieceSamples];
+  struct GridCell {
+    std::uint32_t first_row;
+    std::uint32_t next_row_start;  // the start of the row after the first: below it, a residue is in the first
+  };
+  GridCell grid[kGridCells];
+  alignas(64) std::uint8_t row[kMaxRows][kPieceSamples];
 };
 CarrierRows carrier_rows;
 
@@ -180,7 +184,9 @@ class CallLayer {
       if (steps[i] >= span_) steps[i] -= span_;
     }
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) {
+    if (__builtin_cpu_supports("avx512f")) {
+      roomy_marks_widest(bits, from, roomy_end, start, samples, steps);
+    } else if (__builtin_cpu_supports("avx2")) {
       roomy_marks_wide(bits, from, roomy_end, start, samples, steps);
     } else
 #endif
@@ -198,7 +204,7 @@ class CallLayer {
 
  private:
   // The blocks of a carrier row that hold its first samples (1 to 64): 16 bytes
-  // a store on any x86-64, 32 where the CPU has AVX2 (half the stores per mark).
+  // a store on any CPU, 32 where it has AVX2, 64 with AVX-512 (fewer stores a mark).
   struct NarrowCopy {
     static void copy(std::uint8_t* at, const std::uint8_t* row, std::int64_t samples) {
       copy_blocks(at, row, samples);
@@ -208,16 +214,39 @@ class CallLayer {
   struct WideCopy {
     __attribute__((target("avx2"))) static void copy(std::uint8_t* at, const std::uint8_t* row,
                                                      std::int64_t samples) {
-      const auto* from = reinterpret_cast<const __m256i*>(row);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_load_si256(from));
-      if (samples > 2 * kBlockSamples)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 2 * kBlockSamples), _mm256_load_si256(from + 1));
+      // A 32-byte store only where it reaches less than a block past the samples.
+      const std::int64_t pairs = (samples - 1) / (2 * kBlockSamples);  // 0 or 1 whole pairs of blocks
+      const std::int64_t rest = samples - pairs * 2 * kBlockSamples;   // 1 to 32 samples after them
+      if (pairs != 0) store_pair(at, row);
+      const std::int64_t tail = pairs * 2 * kBlockSamples;
+      if (rest > kBlockSamples)
+        store_pair(at + tail, row + tail);
+      else
+        std::memcpy(at + tail, row + tail, kBlockSamples);
+    }
+    __attribute__((target("avx2"))) static void store_pair(std::uint8_t* at, const std::uint8_t* row) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_load_si256(reinterpret_cast<const __m256i*>(row)));
+    }
+  };
+  // A whole row in one store where it reaches less than a block past the samples.
+  struct WidestCopy {
+    __attribute__((target("avx512f"))) static void copy(std::uint8_t* at, const std::uint8_t* row,
+                                                        std::int64_t samples) {
+      if (samples > kPieceSamples - kBlockSamples)
+        _mm512_storeu_si512(at, _mm512_load_si512(row));
+      else
+        WideCopy::copy(at, row, samples);
     }
   };
   __attribute__((target("avx2"))) void roomy_marks_wide(const char* bits, std::size_t from, std::size_t to,
                                                         std::int64_t start, std::int64_t samples,
                                                         const std::int64_t* steps) {
     roomy_marks<WideCopy>(bits, from, to, start, samples, steps);
+  }
+  __attribute__((target("avx512f"))) void roomy_marks_widest(const char* bits, std::size_t from, std::size_t to,
+                                                             std::int64_t start, std::int64_t samples,
+                                                             const std::int64_t* steps) {
+    roomy_marks<WidestCopy>(bits, from, to, start, samples, steps);
   }
 #endif
 
@@ -302,9 +331,10 @@ class CallLayer {
 
   const std::uint8_t* row_of(std::int64_t residue) const { return row_of(residue, grid_scale_); }
   static const std::uint8_t* row_of(std::int64_t residue, std::int64_t grid_scale) {
-    std::size_t row = carrier_rows.first_row_of_cell[static_cast<std::size_t>((residue * grid_scale) >> kGridShift)];
+    const auto& cell = carrier_rows.grid[static_cast<std::size_t>((residue * grid_scale) >> kGridShift)];
+    std::size_t row = cell.first_row;
     // Seldom taken, and kept out of the way of the usual path.
-    if (residue >= carrier_rows.row_start[row + 1]) [[unlikely]] {
+    if (residue >= cell.next_row_start) [[unlikely]] {
       do ++row;
       while (residue >= carrier_rows.row_start[row + 1]);
     }
@@ -354,14 +384,14 @@ class CallLayer {
     carrier_rows.row_start[row + 1] = span_;
     // Cell g's first row is the last whose start falls in a cell before g.
     std::size_t cell = 0;
-    for (std::size_t next = 1; next <= row; ++next) {
-      const auto start_cell = static_cast<std::size_t>((carrier_rows.row_start[next] * grid_scale_) >> kGridShift);
-      if (start_cell + 1 > cell) {
-        std::memset(carrier_rows.first_row_of_cell + cell, static_cast<int>(next - 1), start_cell + 1 - cell);
-        cell = start_cell + 1;
-      }
-    }
-    std::memset(carrier_rows.first_row_of_cell + cell, static_cast<int>(row), kGridCells - cell);
+    const auto fill_cells = [&](std::size_t end, std::size_t first_row) {
+      for (; cell < end; ++cell)
+        carrier_rows.grid[cell] = {static_cast<std::uint32_t>(first_row),
+                                   static_cast<std::uint32_t>(carrier_rows.row_start[first_row + 1])};
+    };
+    for (std::size_t next = 1; next <= row; ++next)
+      fill_cells(static_cast<std::size_t>((carrier_rows.row_start[next] * grid_scale_) >> kGridShift) + 1, next - 1);
+    fill_cells(kGridCells, row);
   }
 
   void darken(std::int64_t end) {
