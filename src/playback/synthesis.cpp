@@ -184,7 +184,7 @@ class CallLayer {
       if (steps[i] >= span_) steps[i] -= span_;
     }
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx512f")) {
+    if (samples > kPieceSamples - kBlockSamples && __builtin_cpu_supports("avx512f")) {
       roomy_marks_widest(bits, from, roomy_end, start, samples, steps);
     } else if (__builtin_cpu_supports("avx2")) {
       roomy_marks_wide(bits, from, roomy_end, start, samples, steps);
@@ -228,14 +228,11 @@ class CallLayer {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_load_si256(reinterpret_cast<const __m256i*>(row)));
     }
   };
-  // A whole row in one store where it reaches less than a block past the samples.
+  // A whole row in one store, for bits of more than 48 samples (where it
+  // reaches less than a block past the samples).
   struct WidestCopy {
-    __attribute__((target("avx512f"))) static void copy(std::uint8_t* at, const std::uint8_t* row,
-                                                        std::int64_t samples) {
-      if (samples > kPieceSamples - kBlockSamples)
-        _mm512_storeu_si512(at, _mm512_load_si512(row));
-      else
-        WideCopy::copy(at, row, samples);
+    __attribute__((target("avx512f"))) static void copy(std::uint8_t* at, const std::uint8_t* row, std::int64_t) {
+      _mm512_storeu_si512(at, _mm512_load_si512(row));
     }
   };
   __attribute__((target("avx2"))) void roomy_marks_wide(const char* bits, std::size_t from, std::size_t to,
