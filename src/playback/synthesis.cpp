@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "model/dump_file.h"
 #include "model/sample_store.h"
@@ -84,7 +87,7 @@ constexpr std::int64_t kBlockSamples = 16;  // one 16-byte store
 constexpr std::size_t kMaxRows = 2 * kPieceSamples + 1;
 // A residue's row is found from the grid cell it falls in, whose first row
 // seldom lies more than a row or two before it.
-constexpr std::size_t kGridCells = 4096;
+constexpr std::size_t kGridCells = 1024;
 constexpr int kGridShift = 32;
 
 constexpr std::uint8_t kDarkBlock[kBlockSamples] = {kDark, kDark, kDark, kDark, kDark, kDark, kDark, kDark,
@@ -94,8 +97,12 @@ constexpr std::uint8_t kDarkBlock[kBlockSamples] = {kDark, kDark, kDark, kDark, 
 // space, rebuilt by each call (the sample store it writes to is single as well).
 struct CarrierRows {
   std::int64_t row_start[kMaxRows + 1];  // the first residue of each row; after the last, the span
-  std::uint8_t first_row_of_cell[kGridCells];
-  alignas(16) std::uint8_t row[kMaxRows][kPieceSamples];
+  struct GridCell {
+    std::uint32_t first_row;
+    std::uint32_t next_row_start;  // the start of the row after the first: below it, a residue is in the first
+  };
+  GridCell grid[kGridCells];
+  alignas(64) std::uint8_t row[kMaxRows][kPieceSamples];
 };
 CarrierRows carrier_rows;
 
@@ -168,27 +175,23 @@ class CallLayer {
     // The bits whose blocks (reaching less than a block past the bit) stay within the call.
     const std::int64_t roomy = std::max<std::int64_t>((length_ - kBlockSamples - start) / samples, 0);
     const std::size_t roomy_end = std::min(to, from + static_cast<std::size_t>(roomy));
-    // What i bits advance the residue by, for i within a block.
-    std::int64_t steps[kBlockBits];
+    // What i bits advance the residue by, for i within a block and for a whole block.
+    std::int64_t steps[kBlockBits + 1];
     const std::int64_t bit_step = 2 * samples * one_ % span_;
     steps[0] = 0;
-    for (std::size_t i = 1; i < kBlockBits; ++i) {
+    for (std::size_t i = 1; i <= kBlockBits; ++i) {
       steps[i] = steps[i - 1] + bit_step;
       if (steps[i] >= span_) steps[i] -= span_;
     }
-    for (std::size_t block = from; block < roomy_end; block += kBlockBits) {
-      std::uint64_t marks = mark_mask(bits + block, std::min(kBlockBits, roomy_end - block));
-      const std::int64_t block_start = start + static_cast<std::int64_t>(block - from) * samples;
-      const std::int64_t block_reach = block_start + static_cast<std::int64_t>(kBlockBits) * samples + kBlockSamples;
-      if (dark_end_ < block_reach) darken(std::max(block_reach, dark_end_ + kDarkAhead));
-      const std::int64_t block_residue = residue_of(block_start);
-      for (; marks != 0; marks &= marks - 1) {
-        const int bit = std::countr_zero(marks);
-        const std::int64_t k = block_start + bit * samples;
-        std::int64_t residue = block_residue + steps[bit];
-        if (residue >= span_) residue -= span_;
-        copy_blocks(call_ + k, row_of(residue), samples);
-      }
+#if defined(__x86_64__)
+    if (samples > kPieceSamples - kBlockSamples && __builtin_cpu_supports("avx512f")) {
+      roomy_marks_widest(bits, from, roomy_end, start, samples, steps);
+    } else if (__builtin_cpu_supports("avx2")) {
+      roomy_marks_wide(bits, from, roomy_end, start, samples, steps);
+    } else
+#endif
+    {
+      roomy_marks<NarrowCopy>(bits, from, roomy_end, start, samples, steps);
     }
     for (std::size_t bit = roomy_end; bit < to; ++bit) {
       const std::int64_t k = start + static_cast<std::int64_t>(bit - from) * samples;
@@ -200,6 +203,76 @@ class CallLayer {
   void finish() { darken(length_); }
 
  private:
+  // The blocks of a carrier row that hold its first samples (1 to 64): 16 bytes
+  // a store on any CPU, 32 where it has AVX2, 64 with AVX-512 (fewer stores a mark).
+  struct NarrowCopy {
+    static void copy(std::uint8_t* at, const std::uint8_t* row, std::int64_t samples) {
+      copy_blocks(at, row, samples);
+    }
+  };
+#if defined(__x86_64__)
+  struct WideCopy {
+    __attribute__((target("avx2"))) static void copy(std::uint8_t* at, const std::uint8_t* row,
+                                                     std::int64_t samples) {
+      // A 32-byte store only where it reaches less than a block past the samples.
+      const std::int64_t pairs = (samples - 1) / (2 * kBlockSamples);  // 0 or 1 whole pairs of blocks
+      const std::int64_t rest = samples - pairs * 2 * kBlockSamples;   // 1 to 32 samples after them
+      if (pairs != 0) store_pair(at, row);
+      const std::int64_t tail = pairs * 2 * kBlockSamples;
+      if (rest > kBlockSamples)
+        store_pair(at + tail, row + tail);
+      else
+        std::memcpy(at + tail, row + tail, kBlockSamples);
+    }
+    __attribute__((target("avx2"))) static void store_pair(std::uint8_t* at, const std::uint8_t* row) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_load_si256(reinterpret_cast<const __m256i*>(row)));
+    }
+  };
+  // A whole row in one store, for bits of more than 48 samples (where it
+  // reaches less than a block past the samples).
+  struct WidestCopy {
+    __attribute__((target("avx512f"))) static void copy(std::uint8_t* at, const std::uint8_t* row, std::int64_t) {
+      _mm512_storeu_si512(at, _mm512_load_si512(row));
+    }
+  };
+  __attribute__((target("avx2"))) void roomy_marks_wide(const char* bits, std::size_t from, std::size_t to,
+                                                        std::int64_t start, std::int64_t samples,
+                                                        const std::int64_t* steps) {
+    roomy_marks<WideCopy>(bits, from, to, start, samples, steps);
+  }
+  __attribute__((target("avx512f"))) void roomy_marks_widest(const char* bits, std::size_t from, std::size_t to,
+                                                             std::int64_t start, std::int64_t samples,
+                                                             const std::int64_t* steps) {
+    roomy_marks<WidestCopy>(bits, from, to, start, samples, steps);
+  }
+#endif
+
+  // The mark bits among bits[from..to - 1], whose copies stay within the call.
+  template <class Copy>
+  [[gnu::always_inline]] void roomy_marks(const char* bits, std::size_t from, std::size_t to, std::int64_t start,
+                                          std::int64_t samples, const std::int64_t* steps) {
+    // Held apart from the members, which the compiler would reload after every
+    // store of samples (a byte store may alias anything).
+    const std::int64_t span = span_;
+    const std::int64_t grid_scale = grid_scale_;
+    std::int64_t block_residue = residue_of(start);
+    for (std::size_t block = from; block < to; block += kBlockBits) {
+      std::uint64_t marks = mark_mask(bits + block, std::min(kBlockBits, to - block));
+      const std::int64_t block_start = start + static_cast<std::int64_t>(block - from) * samples;
+      const std::int64_t block_reach = block_start + static_cast<std::int64_t>(kBlockBits) * samples + kBlockSamples;
+      if (dark_end_ < block_reach) darken(std::max(block_reach, dark_end_ + kDarkAhead));
+      std::uint8_t* const block_at = call_ + block_start;
+      for (; marks != 0; marks &= marks - 1) {
+        const int bit = std::countr_zero(marks);
+        std::int64_t residue = block_residue + steps[bit];
+        if (residue >= span) residue -= span;
+        Copy::copy(block_at + bit * samples, row_of(residue, grid_scale), samples);
+      }
+      block_residue += steps[kBlockBits];
+      if (block_residue >= span) block_residue -= span;
+    }
+  }
+
   // Every sample of first..last - 1, and perhaps dark ones up to a block after it.
   void lay_mark(std::int64_t first, std::int64_t last) {
     std::uint8_t* const call = call_;
@@ -253,10 +326,12 @@ class CallLayer {
     return residue;
   }
 
-  const std::uint8_t* row_of(std::int64_t residue) const {
-    std::size_t row = carrier_rows.first_row_of_cell[static_cast<std::size_t>((residue * grid_scale_) >> kGridShift)];
+  const std::uint8_t* row_of(std::int64_t residue) const { return row_of(residue, grid_scale_); }
+  static const std::uint8_t* row_of(std::int64_t residue, std::int64_t grid_scale) {
+    const auto& cell = carrier_rows.grid[static_cast<std::size_t>((residue * grid_scale) >> kGridShift)];
+    std::size_t row = cell.first_row;
     // Seldom taken, and kept out of the way of the usual path.
-    if (residue >= carrier_rows.row_start[row + 1]) [[unlikely]] {
+    if (residue >= cell.next_row_start) [[unlikely]] {
       do ++row;
       while (residue >= carrier_rows.row_start[row + 1]);
     }
@@ -306,14 +381,14 @@ class CallLayer {
     carrier_rows.row_start[row + 1] = span_;
     // Cell g's first row is the last whose start falls in a cell before g.
     std::size_t cell = 0;
-    for (std::size_t next = 1; next <= row; ++next) {
-      const auto start_cell = static_cast<std::size_t>((carrier_rows.row_start[next] * grid_scale_) >> kGridShift);
-      if (start_cell + 1 > cell) {
-        std::memset(carrier_rows.first_row_of_cell + cell, static_cast<int>(next - 1), start_cell + 1 - cell);
-        cell = start_cell + 1;
-      }
-    }
-    std::memset(carrier_rows.first_row_of_cell + cell, static_cast<int>(row), kGridCells - cell);
+    const auto fill_cells = [&](std::size_t end, std::size_t first_row) {
+      for (; cell < end; ++cell)
+        carrier_rows.grid[cell] = {static_cast<std::uint32_t>(first_row),
+                                   static_cast<std::uint32_t>(carrier_rows.row_start[first_row + 1])};
+    };
+    for (std::size_t next = 1; next <= row; ++next)
+      fill_cells(static_cast<std::size_t>((carrier_rows.row_start[next] * grid_scale_) >> kGridShift) + 1, next - 1);
+    fill_cells(kGridCells, row);
   }
 
   void darken(std::int64_t end) {
