@@ -39,3 +39,8 @@ void synthesize_held(const char* bits, const char* repeat_bits, std::int32_t fil
 // them out. A repeat code without a mark plays as play_code.
 void play_held_code(const char* code, const char* prefix, const char* suffix, const char* repeat_code,
                     std::int32_t filler, std::int32_t data_clock, std::int32_t copies);
+
+// The widest store the synthesis may use, in bytes (16, 32 or 64; 64 by
+// default): it uses the widest the CPU has up to this. For the tests, which
+// check every width the CPU has against the waveform as defined.
+void limit_synthesis_stores(int widest_bytes);

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The widest store the marks' copies may use (limit_synthesis_stores).
+int widest_store = 64;
+
 // A zero Filler or DataClock (an empty field) divides as IEEE arithmetic does,
 // to an infinity (NaN for 0/0), spelled out so that no build mode makes it undefined.
 double divide_by_field(double numerator, std::int32_t denominator) {
@@ -184,9 +187,9 @@ class CallLayer {
       if (steps[i] >= span_) steps[i] -= span_;
     }
 #if defined(__x86_64__)
-    if (samples > kPieceSamples - kBlockSamples && __builtin_cpu_supports("avx512f")) {
+    if (samples > kPieceSamples - kBlockSamples && widest_store >= 64 && __builtin_cpu_supports("avx512f")) {
       roomy_marks_widest(bits, from, roomy_end, start, samples, steps);
-    } else if (__builtin_cpu_supports("avx2")) {
+    } else if (widest_store >= 32 && __builtin_cpu_supports("avx2")) {
       roomy_marks_wide(bits, from, roomy_end, start, samples, steps);
     } else
 #endif
@@ -527,6 +530,8 @@ bool synthesize_by_runs(const char* bits, float phase_span, std::int32_t data_cl
 }
 
 }  // namespace
+
+void limit_synthesis_stores(int widest_bytes) { widest_store = widest_bytes; }
 
 void synthesize_code(const char* bits, std::int32_t filler, std::int32_t data_clock) {
   // The phase advances by 2 per sample, so one carrier period spans phase_span / 2 samples.

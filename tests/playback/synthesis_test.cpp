@@ -62,6 +62,7 @@ class SynthesisTest : public testing::Test {
     sample_count = 0;
     std::memset(SampleBuffer, kUntouched, kSampleCapacity);
   }
+  void TearDown() override { limit_synthesis_stores(64); }
 };
 
 TEST_F(SynthesisTest, CarrierRunsFromTheStartOfEachCallAndAcrossBits) {
@@ -104,19 +105,28 @@ std::vector<std::uint8_t> defined_waveform(const std::string& bits, std::int32_t
   return out;
 }
 
+// The synthesis copies marks with the widest stores the CPU has (16, 32 or
+// 64 bytes): each width the CPU has is checked (one it lacks falls back to
+// a narrower one, which is checked as well).
+constexpr int kStoreWidths[] = {16, 32, 64};
+
 // Long codes of short bits (a few carrier periods each, as a 16,384-bit code
 // at the clock that fills the buffer has) come out sample for sample as defined.
 TEST_F(SynthesisTest, ShortBitsOfALongCodeAreLaidOutAsDefined) {
-  std::mt19937 random(3);
-  for (const std::int32_t filler : {30000, 38000, 56000}) {
-    for (const std::int32_t data_clock : {10939, 25000, 70000}) {
-      std::string bits;
-      while (bits.size() < 6000) bits += std::string(1 + random() % 4, '1') + std::string(1 + random() % 6, '0');
-      sample_count = 0;
-      synthesize_code(bits.c_str(), filler, data_clock);
-      const std::vector<std::uint8_t> want = defined_waveform(bits, filler, data_clock);
-      ASSERT_EQ(sample_count, want.size()) << filler << " Hz, " << data_clock << " baud";
-      EXPECT_EQ(std::memcmp(SampleBuffer, want.data(), want.size()), 0) << filler << " Hz, " << data_clock << " baud";
+  for (const int widest : kStoreWidths) {
+    limit_synthesis_stores(widest);
+    SCOPED_TRACE("stores of " + std::to_string(widest) + " bytes at most");
+    std::mt19937 random(3);
+    for (const std::int32_t filler : {30000, 38000, 56000}) {
+      for (const std::int32_t data_clock : {10939, 25000, 70000}) {
+        std::string bits;
+        while (bits.size() < 6000) bits += std::string(1 + random() % 4, '1') + std::string(1 + random() % 6, '0');
+        sample_count = 0;
+        synthesize_code(bits.c_str(), filler, data_clock);
+        const std::vector<std::uint8_t> want = defined_waveform(bits, filler, data_clock);
+        ASSERT_EQ(sample_count, want.size()) << filler << " Hz, " << data_clock << " baud";
+        EXPECT_EQ(std::memcmp(SampleBuffer, want.data(), want.size()), 0) << filler << " Hz, " << data_clock << " baud";
+      }
     }
   }
 }
@@ -151,19 +161,23 @@ void expect_as_defined(const std::string& bits, std::int32_t filler, std::int32_
 // of 64 samples, longer than a copy, and a bit that never ends) with codes of
 // 16,384 bits of short runs, which may fill the buffer in the middle of a bit.
 TEST_F(SynthesisTest, LongCodesAreLaidOutAsDefinedForEverySpanAndClock) {
-  const std::string single_runs = random_runs(kLongCodeBits, 1, 1);
-  const std::string short_runs = random_runs(kLongCodeBits, 3, 2);
-  // At 700,000 samples/s: spans of 2, 3, 4, 8, 36.8, 56, 113, 1400 and 1.4 million; 0 lights a mark throughout.
-  for (const std::int32_t filler : {700000, 466667, 350000, 175000, 38000, 25000, 12345, 1000, 1, 0}) {
-    // Steady bits of 1, 16, 17, 48, 49, 63, 64, 65, 129 and 1030 samples (the first a sample or two
-    // longer), then one that never ends.
-    for (const std::int32_t data_clock : {700000, 42424, 40000, 14432, 14141, 10939, 10937, 10700, 5400, 679, 0}) {
-      for (const std::string* bits : {&single_runs, &short_runs}) {
-        std::memset(SampleBuffer, kUntouched, kSampleCapacity);
-        sample_count = 0;
-        synthesize_code(bits->c_str(), filler, data_clock);
-        expect_as_defined(*bits, filler, data_clock, 0,
-                          std::to_string(filler) + " Hz, " + std::to_string(data_clock) + " baud");
+  for (const int widest : kStoreWidths) {
+    limit_synthesis_stores(widest);
+    SCOPED_TRACE("stores of " + std::to_string(widest) + " bytes at most");
+    const std::string single_runs = random_runs(kLongCodeBits, 1, 1);
+    const std::string short_runs = random_runs(kLongCodeBits, 3, 2);
+    // At 700,000 samples/s: spans of 2, 3, 4, 8, 36.8, 56, 113, 1400 and 1.4 million; 0 lights a mark throughout.
+    for (const std::int32_t filler : {700000, 466667, 350000, 175000, 38000, 25000, 12345, 1000, 1, 0}) {
+      // Steady bits of 1, 16, 17, 48, 49, 63, 64, 65, 129 and 1030 samples (the first a sample or two
+      // longer), then one that never ends.
+      for (const std::int32_t data_clock : {700000, 42424, 40000, 14432, 14141, 10939, 10937, 10700, 5400, 679, 0}) {
+        for (const std::string* bits : {&single_runs, &short_runs}) {
+          std::memset(SampleBuffer, kUntouched, kSampleCapacity);
+          sample_count = 0;
+          synthesize_code(bits->c_str(), filler, data_clock);
+          expect_as_defined(*bits, filler, data_clock, 0,
+                            std::to_string(filler) + " Hz, " + std::to_string(data_clock) + " baud");
+        }
       }
     }
   }
@@ -173,15 +187,19 @@ TEST_F(SynthesisTest, LongCodesAreLaidOutAsDefinedForEverySpanAndClock) {
 // held button's repeats do, up to one that ends right at the capacity, where
 // the last marks are laid without reaching past it.
 TEST_F(SynthesisTest, CallsAfterEarlierSamplesAreLaidOutAsDefined) {
-  const std::string bits = random_runs(3000, 3, 4);
-  for (const std::uint32_t before_end : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 81u, 200u, 5000u, 1000001u}) {
-    for (const std::int32_t data_clock : {10939, 679}) {
-      const std::uint32_t start = kSampleCapacity - before_end;
-      std::memset(SampleBuffer, kUntouched, kSampleCapacity);
-      sample_count = start;
-      synthesize_code(bits.c_str(), 38000, data_clock);
-      expect_as_defined(bits, 38000, data_clock, start,
-                        std::to_string(before_end) + " before the end, " + std::to_string(data_clock) + " baud");
+  for (const int widest : kStoreWidths) {
+    limit_synthesis_stores(widest);
+    SCOPED_TRACE("stores of " + std::to_string(widest) + " bytes at most");
+    const std::string bits = random_runs(3000, 3, 4);
+    for (const std::uint32_t before_end : {1u, 15u, 16u, 17u, 63u, 64u, 65u, 81u, 200u, 5000u, 1000001u}) {
+      for (const std::int32_t data_clock : {10939, 679}) {
+        const std::uint32_t start = kSampleCapacity - before_end;
+        std::memset(SampleBuffer, kUntouched, kSampleCapacity);
+        sample_count = start;
+        synthesize_code(bits.c_str(), 38000, data_clock);
+        expect_as_defined(bits, 38000, data_clock, start,
+                          std::to_string(before_end) + " before the end, " + std::to_string(data_clock) + " baud");
+      }
     }
   }
 }
