@@ -102,9 +102,7 @@ std::string clock_text(double clock) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, QtClockQuestion,
                          testing::Values(DisplayLanguage::Russian, DisplayLanguage::English),
-                         [](const testing::TestParamInfo<DisplayLanguage>& language) {
-                           return language.param == DisplayLanguage::English ? "English" : "Russian";
-                         });
+                         language_name);
 
 TEST_P(QtClockQuestion, ALearnAtOtherClocksAsksWhetherTheRemoteKeepsItsOwn) {
   struct Case {

@@ -88,9 +88,7 @@ class QtMessages : public testing::TestWithParam<DisplayLanguage> {
 
 INSTANTIATE_TEST_SUITE_P(Languages, QtMessages,
                          testing::Values(DisplayLanguage::Russian, DisplayLanguage::English),
-                         [](const testing::TestParamInfo<DisplayLanguage>& language) {
-                           return language.param == DisplayLanguage::English ? "English" : "Russian";
-                         });
+                         language_name);
 
 TEST_P(QtMessages, CloseAsksBeforeChangesAreGivenUp) {
   system_.click(*main_, control::kAdd);

@@ -13,9 +13,15 @@
 #include <vector>
 
 #include "text/cp1251.h"
+#include "windowing/display_language.h"
 #include "windowing/qt/qt_window_system.h"
 
 namespace qt_test {
+
+// The test name of a suite run in each display language.
+inline std::string language_name(const testing::TestParamInfo<DisplayLanguage>& language) {
+  return language.param == DisplayLanguage::English ? "English" : "Russian";
+}
 
 inline std::unique_ptr<QtWindowSystem>& the_system() {
   static std::unique_ptr<QtWindowSystem> system;

@@ -165,9 +165,7 @@ class QtScreenshots : public testing::TestWithParam<DisplayLanguage> {
 
 INSTANTIATE_TEST_SUITE_P(Languages, QtScreenshots,
                          testing::Values(DisplayLanguage::Russian, DisplayLanguage::English),
-                         [](const testing::TestParamInfo<DisplayLanguage>& language) {
-                           return language.param == DisplayLanguage::English ? "English" : "Russian";
-                         });
+                         language_name);
 
 TEST_P(QtScreenshots, MainWindow) {
   Filler handler(fill_main_window);
