@@ -238,11 +238,10 @@ class Server final : public HttpServer {
     });
     // The listening socket is remembered to widen its queue below. Only SO_REUSEADDR, not the library's
     // SO_REUSEPORT too, so that a second service on the same port is refused rather than handed half the calls.
-    int listening = -1;
-    server_.set_socket_options([&listening](int sock) {
+    server_.set_socket_options([this](int sock) {
       const int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-      listening = sock;
+      listening_ = sock;
     });
     routes();
     if (!server_.bind_to_port(options_.address, options_.port))
@@ -250,7 +249,7 @@ class Server final : public HttpServer {
                                      ": cannot listen: " + std::strerror(errno));
     // The library listens with a queue of 5 connections: more clients connecting at once than that, on a
     // busy machine, have their connection dropped unanswered. Listening again sets the kernel's largest queue.
-    if (listening >= 0 && listen(listening, SOMAXCONN) != 0)
+    if (listening_ >= 0 && listen(listening_, SOMAXCONN) != 0)
       return fail(ErrorKind::Io, "--http: listen: " + std::string(std::strerror(errno)));
     listener_ = std::thread([this] { server_.listen_after_bind(); });
     return {};
@@ -801,6 +800,7 @@ class Server final : public HttpServer {
   std::string token_;
   std::string folder_;
   int wake_[2] = {-1, -1};
+  int listening_ = -1;  // the library's listening socket (it closes it), kept by the hook that set its options
   httplib::Server server_;
   std::thread listener_;
   std::atomic<bool> stopping_{false};
