@@ -335,18 +335,18 @@ int learn(const CliOptions& options) {
     report_error(remote.shown, "holds 256 buttons already, the most a remote can have");
     return kExitFailed;
   }
+  // True, having said so, when the log tells of a device that cannot be used.
+  const auto device_failed = [&] {
+    const std::string failure = device_failure(session.window().text(control::kLog));
+    if (!failure.empty()) report_error(remote.shown, "no button learned: " + failure + "; the file was not changed");
+    return !failure.empty();
+  };
   // A device that cannot be used said so as the window opened; a capture would read silence.
-  if (const std::string failure = device_failure(session.window().text(control::kLog)); !failure.empty()) {
-    report_error(remote.shown, "no button learned: " + failure + "; the file was not changed");
-    return kExitFailed;
-  }
+  if (device_failed()) return kExitFailed;
   if (options.sim.enabled) start_virtual_remote(options.sim);
   session.read_from_remote(remote.shown);
   // One that failed midway leaves a capture of which only a part was read: nothing to keep.
-  if (const std::string failure = device_failure(session.window().text(control::kLog)); !failure.empty()) {
-    report_error(remote.shown, "no button learned: " + failure + "; the file was not changed");
-    return kExitFailed;
-  }
+  if (device_failed()) return kExitFailed;
   if (button_count() == before) {
     report_error(remote.shown,
                  "no button learned: no clear code was received (the log above tells more); "
